@@ -1,0 +1,92 @@
+#include "app/PlimtorTesterForm.h"
+
+#include "app/FocusLeaveFilter.h"
+#include "links/ClientSocket.h"
+#include "links/SerialPortComponent.h"
+#include "sending/RepeatTimer.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
+    : QMainWindow(parent)
+{
+    BuildLayout();
+    CreateComponents();
+    BindTrafficHandlers();
+    BindSerialHandlers();
+    BindTcpipHandlers();
+    BindStatusHandlers();
+    BindSendingHandlers();
+    Bind(btnResetAll, &QPushButton::clicked, &TfrmRS232Tester::btnResetAllClick);
+    FormCreate();
+}
+
+TfrmRS232Tester::~TfrmRS232Tester()
+{
+    FormDestroy();
+    // Release the components while the window is still whole: no notification of theirs may reach
+    // a handler once the window has begun to come apart.
+    for (QObject* component :
+        { static_cast<QObject*>(csClient), static_cast<QObject*>(ComPort1) }) {
+        component->disconnect(this);
+        delete component;
+    }
+}
+
+void TfrmRS232Tester::CreateComponents()
+{
+    ComPort1 = new SerialPortComponent(this);
+    ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    csClient = new ClientSocket(this);
+    csClient->setObjectName(QStringLiteral("csClient"));
+
+    tmrPortOpen = new QTimer(this);
+    tmrPortOpen->setObjectName(QStringLiteral("tmrPortOpen"));
+    tmrPortOpen->setInterval(200);
+
+    tmrRead = new QTimer(this);
+    tmrRead->setObjectName(QStringLiteral("tmrRead"));
+    tmrRead->setInterval(300);
+    tmrRead->start();
+
+    tmrRepeat = new RepeatTimer(this);
+    tmrRepeat->setObjectName(QStringLiteral("tmrRepeat"));
+}
+
+void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())
+{
+    new FocusLeaveFilter(field, [this, handler] { RunGuarded(this, [&] { (this->*handler)(); }); });
+}
+
+void TfrmRS232Tester::FormCreate()
+{
+    // Each step is guarded on its own: a failed step is reported and the rest of start-up still
+    // runs, so the window is always left complete.
+    RunGuarded(this, [this] { LoadHistory(); });
+    RunGuarded(this, [this] { edtIPAddressExit(); });
+    RunGuarded(this, [this] { edtIPPortExit(); });
+    RunGuarded(this, [this] { edtTimesToRepeatExit(); });
+    RunGuarded(this, [this] { edtRepeatDelayExit(); });
+    RunGuarded(this, [this] { ResetAll(); });
+}
+
+void TfrmRS232Tester::FormDestroy()
+{
+    ComPort1->Close();
+    RunGuarded(this, [this] { SaveHistory(); });
+}
+
+void TfrmRS232Tester::btnResetAllClick() { ResetAll(); }
+
+void TfrmRS232Tester::ResetAll()
+{
+    Receiver.Clear();
+    tmrRead->stop();
+    reDataInOut->clear();
+    chkUseDelimiterClick();
+    edtDelimiterExit();
+    edtMaxLengthExit();
+    UpdateConnectionStatus();
+}

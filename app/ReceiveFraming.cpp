@@ -1,0 +1,54 @@
+#include "app/PlimtorTesterForm.h"
+
+#include "conversions/IntegerText.h"
+#include "conversions/SendTextEncoder.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+
+void TfrmRS232Tester::BindTrafficHandlers()
+{
+    Bind(tmrRead, &QTimer::timeout, &TfrmRS232Tester::tmrReadTimer);
+    Bind(chkUseDelimiter, &QCheckBox::toggled, &TfrmRS232Tester::chkUseDelimiterClick);
+    BindLeave(edtDelimiter, &TfrmRS232Tester::edtDelimiterExit);
+    BindLeave(edtMaxLength, &TfrmRS232Tester::edtMaxLengthExit);
+}
+
+void TfrmRS232Tester::AccumulateReceived(std::span<const std::uint8_t> data)
+{
+    const FramingSettings settings { UseDelimiter, Delimiter, MaxLength };
+    const bool finishedLine = Receiver.Accumulate(data, settings,
+        [this](std::span<const std::uint8_t> line) { ShowData(line, TrafficDirection::Received); });
+    // The 300 ms run from the first byte of the waiting line: a line that began in this chunk after
+    // another one ended restarts the wait, more bytes of an older line do not.
+    if (Receiver.PendingCount() == 0)
+        tmrRead->stop();
+    else if (finishedLine || !tmrRead->isActive())
+        tmrRead->start();
+}
+
+void TfrmRS232Tester::tmrReadTimer()
+{
+    tmrRead->stop();
+    Receiver.Flush(
+        [this](std::span<const std::uint8_t> line) { ShowData(line, TrafficDirection::Received); });
+}
+
+void TfrmRS232Tester::chkUseDelimiterClick() { UseDelimiter = chkUseDelimiter->isChecked(); }
+
+void TfrmRS232Tester::edtDelimiterExit()
+{
+    // A field shorter than two characters is read as if padded on the left with "0".
+    const QByteArray text = edtDelimiter->text().toLatin1().left(2).rightJustified(2, '0');
+    Delimiter = HexPairToByte(text[0], text[1]);
+    edtDelimiter->setText(QStringLiteral("%1").arg(Delimiter, 2, 16, QLatin1Char('0')).toUpper());
+}
+
+void TfrmRS232Tester::edtMaxLengthExit()
+{
+    constexpr std::int32_t longest = ReceiveFramer::LongestLine;
+    const std::int32_t value = ParseInteger(edtMaxLength->text().toStdString()).value_or(longest);
+    MaxLength = value <= 0 || value > longest ? longest : value;
+    edtMaxLength->setText(QString::number(MaxLength));
+}

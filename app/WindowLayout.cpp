@@ -1,0 +1,265 @@
+#include "app/LampGlyphs.h"
+#include "app/PlimtorTesterForm.h"
+#include "links/SerialPortComponent.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename Widget> Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// Check boxes and radio buttons of this window carry their caption on the left.
+template <typename Button> Button* CaptionLeft(Button* button)
+{
+    button->setLayoutDirection(Qt::RightToLeft);
+    return button;
+}
+
+QComboBox* EditableList(const char* name, const QStringList& items, const QString& text)
+{
+    auto* list = Named(new QComboBox, name);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->addItems(items);
+    const int index = list->findText(text);
+    if (index >= 0)
+        list->setCurrentIndex(index);
+    else
+        list->setEditText(text);
+    return list;
+}
+
+QToolButton* Lamp(const char* name, const QColor& colour)
+{
+    auto* lamp = Named(new QToolButton, name);
+    lamp->setAutoRaise(true);
+    lamp->setIcon(LampGlyph(colour));
+    lamp->setIconSize(QSize(16, 16));
+    return lamp;
+}
+
+} // namespace
+
+void TfrmRS232Tester::BuildLayout()
+{
+    setObjectName(QStringLiteral("frmRS232Tester"));
+    setWindowTitle(QStringLiteral("Plimtor Tester 1.5"));
+    move(715, 181);
+    resize(597, 734);
+    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    // Top band: Clear and Time Stamp on the left, the message to send on the right.
+    btnResetAll = Named(new QPushButton(QStringLiteral("Clear")), "btnResetAll");
+    chkTimeStamp = CaptionLeft(Named(new QCheckBox(QStringLiteral("Time Stamp")), "chkTimeStamp"));
+    auto* clearColumn = new QWidget;
+    clearColumn->setFixedWidth(122);
+    auto* clearLayout = new QVBoxLayout(clearColumn);
+    clearLayout->addWidget(btnResetAll);
+    clearLayout->addWidget(chkTimeStamp);
+    clearLayout->addStretch();
+
+    gbSend = Named(new QGroupBox(QStringLiteral("Data To Send")), "gbSend");
+    gbSend->setFont(fixedFont);
+    edtToData = EditableList("edtToData", {}, QStringLiteral("This is a Test"));
+    edtToData->setMaxVisibleItems(20);
+    edtToData->setToolTip(QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
+                                         "{5A}  Decimal [243 24]  Text: ZON 1"));
+    edtToData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    btnSend = Named(new QPushButton(QStringLiteral("Send")), "btnSend");
+    btnSend->setDefault(true);
+
+    GroupBox2 = Named(new QGroupBox(QStringLiteral("Repeat")), "GroupBox2");
+    lblRepeatNum = Named(new QLabel(QStringLiteral("#")), "lblRepeatNum");
+    edtTimesToRepeat = Named(new QLineEdit(QStringLiteral("2")), "edtTimesToRepeat");
+    Label4 = Named(new QLabel(QStringLiteral("MS Delay")), "Label4");
+    edtRepeatDelay = Named(new QLineEdit(QStringLiteral("500")), "edtRepeatDelay");
+    btnRepeat = Named(new QPushButton(QStringLiteral("Repeat")), "btnRepeat");
+    btnRepeat->setDefault(true);
+    auto* repeatLayout = new QHBoxLayout(GroupBox2);
+    repeatLayout->addWidget(lblRepeatNum);
+    repeatLayout->addWidget(edtTimesToRepeat);
+    repeatLayout->addWidget(Label4);
+    repeatLayout->addWidget(edtRepeatDelay);
+    repeatLayout->addWidget(btnRepeat);
+
+    auto* sendLayout = new QGridLayout(gbSend);
+    sendLayout->addWidget(edtToData, 0, 0);
+    sendLayout->addWidget(btnSend, 0, 1);
+    sendLayout->addWidget(GroupBox2, 1, 0, 1, 2);
+
+    auto* topBand = new QWidget;
+    topBand->setFixedHeight(97);
+    auto* topLayout = new QHBoxLayout(topBand);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(clearColumn);
+    topLayout->addWidget(gbSend, 1);
+
+    // Left column: display mode, delimiter, connection pages.
+    rdgSendType = Named(new QGroupBox(QStringLiteral("Data In Out ")), "rdgSendType");
+    rdbText = CaptionLeft(Named(new QRadioButton(QStringLiteral("Text")), "rdbText"));
+    rdbText->setChecked(true);
+    rdbText->setToolTip(QStringLiteral("Select Text to see the Data In and Out as Text"));
+    rdbHex = CaptionLeft(Named(new QRadioButton(QStringLiteral("Hex")), "rdbHex"));
+    rdbHex->setToolTip(QStringLiteral("Select Hex to see the Data In and Out as Hex"));
+    rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "rdbDecimal"));
+    rdbDecimal->setToolTip(QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
+    auto* modeLayout = new QVBoxLayout(rdgSendType);
+    modeLayout->addWidget(rdbText);
+    modeLayout->addWidget(rdbHex);
+    modeLayout->addWidget(rdbDecimal);
+
+    gbDelimiter = Named(new QGroupBox(QStringLiteral("Delimiter")), "gbDelimiter");
+    chkUseDelimiter =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Use Delimiter  ")), "chkUseDelimiter"));
+    chkUseDelimiter->setChecked(true);
+    Label1 = Named(new QLabel(QStringLiteral("Delimiter")), "Label1");
+    edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "edtDelimiter");
+    Label2 = Named(new QLabel(QStringLiteral("Max Length")), "Label2");
+    edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "edtMaxLength");
+    auto* delimiterLayout = new QFormLayout(gbDelimiter);
+    delimiterLayout->addRow(chkUseDelimiter);
+    delimiterLayout->addRow(Label1, edtDelimiter);
+    delimiterLayout->addRow(Label2, edtMaxLength);
+
+    pgcConnection = Named(new QTabWidget, "pgcConnection");
+
+    tabSerial = Named(new QWidget, "tabSerial");
+    gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "gbComSettings");
+    lblComPort = Named(new QLabel(QStringLiteral("COM")), "lblComPort");
+    edtComPort =
+        EditableList("edtComPort", SerialPortComponent::PortList(), QStringLiteral("COM1"));
+    lblBaud = Named(new QLabel(QStringLiteral("Baud")), "lblBaud");
+    edtBaud = EditableList("edtBaud",
+        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200" },
+        QStringLiteral("19200"));
+    Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "Label3");
+    edtDataBits = EditableList("edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
+    lblParity = Named(new QLabel(QStringLiteral("Parity")), "lblParity");
+    edtparity = EditableList("edtparity", { "None", "Even", "Odd" }, QStringLiteral("None"));
+    lblStopBits = Named(new QLabel(QStringLiteral("Stop Bits")), "lblStopBits");
+    edtStopBits = EditableList("edtStopBits", { "1", "2" }, QStringLiteral("1"));
+    Label5 = Named(new QLabel(QStringLiteral("DTR")), "Label5");
+    edtDTR =
+        EditableList("edtDTR", { "Enabled", "Disabled", "Handshake" }, QStringLiteral("Enabled"));
+    lblRTS = Named(new QLabel(QStringLiteral("RTS")), "lblRTS");
+    edtRTS = EditableList(
+        "edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
+    cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "cbCTSFlow"));
+    cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "cbDSRFlow"));
+    cbByteDelayed =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "cbByteDelayed"));
+    edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "edtByteDelayMs");
+    Label6 = Named(new QLabel(QStringLiteral("MS")), "Label6");
+    btnSerialNotConnected = Lamp("btnSerialNotConnected", QColor(255, 0, 0));
+    btnSerialConnected = Lamp("btnSerialConnected", QColor(0, 255, 0));
+    btnSerialConnected->setVisible(false);
+
+    auto* settingsLayout = new QFormLayout(gbComSettings);
+    settingsLayout->addRow(lblComPort, edtComPort);
+    settingsLayout->addRow(lblBaud, edtBaud);
+    settingsLayout->addRow(Label3, edtDataBits);
+    settingsLayout->addRow(lblParity, edtparity);
+    settingsLayout->addRow(lblStopBits, edtStopBits);
+    settingsLayout->addRow(Label5, edtDTR);
+    settingsLayout->addRow(lblRTS, edtRTS);
+    settingsLayout->addRow(cbCTSFlow);
+    settingsLayout->addRow(cbDSRFlow);
+    auto* byteDelayRow = new QHBoxLayout;
+    byteDelayRow->addWidget(cbByteDelayed);
+    byteDelayRow->addWidget(edtByteDelayMs);
+    byteDelayRow->addWidget(Label6);
+    settingsLayout->addRow(byteDelayRow);
+    auto* serialLampRow = new QHBoxLayout;
+    serialLampRow->addWidget(btnSerialNotConnected);
+    serialLampRow->addWidget(btnSerialConnected);
+    serialLampRow->addStretch();
+    settingsLayout->addRow(serialLampRow);
+    auto* serialPageLayout = new QVBoxLayout(tabSerial);
+    serialPageLayout->setContentsMargins(2, 2, 2, 2);
+    serialPageLayout->addWidget(gbComSettings);
+    serialPageLayout->addStretch();
+
+    TabTCPIP = Named(new QWidget, "TabTCPIP");
+    lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "lblTCPIPAddress");
+    edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "edtIPAddress");
+    lblIPPort = Named(new QLabel(QStringLiteral("Port")), "lblIPPort");
+    edtIPPort = Named(new QLineEdit(QStringLiteral("3040")), "edtIPPort");
+    btnTCPIPNotConnected = Lamp("btnTCPIPNotConnected", QColor(255, 0, 0));
+    btnTCPIPConnected = Lamp("btnTCPIPConnected", QColor(0, 255, 0));
+    btnTCPIPConnected->setVisible(false);
+    auto* tcpipLayout = new QVBoxLayout(TabTCPIP);
+    tcpipLayout->addWidget(lblTCPIPAddress);
+    tcpipLayout->addWidget(edtIPAddress);
+    tcpipLayout->addWidget(lblIPPort);
+    tcpipLayout->addWidget(edtIPPort);
+    auto* tcpipLampRow = new QHBoxLayout;
+    tcpipLampRow->addWidget(btnTCPIPNotConnected);
+    tcpipLampRow->addWidget(btnTCPIPConnected);
+    tcpipLampRow->addStretch();
+    tcpipLayout->addLayout(tcpipLampRow);
+    tcpipLayout->addStretch();
+
+    pgcConnection->addTab(tabSerial, QStringLiteral("Serial"));
+    pgcConnection->addTab(TabTCPIP, QStringLiteral("TCPIP"));
+    pgcConnection->setCurrentWidget(TabTCPIP);
+
+    auto* leftColumn = new QWidget;
+    leftColumn->setFixedWidth(169);
+    auto* leftLayout = new QVBoxLayout(leftColumn);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(rdgSendType);
+    leftLayout->addWidget(gbDelimiter);
+    leftLayout->addWidget(pgcConnection, 1);
+
+    // The traffic view fills the rest.
+    GroupBox1 = Named(new QGroupBox(QStringLiteral("Data In and Out")), "GroupBox1");
+    reDataInOut = Named(new QPlainTextEdit(QStringLiteral("reDataInOut")), "reDataInOut");
+    reDataInOut->setFont(fixedFont);
+    reDataInOut->setLineWrapMode(QPlainTextEdit::NoWrap);
+    reDataInOut->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    reDataInOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    reDataInOut->setUndoRedoEnabled(false);
+    reDataInOut->setMaximumBlockCount(TrafficLineCap);
+    auto* trafficLayout = new QVBoxLayout(GroupBox1);
+    trafficLayout->addWidget(reDataInOut);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setHandleWidth(5);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(leftColumn);
+    splitter->addWidget(GroupBox1);
+    splitter->setStretchFactor(1, 1);
+
+    auto* central = new QWidget;
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(4, 4, 4, 0);
+    centralLayout->addWidget(topBand);
+    centralLayout->addWidget(splitter, 1);
+    setCentralWidget(central);
+
+    sbMain = Named(new QStatusBar, "sbMain");
+    sbMainPanel0 = Named(new QLabel, "sbMainPanel0");
+    sbMainPanel0->setMinimumWidth(50);
+    sbMain->addWidget(sbMainPanel0, 1);
+    setStatusBar(sbMain);
+}

@@ -1,0 +1,88 @@
+// Throughput of the conversions on the send and receive paths, in bytes per second.
+#include "conversions/ReceiveFramer.h"
+#include "conversions/SendTextEncoder.h"
+#include "conversions/TrafficLine.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+
+namespace {
+
+std::string TypedMessage(std::size_t length)
+{
+    const std::string pattern = "Status ZON 1 {0D 0A F3 E2} [243 24 7] text ";
+    std::string text;
+    while (text.size() < length)
+        text += pattern;
+    text.resize(length);
+    return text;
+}
+
+ByteBuffer ReceivedFlood(std::size_t length)
+{
+    // 64-byte text lines ending in CR LF, as a chatty device sends them.
+    ByteBuffer bytes;
+    bytes.reserve(length);
+    while (bytes.size() < length) {
+        for (int index = 0; index < 62; ++index)
+            bytes.push_back(static_cast<std::uint8_t>('A' + index % 26));
+        bytes.push_back(0x0D);
+        bytes.push_back(0x0A);
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+void EncodeSendText(benchmark::State& state)
+{
+    const std::string text = TypedMessage(static_cast<std::size_t>(state.range(0)));
+    ByteBuffer sendBuf, hexBuf, decBuf;
+    for (auto _ : state) {
+        ParseSendText(text, sendBuf, hexBuf, decBuf);
+        benchmark::DoNotOptimize(sendBuf.data());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(EncodeSendText)->Arg(64)->Arg(4096)->Arg(1 << 20);
+
+void FormatLine(benchmark::State& state)
+{
+    const auto mode = static_cast<DisplayMode>(state.range(0));
+    const ByteBuffer bytes = ReceivedFlood(64);
+    std::string line;
+    const std::optional<TimeStamp> stamp =
+        state.range(1) ? std::optional(TimeStamp { 9, 5, 3, 42 }) : std::nullopt;
+    for (auto _ : state) {
+        FormatTrafficLine(bytes, mode, stamp, line);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));
+}
+BENCHMARK(FormatLine)
+    ->ArgNames({ "mode", "stamp" })
+    ->Args({ int(DisplayMode::Text), 0 })
+    ->Args({ int(DisplayMode::Text), 1 })
+    ->Args({ int(DisplayMode::Hex), 0 })
+    ->Args({ int(DisplayMode::Decimal), 0 });
+
+void FrameReceived(benchmark::State& state)
+{
+    const ByteBuffer flood = ReceivedFlood(1 << 20);
+    const FramingSettings settings { state.range(0) != 0, 0x0D, 255 };
+    ReceiveFramer framer;
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        for (std::size_t offset = 0; offset < flood.size(); offset += 512) {
+            const std::size_t length = std::min<std::size_t>(512, flood.size() - offset);
+            framer.Accumulate(std::span(flood.data() + offset, length), settings,
+                [&](std::span<const std::uint8_t>) { ++lines; });
+        }
+    }
+    benchmark::DoNotOptimize(lines);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(flood.size()));
+}
+BENCHMARK(FrameReceived)->ArgName("useDelimiter")->Arg(1)->Arg(0);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,67 @@
+#include "conversions/TrafficLine.h"
+
+namespace {
+
+constexpr char UppercaseHexDigits[] = "0123456789ABCDEF";
+
+void AppendPadded(std::string& line, int value, int width)
+{
+    char digits[3] = { '0', '0', '0' };
+    for (int index = width - 1; index >= 0; --index) {
+        digits[index] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    line.append(digits, static_cast<std::size_t>(width));
+}
+
+void AppendHexToken(std::string& line, std::uint8_t byte)
+{
+    const char token[4] = { '{', UppercaseHexDigits[byte >> 4], UppercaseHexDigits[byte & 0x0F],
+        '}' };
+    line.append(token, sizeof token);
+}
+
+void AppendDecimalToken(std::string& line, std::uint8_t byte)
+{
+    char token[5];
+    std::size_t length = 0;
+    token[length++] = '[';
+    if (byte >= 100)
+        token[length++] = static_cast<char>('0' + byte / 100);
+    if (byte >= 10)
+        token[length++] = static_cast<char>('0' + byte / 10 % 10);
+    token[length++] = static_cast<char>('0' + byte % 10);
+    token[length++] = ']';
+    line.append(token, length);
+}
+
+} // namespace
+
+void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
+    const std::optional<TimeStamp>& stamp, std::string& line)
+{
+    line.clear();
+    if (stamp) {
+        AppendPadded(line, stamp->hours, 2);
+        line.push_back(':');
+        AppendPadded(line, stamp->minutes, 2);
+        line.push_back(':');
+        AppendPadded(line, stamp->seconds, 2);
+        line.push_back('.');
+        AppendPadded(line, stamp->milliseconds, 3);
+        line.push_back(' ');
+    }
+    for (const std::uint8_t byte : bytes) {
+        if (byte == 0x0D) {
+            line.append("[cr]");
+        } else if (byte == 0x0A) {
+            line.append("[lf]");
+        } else if (mode == DisplayMode::Decimal) {
+            AppendDecimalToken(line, byte);
+        } else if (mode == DisplayMode::Text && byte >= 0x20 && byte <= 0x7A) {
+            line.push_back(static_cast<char>(byte));
+        } else {
+            AppendHexToken(line, byte);
+        }
+    }
+}

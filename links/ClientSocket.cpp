@@ -1,0 +1,107 @@
+#include "links/ClientSocket.h"
+
+#include <cerrno>
+
+namespace {
+
+// QAbstractSocket reports its own error kinds; the user sees the system's error numbers.
+int SystemErrorNumber(QAbstractSocket::SocketError error, const QString& message)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ECONNRESET;
+    case QAbstractSocket::SocketTimeoutError:
+        return ETIMEDOUT;
+    case QAbstractSocket::NetworkError:
+        return message.contains(QStringLiteral("Host unreachable"), Qt::CaseInsensitive)
+            ? EHOSTUNREACH
+            : ENETUNREACH;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::SocketResourceError:
+        return EMFILE;
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return EAFNOSUPPORT;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+ClientSocket::ClientSocket(QObject* parent)
+    : QObject(parent)
+    , socket(this)
+{
+    connect(&socket, &QTcpSocket::stateChanged, this, &ClientSocket::OnStateChanged);
+    connect(&socket, &QTcpSocket::connected, this, &ClientSocket::OnConnected);
+    connect(&socket, &QTcpSocket::disconnected, this, &ClientSocket::OnDisconnected);
+    connect(&socket, &QTcpSocket::readyRead, this, &ClientSocket::Read);
+    connect(&socket, &QTcpSocket::errorOccurred, this, &ClientSocket::OnError);
+}
+
+void ClientSocket::SetActive(bool active)
+{
+    if (active) {
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            return;
+        socket.connectToHost(Host.isEmpty() ? Address : Host, static_cast<quint16>(Port));
+        return;
+    }
+    socket.abort();
+    OnDisconnected();
+}
+
+qint64 ClientSocket::SendBuf(std::span<const std::uint8_t> bytes)
+{
+    return socket.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+qint64 ClientSocket::ReceiveBuf(std::uint8_t* buffer, qint64 maximum)
+{
+    return socket.read(reinterpret_cast<char*>(buffer), maximum);
+}
+
+void ClientSocket::OnStateChanged(QAbstractSocket::SocketState state)
+{
+    if (state == QAbstractSocket::ConnectingState)
+        emit Connecting();
+}
+
+void ClientSocket::OnConnected()
+{
+    connected = true;
+    emit Connected();
+}
+
+void ClientSocket::OnDisconnected()
+{
+    if (!connected)
+        return;
+    connected = false;
+    emit Disconnected();
+}
+
+void ClientSocket::OnError(QAbstractSocket::SocketError error)
+{
+    // The peer closing the connection is a disconnect, not a failure.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    if (error == QAbstractSocket::HostNotFoundError) {
+        emit Error(0, QStringLiteral("Host not found: %1").arg(Host));
+        return;
+    }
+    const QString message = socket.errorString();
+    // A failed attempt leaves the socket unconnected; a failure on a live connection ends it.
+    if (connected) {
+        socket.abort();
+        OnDisconnected();
+    }
+    emit Error(SystemErrorNumber(error, message), message);
+}

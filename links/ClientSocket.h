@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <cstdint>
+#include <span>
+
+// A TCP client as the window's handlers use it: an endpoint given as a host name (looked up without
+// blocking) or as a numeric address, and a port; Active only while connected; notifications for
+// connecting, connected, disconnected, data waiting and errors.
+class ClientSocket : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClientSocket(QObject* parent = nullptr);
+
+    QString Host;
+    QString Address;
+    int Port = 3040;
+
+    bool Active() const { return connected; }
+    // true starts a connection unless one is under way or up; false closes it (with the
+    // disconnect notification when it was connected) or abandons an attempt.
+    void SetActive(bool active);
+
+    // Queues every byte for sending; returns the number accepted.
+    qint64 SendBuf(std::span<const std::uint8_t> bytes);
+    // Up to maximum bytes that have already arrived; never waits.
+    qint64 ReceiveBuf(std::uint8_t* buffer, qint64 maximum);
+
+signals:
+    void Connecting();
+    void Connected();
+    void Disconnected();
+    void Read();
+    // errorCode is the system's error number, or 0 for a host name that could not be looked up;
+    // message describes the failure.
+    void Error(int errorCode, const QString& message);
+
+private:
+    void OnStateChanged(QAbstractSocket::SocketState state);
+    void OnConnected();
+    void OnDisconnected();
+    void OnError(QAbstractSocket::SocketError error);
+
+    QTcpSocket socket;
+    bool connected = false;
+};

@@ -1,0 +1,178 @@
+#include "app/PlimtorTesterForm.h"
+
+#include "app/MessageBoxes.h"
+#include "app/TesterError.h"
+#include "conversions/IntegerText.h"
+#include "links/SerialPortComponent.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr qint64 ReadChunk = 512;
+
+template <typename Value>
+bool LookUp(
+    const QString& text, std::initializer_list<std::pair<const char*, Value>> table, Value& setting)
+{
+    for (const auto& [name, value] : table) {
+        if (text == QLatin1String(name)) {
+            setting = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TfrmRS232Tester::BindSerialHandlers()
+{
+    Bind(
+        btnSerialNotConnected, &QToolButton::clicked, &TfrmRS232Tester::btnSerialNotConnectedClick);
+    Bind(btnSerialConnected, &QToolButton::clicked, &TfrmRS232Tester::btnSerialConnectedClick);
+    Bind(tmrPortOpen, &QTimer::timeout, &TfrmRS232Tester::tmrPortOpenTimer);
+    Bind(edtComPort, &QComboBox::editTextChanged, &TfrmRS232Tester::edtComPortChange);
+    Bind(edtBaud, &QComboBox::editTextChanged, &TfrmRS232Tester::edtBaudChange);
+    for (QComboBox* box : { edtDataBits, edtparity, edtStopBits, edtDTR, edtRTS })
+        Bind(box, &QComboBox::editTextChanged, &TfrmRS232Tester::edtparityChange);
+    BindLeave(edtByteDelayMs, &TfrmRS232Tester::edtByteDelayMsExit);
+    Bind(ComPort1, &SerialPortComponent::RxChar, &TfrmRS232Tester::ComPort1RxChar);
+    connect(ComPort1, &SerialPortComponent::PortLost, this,
+        [this](const QString& message) { RunGuarded(this, [&] { ComPort1Lost(message); }); });
+}
+
+void TfrmRS232Tester::btnSerialNotConnectedClick()
+{
+    edtByteDelayMsExit();
+    RestartSerialPort();
+}
+
+void TfrmRS232Tester::btnSerialConnectedClick()
+{
+    ComPort1->Close();
+    UpdateConnectionStatus();
+}
+
+void TfrmRS232Tester::RestartSerialPort()
+{
+    ComPort1->Close();
+    tmrPortOpen->start();
+}
+
+void TfrmRS232Tester::tmrPortOpenTimer()
+{
+    OpenSerialPort();
+    UpdateConnectionStatus();
+}
+
+void TfrmRS232Tester::OpenSerialPort()
+{
+    using Dtr = SerialPortComponent::DtrControl;
+    using Rts = SerialPortComponent::RtsControl;
+    SerialPortComponent::Settings& settings = ComPort1->settings;
+    settings.Port = edtComPort->currentText();
+    tmrPortOpen->stop();
+
+    LookUp<qint32>(edtBaud->currentText(),
+        { { "300", 300 }, { "600", 600 }, { "1200", 1200 }, { "2400", 2400 }, { "4800", 4800 },
+            { "9600", 9600 }, { "19200", 19200 }, { "38400", 38400 }, { "57600", 57600 },
+            { "115200", 115200 } },
+        settings.BaudRate);
+    LookUp(edtparity->currentText(),
+        { { "None", QSerialPort::NoParity }, { "Even", QSerialPort::EvenParity },
+            { "Odd", QSerialPort::OddParity } },
+        settings.Parity);
+    LookUp(edtStopBits->currentText(),
+        { { "1", QSerialPort::OneStop }, { "2", QSerialPort::TwoStop } }, settings.StopBits);
+    if (!LookUp(edtDataBits->currentText(),
+            { { "5", QSerialPort::Data5 }, { "6", QSerialPort::Data6 }, { "7", QSerialPort::Data7 },
+                { "8", QSerialPort::Data8 } },
+            settings.DataBits)) {
+        settings.DataBits = QSerialPort::Data8;
+        edtDataBits->setEditText(QStringLiteral("8"));
+    }
+    LookUp(edtDTR->currentText(),
+        { { "Enabled", Dtr::Enable }, { "Disabled", Dtr::Disable },
+            { "Handshake", Dtr::Handshake } },
+        settings.ControlDTR);
+    LookUp(edtRTS->currentText(),
+        { { "Enabled", Rts::Enable }, { "Disabled", Rts::Disable }, { "Toggle", Rts::Toggle },
+            { "Handshake", Rts::Handshake } },
+        settings.ControlRTS);
+    settings.OutCTSFlow = cbCTSFlow->isChecked();
+    settings.OutDSRFlow = cbDSRFlow->isChecked();
+
+    // A port that will not open leaves the red lamp showing; there is nothing more to say.
+    try {
+        ComPort1->Open();
+    } catch (const TesterError&) {
+    }
+}
+
+void TfrmRS232Tester::edtComPortChange()
+{
+    if (ComPort1->Connected())
+        RestartSerialPort();
+}
+
+void TfrmRS232Tester::edtBaudChange()
+{
+    if (ComPort1->Connected())
+        RestartSerialPort();
+}
+
+void TfrmRS232Tester::edtparityChange()
+{
+    if (ComPort1->Connected())
+        RestartSerialPort();
+}
+
+void TfrmRS232Tester::edtByteDelayMsExit()
+{
+    const QString text = edtByteDelayMs->text();
+    const std::optional<std::int32_t> value = ParseInteger(text.toStdString());
+    if (!value)
+        throw TesterError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    ByteDelayMs = std::max(*value, 0);
+    edtByteDelayMs->setText(QString::number(ByteDelayMs));
+}
+
+void TfrmRS232Tester::ComPort1RxChar()
+{
+    // Everything waiting is drained in 512-byte steps, so no byte waits for the next arrival.
+    ReadBuf.resize(ReadChunk);
+    qint64 count = 0;
+    while ((count = ComPort1->Read(ReadBuf.data(), ReadChunk)) > 0)
+        AccumulateReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
+}
+
+void TfrmRS232Tester::ComPort1Lost(const QString& message)
+{
+    UpdateConnectionStatus();
+    throw TesterError(message);
+}
+
+bool TfrmRS232Tester::SendSerial(std::span<const std::uint8_t> data)
+{
+    if (!ComPort1->Connected()) {
+        ShowNoticeBox(this, QStringLiteral("Serial Port is not Open"));
+        return false;
+    }
+    ComPort1->Write(data);
+    return true;
+}
+
+bool TfrmRS232Tester::SendSerialByteDelayed(std::span<const std::uint8_t> data)
+{
+    for (std::size_t index = 0; index < data.size(); ++index) {
+        ComPort1->Write(data.subspan(index, 1));
+        QThread::msleep(static_cast<unsigned long>(ByteDelayMs));
+    }
+    return true;
+}

@@ -1,0 +1,162 @@
+#include "links/SerialPortComponent.h"
+
+#include "app/TesterError.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QThread>
+#include <cerrno>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int PortNumberLimit = 10;
+
+} // namespace
+
+SerialPortComponent::SerialPortComponent(QObject* parent)
+    : QObject(parent)
+    , port(this)
+{
+    connect(&port, &QSerialPort::readyRead, this, &SerialPortComponent::RxChar);
+    connect(&port, &QSerialPort::errorOccurred, this, &SerialPortComponent::OnError);
+}
+
+QString SerialPortComponent::DevicePath(const QString& portName)
+{
+    static const QRegularExpression comName(QStringLiteral("^COM([1-9]|10)$"));
+    const QRegularExpressionMatch match = comName.match(portName);
+    if (match.hasMatch())
+        return QStringLiteral("/dev/ttyS%1").arg(match.captured(1).toInt() - 1);
+    return portName;
+}
+
+QStringList SerialPortComponent::PortList()
+{
+    QStringList names;
+    for (int number = 1; number <= PortNumberLimit; ++number)
+        names << QStringLiteral("COM%1").arg(number);
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        names << info.systemLocation();
+    return names;
+}
+
+void SerialPortComponent::Open()
+{
+    if (port.isOpen())
+        return;
+    if (settings.Port.isEmpty())
+        throw TesterError(QStringLiteral("No serial port named"));
+    port.setPortName(DevicePath(settings.Port));
+    opening = true;
+    const bool opened = port.open(QIODevice::ReadWrite);
+    if (!opened) {
+        opening = false;
+        throw TesterError(port.errorString());
+    }
+    try {
+        ApplySettings();
+    } catch (...) {
+        opening = false;
+        port.close();
+        throw;
+    }
+    opening = false;
+    port.clearError();
+}
+
+void SerialPortComponent::ApplySettings()
+{
+    const auto require = [this](bool applied) {
+        if (!applied)
+            throw TesterError(port.errorString());
+    };
+    require(port.setBaudRate(settings.BaudRate));
+    require(port.setDataBits(settings.DataBits));
+    require(port.setParity(settings.Parity));
+    require(port.setStopBits(settings.StopBits));
+    // Linux has RTS/CTS flow control only: DTR handshake and DSR flow keep DTR asserted, no more.
+    const bool hardwareFlow = settings.OutCTSFlow || settings.ControlRTS == RtsControl::Handshake;
+    require(port.setFlowControl(
+        hardwareFlow ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl));
+    // A line without modem lines (a pseudo-terminal) refuses these; the port is still usable.
+    port.setDataTerminalReady(settings.ControlDTR != DtrControl::Disable);
+    if (!hardwareFlow)
+        port.setRequestToSend(settings.ControlRTS == RtsControl::Enable);
+}
+
+void SerialPortComponent::Close()
+{
+    if (port.isOpen())
+        port.close();
+}
+
+bool SerialPortComponent::Connected() const { return port.isOpen(); }
+
+void SerialPortComponent::RaiseWriteError(int errorNumber)
+{
+    throw TesterError(QStringLiteral("write function failed (error code: %1)").arg(errorNumber));
+}
+
+void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
+{
+    if (!port.isOpen())
+        RaiseWriteError(EBADF);
+    const int descriptor = static_cast<int>(port.handle());
+    QDeadlineTimer deadline(1000 + 100 * static_cast<qint64>(bytes.size()));
+    const bool toggleRts = settings.ControlRTS == RtsControl::Toggle;
+    if (toggleRts)
+        port.setRequestToSend(true);
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (result > 0) {
+            written += static_cast<std::size_t>(result);
+            continue;
+        }
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0 && errno != EAGAIN)
+            RaiseWriteError(errno);
+        // The driver's queue is full: wait for room, but not past the time-out.
+        pollfd writable { descriptor, POLLOUT, 0 };
+        const int ready = ::poll(&writable, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready == 0)
+            RaiseWriteError(ETIMEDOUT);
+        if (ready < 0 && errno != EINTR)
+            RaiseWriteError(errno);
+        if (writable.revents & (POLLERR | POLLHUP))
+            RaiseWriteError(EIO);
+    }
+
+    // Wait until the bytes have left the driver (held back by flow control, they stay queued).
+    int queued = 0;
+    while (::ioctl(descriptor, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
+        QThread::usleep(500);
+    if (toggleRts)
+        port.setRequestToSend(false);
+}
+
+qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)
+{
+    if (!port.isOpen())
+        return 0;
+    return port.read(reinterpret_cast<char*>(buffer), maximum);
+}
+
+void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
+{
+    if (opening || !port.isOpen())
+        return;
+    // The line is gone (an adapter pulled out, the far end of a pseudo-terminal closed): close it
+    // at once so that nothing polls a dead descriptor, then report it once.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        const QString message = port.errorString();
+        port.close();
+        emit PortLost(message);
+    }
+}

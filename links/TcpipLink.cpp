@@ -1,0 +1,118 @@
+#include "app/PlimtorTesterForm.h"
+
+#include "app/MessageBoxes.h"
+#include "app/TesterError.h"
+#include "conversions/IntegerText.h"
+#include "links/ClientSocket.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+constexpr int DefaultPort = 3040;
+constexpr qint64 ReadChunk = 512;
+
+bool IsDecimalDigit(QChar character) { return character >= u'0' && character <= u'9'; }
+
+} // namespace
+
+void TfrmRS232Tester::BindTcpipHandlers()
+{
+    Bind(btnTCPIPNotConnected, &QToolButton::clicked, &TfrmRS232Tester::btnTCPIPNotConnectedClick);
+    Bind(btnTCPIPConnected, &QToolButton::clicked, &TfrmRS232Tester::btnTCPIPConnectedClick);
+    BindLeave(edtIPAddress, &TfrmRS232Tester::edtIPAddressExit);
+    BindLeave(edtIPPort, &TfrmRS232Tester::edtIPPortExit);
+    Bind(csClient, &ClientSocket::Connecting, &TfrmRS232Tester::csClientConnecting);
+    Bind(csClient, &ClientSocket::Connected, &TfrmRS232Tester::csClientConnect);
+    Bind(csClient, &ClientSocket::Disconnected, &TfrmRS232Tester::csClientDisconnect);
+    Bind(csClient, &ClientSocket::Read, &TfrmRS232Tester::csClientRead);
+    connect(csClient, &ClientSocket::Error, this, [this](int errorCode, const QString& message) {
+        RunGuarded(this, [&] { csClientError(errorCode, message); });
+    });
+}
+
+void TfrmRS232Tester::edtIPAddressExit()
+{
+    if (csClient->Active())
+        csClient->SetActive(false);
+    const QString text = edtIPAddress->text();
+    if (text.isEmpty())
+        return;
+    // Only the first and last characters tell a numeric address from a name.
+    if (IsDecimalDigit(text.front()) && IsDecimalDigit(text.back())) {
+        csClient->Host.clear();
+        csClient->Address = text;
+    } else {
+        csClient->Address.clear();
+        csClient->Host = text;
+    }
+}
+
+void TfrmRS232Tester::edtIPPortExit()
+{
+    // A port outside 1-65535 is as invalid as text that is no number: it must never wrap.
+    const std::optional<std::int32_t> parsed = ParseInteger(edtIPPort->text().toStdString());
+    const int port = parsed && *parsed >= 1 && *parsed <= 65535 ? *parsed : DefaultPort;
+    if (port != csClient->Port) {
+        const bool wasConnected = csClient->Active();
+        if (wasConnected)
+            csClient->SetActive(false);
+        csClient->Port = port;
+        if (wasConnected)
+            csClient->SetActive(true);
+    }
+    edtIPPort->setText(QString::number(csClient->Port));
+    UpdateConnectionStatus();
+}
+
+void TfrmRS232Tester::btnTCPIPNotConnectedClick()
+{
+    edtIPAddressExit();
+    edtIPPortExit();
+    csClient->SetActive(true);
+}
+
+void TfrmRS232Tester::btnTCPIPConnectedClick()
+{
+    edtIPAddressExit();
+    edtIPPortExit();
+    csClient->SetActive(false);
+    UpdateConnectionStatus();
+}
+
+void TfrmRS232Tester::csClientConnecting()
+{
+    sbMainPanel0->setText(QStringLiteral("Connecting to: %1").arg(csClient->Address));
+}
+
+void TfrmRS232Tester::csClientConnect() { UpdateConnectionStatus(); }
+
+void TfrmRS232Tester::csClientDisconnect() { UpdateConnectionStatus(); }
+
+void TfrmRS232Tester::csClientError(int errorCode, const QString& message)
+{
+    UpdateConnectionStatus();
+    if (errorCode == 0)
+        throw TesterError(message);
+    throw TesterError(QStringLiteral("Asynchronous socket error %1").arg(errorCode));
+}
+
+void TfrmRS232Tester::csClientRead()
+{
+    ReadBuf.resize(ReadChunk);
+    qint64 count = 0;
+    while ((count = csClient->ReceiveBuf(ReadBuf.data(), ReadChunk)) > 0)
+        AccumulateReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
+}
+
+bool TfrmRS232Tester::SendTCPIP(std::span<const std::uint8_t> data)
+{
+    if (!csClient->Active()) {
+        ShowNoticeBox(this, QStringLiteral("TCPIP Socket is not Open"));
+        return false;
+    }
+    csClient->SendBuf(data);
+    return true;
+}
