@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -194,10 +195,15 @@ void TfrmRS232Tester::BuildLayout()
     serialLampRow->addWidget(btnSerialConnected);
     serialLampRow->addStretch();
     settingsLayout->addRow(serialLampRow);
+    // The settings scroll when the window is made too short to show them all.
+    auto* settingsArea = new QScrollArea;
+    settingsArea->setFrameShape(QFrame::NoFrame);
+    settingsArea->setWidgetResizable(true);
+    settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsArea->setWidget(gbComSettings);
     auto* serialPageLayout = new QVBoxLayout(tabSerial);
     serialPageLayout->setContentsMargins(2, 2, 2, 2);
-    serialPageLayout->addWidget(gbComSettings);
-    serialPageLayout->addStretch();
+    serialPageLayout->addWidget(settingsArea);
 
     TabTCPIP = Named(new QWidget, "TabTCPIP");
     lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "lblTCPIPAddress");

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// Keeps modal message boxes from stopping a test: every box that shows is recorded and accepted.
+class BoxCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    struct Box
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+
+    BoxCatcher();
+
+    QList<Box> boxes;
+    QStringList Texts() const;
+    void Clear() { boxes.clear(); }
+
+private:
+    void AcceptVisibleBoxes();
+    QTimer poll;
+};

@@ -1,0 +1,66 @@
+#include "WindowDriver.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+TemporaryWorkingDirectory::TemporaryWorkingDirectory()
+    : previous(QDir::currentPath())
+{
+    QDir::setCurrent(directory.path());
+}
+
+TemporaryWorkingDirectory::~TemporaryWorkingDirectory() { QDir::setCurrent(previous); }
+
+std::unique_ptr<TfrmRS232Tester> ShowTesterWindow()
+{
+    auto window = std::make_unique<TfrmRS232Tester>();
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("the tester window did not become active");
+    return window;
+}
+
+void LeaveField(QWidget* field)
+{
+    QWidget* window = field->window();
+    field->setFocus(Qt::OtherFocusReason);
+    // Somewhere else to put the focus that has no leave handler of its own.
+    auto* elsewhere = window->findChild<QWidget*>(QStringLiteral("edtToData"));
+    if (elsewhere == field || elsewhere->isAncestorOf(field))
+        elsewhere = window->findChild<QWidget*>(QStringLiteral("btnResetAll"));
+    elsewhere->setFocus(Qt::TabFocusReason);
+}
+
+void TypeAndLeave(QWidget* field, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->setText(text);
+    else if (auto* box = qobject_cast<QComboBox*>(field))
+        box->setEditText(text);
+    LeaveField(field);
+}
+
+QStringList TrafficLines(const TfrmRS232Tester& window)
+{
+    QStringList lines;
+    const QTextDocument* document = window.reDataInOut->document();
+    if (document->isEmpty())
+        return lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines << block.text();
+    return lines;
+}
+
+QColor TrafficLineColour(const TfrmRS232Tester& window, int line)
+{
+    const QTextBlock block = window.reDataInOut->document()->findBlockByNumber(line);
+    return block.begin().fragment().charFormat().foreground().color();
+}
+
+QString StatusText(const TfrmRS232Tester& window) { return window.sbMainPanel0->text(); }

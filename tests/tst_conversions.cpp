@@ -1,0 +1,408 @@
+#include "conversions/HistoryText.h"
+#include "conversions/IntegerText.h"
+#include "conversions/ReceiveFramer.h"
+#include "conversions/SendTextEncoder.h"
+#include "conversions/TrafficLine.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray Bytes(const ByteBuffer& buffer)
+{
+    return QByteArray(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size()));
+}
+
+std::span<const std::uint8_t> Span(const QByteArray& bytes)
+{
+    return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
+}
+
+QByteArray Encode(const QByteArray& text)
+{
+    ByteBuffer sendBuf, hexBuf, decBuf;
+    ParseSendText(
+        std::string_view(text.constData(), std::size_t(text.size())), sendBuf, hexBuf, decBuf);
+    return Bytes(sendBuf);
+}
+
+} // namespace
+
+class ConversionsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void encodesTypedText_data();
+    void encodesTypedText();
+    void encodesMessagesOfAnyLengthWhole();
+    void reusesBuffersBetweenCalls();
+    void pairsHexDigits_data();
+    void pairsHexDigits();
+    void hexGroupPairsEveryCharacterFromZeroToSmallF();
+
+    void formatsTrafficLines_data();
+    void formatsTrafficLines();
+    void startsLineWithThirteenCharacterStamp();
+
+    void framesReceivedChunks_data();
+    void framesReceivedChunks();
+    void lowerMaximumEndsLineAtNextByte();
+    void flushAndClearEmptyThePendingLine();
+
+    void convertsIntegerText_data();
+    void convertsIntegerText();
+
+    void readsHistoryText_data();
+    void readsHistoryText();
+    void writesEveryHistoryLineWithCrLf();
+};
+
+void ConversionsTest::encodesTypedText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("plain text") << QByteArray("This is a Test") << QByteArray("This is a Test");
+    QTest::newRow("hex pair with space") << QByteArray("{F3 E2}") << QByteArray("\xF3\xE2");
+    QTest::newRow("one hex byte") << QByteArray("{5A}") << QByteArray("\x5A");
+    QTest::newRow("lowercase run") << QByteArray("{f3e2}") << QByteArray("\xF3\xE2");
+    QTest::newRow("comma separates") << QByteArray("{F3,E2}") << QByteArray("\xF3\xE2");
+    QTest::newRow("mixed groups") << QByteArray("AB{0D 0A}[1 2 3]")
+                                  << QByteArray("AB\x0D\x0A\x01\x02\x03");
+    QTest::newRow("odd hex digit dropped") << QByteArray("{ABC}") << QByteArray("\xAB");
+    QTest::newRow("single hex digit") << QByteArray("{5}") << QByteArray();
+    QTest::newRow("empty hex group") << QByteArray("{}") << QByteArray();
+    QTest::newRow("empty decimal group") << QByteArray("[]") << QByteArray();
+    QTest::newRow("G pairs as zero") << QByteArray("{GG}") << QByteArray(1, '\0');
+    QTest::newRow("z is skipped") << QByteArray("{zz}") << QByteArray();
+    QTest::newRow("punctuation after 9 pairs as zero") << QByteArray("{:@}") << QByteArray(1, '\0');
+    QTest::newRow("brackets inside hex group") << QByteArray("{[]}") << QByteArray(1, '\0');
+    QTest::newRow("slash below 0 skipped") << QByteArray("{/0/A/}") << QByteArray("\x0A");
+    QTest::newRow("g skipped") << QByteArray("{g0A}") << QByteArray("\x0A");
+    QTest::newRow("brace inside hex group skipped") << QByteArray("{{41}") << QByteArray("A");
+    QTest::newRow("high byte in hex group skipped") << QByteArray("{4\xE9"
+                                                                  "1}")
+                                                    << QByteArray("A");
+    QTest::newRow("letter separates decimals") << QByteArray("[12a34]") << QByteArray("\x0C\x22");
+    QTest::newRow("run cut after three digits") << QByteArray("[1234]") << QByteArray("\x7B\x04");
+    QTest::newRow("two decimals") << QByteArray("[243 24]") << QByteArray("\xF3\x18");
+    QTest::newRow("256 wraps") << QByteArray("[256]") << QByteArray(1, '\0');
+    QTest::newRow("999 wraps") << QByteArray("[999]") << QByteArray("\xE7");
+    QTest::newRow("minus is a separator") << QByteArray("[-5]") << QByteArray("\x05");
+    QTest::newRow("leading zeros") << QByteArray("[007]") << QByteArray("\x07");
+    QTest::newRow("brace inside decimal group") << QByteArray("[1{2]") << QByteArray("\x01\x02");
+    QTest::newRow("unclosed decimal group") << QByteArray("x[1") << QByteArray("x");
+    QTest::newRow("unclosed hex group") << QByteArray("x{4") << QByteArray("x");
+    QTest::newRow("closers alone are literal") << QByteArray("a]b}c") << QByteArray("a]b}c");
+    QTest::newRow("high byte literal") << QByteArray("\xE9") << QByteArray("\xE9");
+    QTest::newRow("empty text") << QByteArray() << QByteArray();
+}
+
+void ConversionsTest::encodesTypedText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(Encode(text), expected);
+}
+
+void ConversionsTest::encodesMessagesOfAnyLengthWhole()
+{
+    const QByteArray literal(3000, 'x');
+    QCOMPARE(Encode(literal), literal);
+
+    QByteArray hexGroup = "{";
+    QByteArray expected;
+    for (int index = 0; index < 1500; ++index) {
+        hexGroup += QByteArray::number(index % 256, 16).rightJustified(2, '0') + ' ';
+        expected += char(index % 256);
+    }
+    hexGroup += '}';
+    QCOMPARE(Encode(hexGroup), expected);
+
+    QByteArray decimalGroup = "[";
+    for (int index = 0; index < 1500; ++index)
+        decimalGroup += QByteArray::number(index % 256) + ' ';
+    decimalGroup += ']';
+    QCOMPARE(Encode(decimalGroup), expected);
+}
+
+void ConversionsTest::reusesBuffersBetweenCalls()
+{
+    ByteBuffer sendBuf, hexBuf, decBuf;
+    ParseSendText("{01 02 03}[4 5 6]long text", sendBuf, hexBuf, decBuf);
+    ParseSendText("[7]", sendBuf, hexBuf, decBuf);
+    QCOMPARE(Bytes(sendBuf), QByteArray("\x07"));
+    ParseHex("A", hexBuf);
+    QVERIFY(hexBuf.empty());
+    ParseDecimal("", decBuf);
+    QVERIFY(decBuf.empty());
+}
+
+void ConversionsTest::pairsHexDigits_data()
+{
+    QTest::addColumn<char>("high");
+    QTest::addColumn<char>("low");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("00") << '0' << '0' << 0x00;
+    QTest::newRow("FF") << 'F' << 'F' << 0xFF;
+    QTest::newRow("ff") << 'f' << 'f' << 0xFF;
+    QTest::newRow("aB") << 'a' << 'B' << 0xAB;
+    QTest::newRow("9Z") << '9' << 'Z' << 0x90;
+    QTest::newRow("G1") << 'G' << '1' << 0x01;
+    QTest::newRow("space") << ' ' << '7' << 0x07;
+}
+
+void ConversionsTest::pairsHexDigits()
+{
+    QFETCH(char, high);
+    QFETCH(char, low);
+    QFETCH(int, expected);
+    QCOMPARE(int(HexPairToByte(high, low)), expected);
+}
+
+void ConversionsTest::hexGroupPairsEveryCharacterFromZeroToSmallF()
+{
+    // Every byte value against '1': those from 0x30 to 0x66 pair, all others are skipped.
+    ByteBuffer hexBuf;
+    for (int code = 0; code < 256; ++code) {
+        const char group[2] = { char(code), '1' };
+        ParseHex(std::string_view(group, 2), hexBuf);
+        const bool pairs = code >= 0x30 && code <= 0x66;
+        QCOMPARE(hexBuf.size(), std::size_t(pairs ? 1 : 0));
+        if (pairs)
+            QCOMPARE(int(hexBuf[0]), HexPairToByte(char(code), '1'));
+    }
+}
+
+void ConversionsTest::formatsTrafficLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("expected");
+    const int text = int(DisplayMode::Text), hex = int(DisplayMode::Hex),
+              decimal = int(DisplayMode::Decimal);
+    QTest::newRow("text with delimiter")
+        << QByteArray("This is a Test\r") << text << QByteArray("This is a Test[cr]");
+    QTest::newRow("hex with delimiter")
+        << QByteArray("This is a Test\r") << hex
+        << QByteArray("{54}{68}{69}{73}{20}{69}{73}{20}{61}{20}{54}{65}{73}{74}[cr]");
+    QTest::newRow("decimal") << QByteArray("\x41\x0A\xFF") << decimal
+                             << QByteArray("[65][lf][255]");
+    QTest::newRow("decimal widths")
+        << QByteArray("\x00\x07\x63\x64", 4) << decimal << QByteArray("[0][7][99][100]");
+    QTest::newRow("text brace, z, escape")
+        << QByteArray("\x7B\x7A\x1B") << text << QByteArray("{7B}z{1B}");
+    QTest::newRow("text range edges") << QByteArray("\x1F\x20\x7A\x7B\x7C\x7D\x7E\x7F\x80\xFF")
+                                      << text << QByteArray("{1F} z{7B}{7C}{7D}{7E}{7F}{80}{FF}");
+    QTest::newRow("text brackets as themselves") << QByteArray("[x]") << text << QByteArray("[x]");
+    QTest::newRow("cr lf in hex mode") << QByteArray("\r\n") << hex << QByteArray("[cr][lf]");
+    QTest::newRow("zero byte in hex") << QByteArray(1, '\0') << hex << QByteArray("{00}");
+    QTest::newRow("nothing") << QByteArray() << text << QByteArray();
+}
+
+void ConversionsTest::formatsTrafficLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, expected);
+    std::string line = "left over from an earlier line";
+    FormatTrafficLine(Span(bytes), DisplayMode(mode), std::nullopt, line);
+    QCOMPARE(QByteArray::fromStdString(line), expected);
+}
+
+void ConversionsTest::startsLineWithThirteenCharacterStamp()
+{
+    std::string line;
+    FormatTrafficLine(Span("OK"), DisplayMode::Text, TimeStamp { 9, 5, 3, 42 }, line);
+    QCOMPARE(QByteArray::fromStdString(line), QByteArray("09:05:03.042 OK"));
+    FormatTrafficLine(Span("A"), DisplayMode::Hex, TimeStamp { 23, 59, 59, 999 }, line);
+    QCOMPARE(QByteArray::fromStdString(line), QByteArray("23:59:59.999 {41}"));
+}
+
+void ConversionsTest::framesReceivedChunks_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<bool>("useDelimiter");
+    QTest::addColumn<int>("delimiter");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QByteArray>("pending");
+
+    QTest::newRow("delimiter ends a line, rest waits")
+        << QList<QByteArray> { "OK\r", "READY" } << true << 0x0D << 255
+        << QList<QByteArray> { "OK\r" } << QByteArray("READY");
+    QTest::newRow("line in several chunks")
+        << QList<QByteArray> { "AB", "C", "\rD" } << true << 0x0D << 255
+        << QList<QByteArray> { "ABC\r" } << QByteArray("D");
+    QTest::newRow("several lines in one chunk")
+        << QList<QByteArray> { "a\rbb\rccc\r" } << true << 0x0D << 255
+        << QList<QByteArray> { "a\r", "bb\r", "ccc\r" } << QByteArray();
+    QTest::newRow("600 bytes, maximum 255")
+        << QList<QByteArray> { QByteArray(600, 'x') } << true << 0x0D << 255
+        << QList<QByteArray> { QByteArray(255, 'x'), QByteArray(255, 'x') } << QByteArray(90, 'x');
+    QTest::newRow("delimiter off makes CR ordinary")
+        << QList<QByteArray> { "OK\rREADY\r" } << false << 0x0D << 255 << QList<QByteArray> {}
+        << QByteArray("OK\rREADY\r");
+    QTest::newRow("maximum 1") << QList<QByteArray> { "abc" } << true << 0x0D << 1
+                               << QList<QByteArray> { "a", "b", "c" } << QByteArray();
+    QTest::newRow("maximum 0 shows every byte") << QList<QByteArray> { "ab" } << false << 0 << 0
+                                                << QList<QByteArray> { "a", "b" } << QByteArray();
+    QTest::newRow("maximum beyond 512 is held at 512")
+        << QList<QByteArray> { QByteArray(600, 'y') } << false << 0 << 100000
+        << QList<QByteArray> { QByteArray(512, 'y') } << QByteArray(88, 'y');
+    QTest::newRow("length reached before delimiter")
+        << QList<QByteArray> { "abcdef\r" } << true << 0x0D << 3
+        << QList<QByteArray> { "abc", "def", "\r" } << QByteArray();
+    QTest::newRow("other delimiter byte") << QList<QByteArray> { "a\nb\rc" } << true << 0x0A << 255
+                                          << QList<QByteArray> { "a\n" } << QByteArray("b\rc");
+    QTest::newRow("zero delimiter")
+        << QList<QByteArray> { QByteArray("ab\0cd", 5) } << true << 0x00 << 255
+        << QList<QByteArray> { QByteArray("ab\0", 3) } << QByteArray("cd");
+}
+
+void ConversionsTest::framesReceivedChunks()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(bool, useDelimiter);
+    QFETCH(int, delimiter);
+    QFETCH(int, maxLength);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QByteArray, pending);
+
+    ReceiveFramer framer;
+    const FramingSettings settings { useDelimiter, std::uint8_t(delimiter), maxLength };
+    QList<QByteArray> shown;
+    for (const QByteArray& chunk : chunks) {
+        const qsizetype before = shown.size();
+        const bool finished =
+            framer.Accumulate(Span(chunk), settings, [&](std::span<const std::uint8_t> line) {
+                shown << QByteArray(
+                    reinterpret_cast<const char*>(line.data()), qsizetype(line.size()));
+            });
+        QCOMPARE(finished, shown.size() > before);
+    }
+    QCOMPARE(shown, lines);
+    const auto waiting = framer.Pending();
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(waiting.data()), qsizetype(waiting.size())),
+        pending);
+    QCOMPARE(framer.PendingCount(), std::size_t(pending.size()));
+}
+
+void ConversionsTest::lowerMaximumEndsLineAtNextByte()
+{
+    ReceiveFramer framer;
+    int shownLength = 0;
+    const auto sink = [&](std::span<const std::uint8_t> line) { shownLength = int(line.size()); };
+    framer.Accumulate(Span(QByteArray(10, 'a')), { true, 0x0D, 255 }, sink);
+    QCOMPARE(shownLength, 0);
+    framer.Accumulate(Span("bc"), { true, 0x0D, 5 }, sink);
+    QCOMPARE(shownLength, 11);
+    QCOMPARE(framer.PendingCount(), std::size_t(1));
+}
+
+void ConversionsTest::flushAndClearEmptyThePendingLine()
+{
+    ReceiveFramer framer;
+    QByteArray flushed;
+    const auto sink = [&](std::span<const std::uint8_t> line) {
+        flushed = QByteArray(reinterpret_cast<const char*>(line.data()), qsizetype(line.size()));
+    };
+    framer.Flush(sink);
+    QVERIFY(flushed.isEmpty());
+    framer.Accumulate(Span("READY"), { true, 0x0D, 255 }, sink);
+    framer.Flush(sink);
+    QCOMPARE(flushed, QByteArray("READY"));
+    QCOMPARE(framer.PendingCount(), std::size_t(0));
+
+    framer.Accumulate(Span("abc"), { true, 0x0D, 255 }, sink);
+    framer.Clear();
+    framer.Accumulate(Span("d\r"), { true, 0x0D, 255 }, sink);
+    QCOMPARE(flushed, QByteArray("d\r"));
+}
+
+void ConversionsTest::convertsIntegerText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+    QTest::newRow("zero") << QByteArray("0") << true << 0;
+    QTest::newRow("decimal") << QByteArray("255") << true << 255;
+    QTest::newRow("leading spaces") << QByteArray("   42") << true << 42;
+    QTest::newRow("plus") << QByteArray("+7") << true << 7;
+    QTest::newRow("minus") << QByteArray("-5") << true << -5;
+    QTest::newRow("leading zeros") << QByteArray("007") << true << 7;
+    QTest::newRow("largest") << QByteArray("2147483647") << true << 2147483647;
+    QTest::newRow("smallest") << QByteArray("-2147483648") << true << int(-2147483648LL);
+    QTest::newRow("dollar hex") << QByteArray("$1F") << true << 31;
+    QTest::newRow("x hex") << QByteArray("x10") << true << 16;
+    QTest::newRow("X hex") << QByteArray("Xff") << true << 255;
+    QTest::newRow("0x hex") << QByteArray("0x10") << true << 16;
+    QTest::newRow("0X hex") << QByteArray(" 0XaB") << true << 171;
+    QTest::newRow("hex all ones") << QByteArray("$FFFFFFFF") << true << -1;
+    QTest::newRow("beyond largest") << QByteArray("2147483648") << false << 0;
+    QTest::newRow("beyond smallest") << QByteArray("-2147483649") << false << 0;
+    QTest::newRow("hex beyond 32 bits") << QByteArray("$100000000") << false << 0;
+    QTest::newRow("empty") << QByteArray("") << false << 0;
+    QTest::newRow("spaces only") << QByteArray("  ") << false << 0;
+    QTest::newRow("trailing space") << QByteArray("42 ") << false << 0;
+    QTest::newRow("inner space") << QByteArray("4 2") << false << 0;
+    QTest::newRow("tab is no space") << QByteArray("\t1") << false << 0;
+    QTest::newRow("letters") << QByteArray("abc") << false << 0;
+    QTest::newRow("sign alone") << QByteArray("-") << false << 0;
+    QTest::newRow("two signs") << QByteArray("--1") << false << 0;
+    QTest::newRow("prefix alone") << QByteArray("$") << false << 0;
+    QTest::newRow("0x alone") << QByteArray("0x") << false << 0;
+    QTest::newRow("signed hex") << QByteArray("-$1") << false << 0;
+    QTest::newRow("exponent") << QByteArray("1e3") << false << 0;
+    QTest::newRow("bad hex digit") << QByteArray("$1G") << false << 0;
+}
+
+void ConversionsTest::convertsIntegerText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    const auto parsed = ParseInteger(std::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(parsed.has_value(), valid);
+    if (valid)
+        QCOMPARE(*parsed, value);
+}
+
+void ConversionsTest::readsHistoryText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("crlf lines") << QByteArray("a\r\nb\r\n") << QStringList { "a", "b" };
+    QTest::newRow("cr, lf and crlf")
+        << QByteArray("a\rb\nc\r\nd") << QStringList { "a", "b", "c", "d" };
+    QTest::newRow("empty line kept")
+        << QByteArray("a\r\n\r\nb\r\n") << QStringList { "a", "", "b" };
+    QTest::newRow("lf then cr is two ends") << QByteArray("a\n\rb") << QStringList { "a", "", "b" };
+    QTest::newRow("zero byte ends the text")
+        << QByteArray("a\r\nb\0c\r\nd", 9) << QStringList { "a", "b" };
+    QTest::newRow("empty file") << QByteArray() << QStringList {};
+    QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList { "" };
+}
+
+void ConversionsTest::readsHistoryText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, items);
+    QStringList read;
+    for (const std::string& item :
+        ParseHistoryText(std::string_view(text.constData(), std::size_t(text.size()))))
+        read << QString::fromStdString(item);
+    QCOMPARE(read, items);
+}
+
+void ConversionsTest::writesEveryHistoryLineWithCrLf()
+{
+    const std::vector<std::string> items { "first", "", "[1 2]{0D}", "\xE9t\xE9" };
+    const std::string text = FormatHistoryText(items);
+    QCOMPARE(
+        QByteArray::fromStdString(text), QByteArray("first\r\n\r\n[1 2]{0D}\r\n\xE9t\xE9\r\n"));
+    QCOMPARE(ParseHistoryText(text), items);
+    QVERIFY(FormatHistoryText({}).empty());
+}
+
+QTEST_APPLESS_MAIN(ConversionsTest)
+#include "tst_conversions.moc"

@@ -1,0 +1,466 @@
+#include "support/BoxCatcher.h"
+#include "support/WindowDriver.h"
+
+#include "sending/RepeatTimer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+std::span<const std::uint8_t> Span(const QByteArray& bytes)
+{
+    return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
+}
+
+const QColor Green(0, 128, 0);
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void showsEveryControlWithItsCaption_data();
+    void showsEveryControlWithItsCaption();
+    void listsHoldTheirItems_data();
+    void listsHoldTheirItems();
+    void startsWithDefaultsAndState();
+    void showsTooltipsOnlyWhereDesigned();
+
+    void showsLinesInModeAndColour_data();
+    void showsLinesInModeAndColour();
+    void stampsLinesWhenAsked();
+    void addsNoLineForNoBytes();
+
+    void showsLineAtDelimiterAndRestAfterPause();
+    void countsPauseFromFirstByteOfLine();
+    void splitsLongChunkAtMaximumLength();
+    void clearDropsPartialLineAndEmptiesView();
+    void appliesDelimiterSettingsWhenLeft_data();
+    void appliesDelimiterSettingsWhenLeft();
+    void maxLengthFieldFallsBackTo512_data();
+    void maxLengthFieldFallsBackTo512();
+    void leaveHandlersRunOnEveryFocusOut();
+    void uncheckedDelimiterFramesByLengthAndTime();
+
+private:
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<TfrmRS232Tester> window;
+};
+
+void WindowTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    window = ShowTesterWindow();
+}
+
+void WindowTest::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+void WindowTest::showsEveryControlWithItsCaption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("caption");
+    const auto row = [](const char* name, const char* className, const char* caption) {
+        QTest::newRow(name) << QString(name) << QString(className) << QString(caption);
+    };
+    row("btnResetAll", "QPushButton", "Clear");
+    row("chkTimeStamp", "QCheckBox", "Time Stamp");
+    row("gbSend", "QGroupBox", "Data To Send");
+    row("edtToData", "QComboBox", "This is a Test");
+    row("btnSend", "QPushButton", "Send");
+    row("GroupBox2", "QGroupBox", "Repeat");
+    row("lblRepeatNum", "QLabel", "#");
+    row("edtTimesToRepeat", "QLineEdit", "2");
+    row("Label4", "QLabel", "MS Delay");
+    row("edtRepeatDelay", "QLineEdit", "500");
+    row("btnRepeat", "QPushButton", "Repeat");
+    row("rdgSendType", "QGroupBox", "Data In Out ");
+    row("rdbText", "QRadioButton", "Text");
+    row("rdbHex", "QRadioButton", "Hex");
+    row("rdbDecimal", "QRadioButton", "Decimal");
+    row("gbDelimiter", "QGroupBox", "Delimiter");
+    row("chkUseDelimiter", "QCheckBox", "Use Delimiter  ");
+    row("Label1", "QLabel", "Delimiter");
+    row("edtDelimiter", "QLineEdit", "0D");
+    row("Label2", "QLabel", "Max Length");
+    row("edtMaxLength", "QLineEdit", "255");
+    row("gbComSettings", "QGroupBox", "Comm Settings");
+    row("lblComPort", "QLabel", "COM");
+    row("edtComPort", "QComboBox", "COM1");
+    row("lblBaud", "QLabel", "Baud");
+    row("edtBaud", "QComboBox", "19200");
+    row("Label3", "QLabel", "Data Bits");
+    row("edtDataBits", "QComboBox", "8");
+    row("lblParity", "QLabel", "Parity");
+    row("edtparity", "QComboBox", "None");
+    row("lblStopBits", "QLabel", "Stop Bits");
+    row("edtStopBits", "QComboBox", "1");
+    row("Label5", "QLabel", "DTR");
+    row("edtDTR", "QComboBox", "Enabled");
+    row("lblRTS", "QLabel", "RTS");
+    row("edtRTS", "QComboBox", "Disabled");
+    row("cbCTSFlow", "QCheckBox", "CTS Flow");
+    row("cbDSRFlow", "QCheckBox", "DSR Flow");
+    row("cbByteDelayed", "QCheckBox", "Byte Delay");
+    row("edtByteDelayMs", "QLineEdit", "1");
+    row("Label6", "QLabel", "MS");
+    row("lblTCPIPAddress", "QLabel", "IP Address / Name");
+    row("edtIPAddress", "QLineEdit", "localhost");
+    row("lblIPPort", "QLabel", "Port");
+    row("edtIPPort", "QLineEdit", "3040");
+    row("GroupBox1", "QGroupBox", "Data In and Out");
+    row("btnSerialNotConnected", "QToolButton", "");
+    row("btnSerialConnected", "QToolButton", "");
+    row("btnTCPIPNotConnected", "QToolButton", "");
+    row("btnTCPIPConnected", "QToolButton", "");
+    row("reDataInOut", "QPlainTextEdit", "");
+    row("sbMain", "QStatusBar", "");
+    row("sbMainPanel0", "QLabel", "No Active Connections");
+}
+
+void WindowTest::showsEveryControlWithItsCaption()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, caption);
+    QWidget* control = window->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(QString(control->metaObject()->className()), className);
+    QString shown;
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        shown = button->text();
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        shown = group->title();
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        shown = label->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        shown = edit->text();
+    else if (auto* box = qobject_cast<QComboBox*>(control))
+        shown = box->currentText();
+    else if (auto* view = qobject_cast<QPlainTextEdit*>(control))
+        shown = view->toPlainText();
+    QCOMPARE(shown, caption);
+}
+
+void WindowTest::listsHoldTheirItems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("edtComPort") << "edtComPort"
+                                << QStringList { "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
+                                       "COM7", "COM8", "COM9", "COM10" };
+    QTest::newRow("edtBaud") << "edtBaud"
+                             << QStringList { "300", "600", "1200", "2400", "4800", "9600", "19200",
+                                    "38400", "57600", "115200" };
+    QTest::newRow("edtDataBits") << "edtDataBits" << QStringList { "8", "7", "6", "5" };
+    QTest::newRow("edtparity") << "edtparity" << QStringList { "None", "Even", "Odd" };
+    QTest::newRow("edtStopBits") << "edtStopBits" << QStringList { "1", "2" };
+    QTest::newRow("edtDTR") << "edtDTR" << QStringList { "Enabled", "Disabled", "Handshake" };
+    QTest::newRow("edtRTS") << "edtRTS"
+                            << QStringList { "Disabled", "Enabled", "Toggle", "Handshake" };
+    QTest::newRow("edtToData") << "edtToData" << QStringList {};
+}
+
+void WindowTest::listsHoldTheirItems()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, items);
+    auto* box = window->findChild<QComboBox*>(name);
+    QVERIFY(box);
+    QVERIFY(box->isEditable());
+    QStringList shown;
+    for (int index = 0; index < box->count(); ++index)
+        shown << box->itemText(index);
+    // The port list goes on with the serial ports found on this machine.
+    QCOMPARE(shown.mid(0, items.size()), items);
+    if (name != "edtComPort")
+        QCOMPARE(shown.size(), items.size());
+}
+
+void WindowTest::startsWithDefaultsAndState()
+{
+    QCOMPARE(window->windowTitle(), QString("Plimtor Tester 1.5"));
+    QCOMPARE(window->size(), QSize(597, 734));
+    QCOMPARE(window->pos(), QPoint(715, 181));
+
+    QCOMPARE(Find<QTabWidget>(*window, "pgcConnection")->currentWidget(),
+        Find<QWidget>(*window, "TabTCPIP"));
+    QCOMPARE(Find<QTabWidget>(*window, "pgcConnection")->tabText(0), QString("Serial"));
+    QCOMPARE(Find<QTabWidget>(*window, "pgcConnection")->tabText(1), QString("TCPIP"));
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
+    QVERIFY(Find<QToolButton>(*window, "btnSerialConnected")->isHidden());
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+    QVERIFY(Find<QToolButton>(*window, "btnTCPIPConnected")->isHidden());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(Find<QToolButton>(*window, "btnTCPIPNotConnected")->icon().pixmap(16).width() == 16);
+
+    QVERIFY(Find<QRadioButton>(*window, "rdbText")->isChecked());
+    QVERIFY(!Find<QRadioButton>(*window, "rdbHex")->isChecked());
+    QVERIFY(Find<QCheckBox>(*window, "chkUseDelimiter")->isChecked());
+    for (const char* unchecked : { "chkTimeStamp", "cbCTSFlow", "cbDSRFlow", "cbByteDelayed" })
+        QVERIFY2(!Find<QCheckBox>(*window, unchecked)->isChecked(), unchecked);
+    QVERIFY(Find<QPushButton>(*window, "btnSend")->isDefault());
+    QCOMPARE(Find<QComboBox>(*window, "edtToData")->maxVisibleItems(), 20);
+    QVERIFY(TrafficLines(*window).isEmpty());
+
+    QCOMPARE(window->RxCount(), std::size_t(0));
+    QCOMPARE(window->ByteDelayMs, 0);
+    QVERIFY(window->UseDelimiter);
+    QCOMPARE(int(window->Delimiter), 0x0D);
+    QCOMPARE(window->MaxLength, 255);
+    QCOMPARE(window->RepeatCount, 0);
+    // The repeat boxes are in effect from the start.
+    QCOMPARE(window->TimesToRepeat, 2);
+    QCOMPARE(window->tmrRepeat->Interval(), 500u);
+    QVERIFY(!window->tmrRepeat->isActive());
+
+    auto* portOpen = Find<QTimer>(*window, "tmrPortOpen");
+    QCOMPARE(portOpen->interval(), 200);
+    QVERIFY(!portOpen->isActive());
+    auto* read = Find<QTimer>(*window, "tmrRead");
+    QCOMPARE(read->interval(), 300);
+    QVERIFY(!read->isActive());
+    QVERIFY(Find<QObject>(*window, "ComPort1"));
+    QVERIFY(Find<QObject>(*window, "csClient"));
+}
+
+void WindowTest::showsTooltipsOnlyWhereDesigned()
+{
+    QCOMPARE(Find<QComboBox>(*window, "edtToData")->toolTip(),
+        QString("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or {5A}  Decimal [243 24]  "
+                "Text: ZON 1"));
+    QCOMPARE(Find<QRadioButton>(*window, "rdbHex")->toolTip(),
+        QString("Select Hex to see the Data In and Out as Hex"));
+    for (const char* silent : { "edtDelimiter", "edtMaxLength", "edtRepeatDelay",
+             "btnSerialConnected", "btnTCPIPNotConnected", "btnSend" })
+        QVERIFY2(Find<QWidget>(*window, silent)->toolTip().isEmpty(), silent);
+}
+
+void WindowTest::showsLinesInModeAndColour_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("sent text") << "rdbText" << QByteArray("This is a Test\r") << false
+                               << "This is a Test[cr]";
+    QTest::newRow("received hex") << "rdbHex" << QByteArray("Te\r") << true << "{54}{65}[cr]";
+    QTest::newRow("received decimal")
+        << "rdbDecimal" << QByteArray("\x41\x0A\xFF") << true << "[65][lf][255]";
+    QTest::newRow("sent text escapes")
+        << "rdbText" << QByteArray("\x7B\x7A\x1B\xE9") << false << "{7B}z{1B}{E9}";
+}
+
+void WindowTest::showsLinesInModeAndColour()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, received);
+    QFETCH(QString, line);
+    window->findChild<QRadioButton*>(mode)->setChecked(true);
+    window->ShowData(Span("first"), TrafficDirection::Received);
+    window->ShowData(Span(bytes), received ? TrafficDirection::Received : TrafficDirection::Sent);
+    QCOMPARE(TrafficLines(*window).size(), 2);
+    QCOMPARE(TrafficLines(*window).last(), line);
+    const QColor expected = received ? Green : QApplication::palette().color(QPalette::WindowText);
+    QCOMPARE(TrafficLineColour(*window, 1), expected);
+    QCOMPARE(TrafficLineColour(*window, 0), Green);
+}
+
+void WindowTest::stampsLinesWhenAsked()
+{
+    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
+    const QTime before = QTime::currentTime();
+    window->ShowData(Span("OK\r"), TrafficDirection::Received);
+    const QString line = TrafficLines(*window).value(0);
+    static const QRegularExpression stamp("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d\\d) OK\\[cr\\]$");
+    const QRegularExpressionMatch match = stamp.match(line);
+    QVERIFY2(match.hasMatch(), qPrintable(line));
+    const QTime shown = QTime::fromString(line.left(12), "HH:mm:ss.zzz");
+    QVERIFY(shown.isValid());
+    QVERIFY(qAbs(before.msecsTo(shown)) < 2000);
+}
+
+void WindowTest::addsNoLineForNoBytes()
+{
+    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
+    window->ShowData({}, TrafficDirection::Sent);
+    window->ShowData({}, TrafficDirection::Received);
+    QVERIFY(TrafficLines(*window).isEmpty());
+}
+
+void WindowTest::showsLineAtDelimiterAndRestAfterPause()
+{
+    QElapsedTimer clock;
+    clock.start();
+    window->AccumulateReceived(Span("OK\rR"));
+    QCOMPARE(TrafficLines(*window), QStringList { "OK[cr]" });
+    window->AccumulateReceived(Span("EADY"));
+    QTest::qWait(150);
+    QCOMPARE(TrafficLines(*window).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "OK[cr]", "READY" }), 2000);
+    QVERIFY(clock.elapsed() >= 290);
+    QCOMPARE(TrafficLineColour(*window, 1), Green);
+    QCOMPARE(window->RxCount(), std::size_t(0));
+    QVERIFY(!window->tmrRead->isActive());
+}
+
+void WindowTest::countsPauseFromFirstByteOfLine()
+{
+    window->AccumulateReceived(Span("RE"));
+    QTest::qWait(200);
+    window->AccumulateReceived(Span("AD"));
+    // More bytes of the same line do not restart the wait.
+    QVERIFY(window->tmrRead->isActive());
+    QVERIFY2(window->tmrRead->remainingTime() <= 150,
+        qPrintable(QString::number(window->tmrRead->remainingTime())));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "READ" }, 2000);
+
+    // A line that starts in the chunk that ended the one before waits its own full pause.
+    window->AccumulateReceived(Span("x"));
+    QTest::qWait(200);
+    window->AccumulateReceived(Span("\ry"));
+    QCOMPARE(TrafficLines(*window).last(), QString("x[cr]"));
+    QVERIFY(window->tmrRead->remainingTime() > 200);
+}
+
+void WindowTest::splitsLongChunkAtMaximumLength()
+{
+    window->AccumulateReceived(Span(QByteArray(600, 'x')));
+    const QString full(255, 'x');
+    QCOMPARE(TrafficLines(*window), (QStringList { full, full }));
+    QCOMPARE(window->RxCount(), std::size_t(90));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
+    QCOMPARE(TrafficLines(*window).last(), QString(90, 'x'));
+}
+
+void WindowTest::clearDropsPartialLineAndEmptiesView()
+{
+    window->AccumulateReceived(Span("line\rabc"));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
+    QVERIFY(TrafficLines(*window).isEmpty());
+    QCOMPARE(window->RxCount(), std::size_t(0));
+    QVERIFY(!window->tmrRead->isActive());
+    window->AccumulateReceived(Span("d\r"));
+    QCOMPARE(TrafficLines(*window), QStringList { "d[cr]" });
+    QTest::qWait(400);
+    QCOMPARE(TrafficLines(*window), QStringList { "d[cr]" });
+}
+
+void WindowTest::appliesDelimiterSettingsWhenLeft_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("delimiter");
+    QTest::newRow("lowercase") << "0d"
+                               << "0D" << 0x0D;
+    QTest::newRow("two bytes typed") << "0D0A"
+                                     << "0D" << 0x0D;
+    QTest::newRow("letters") << "CR"
+                             << "C0" << 0xC0;
+    QTest::newRow("line feed") << "0a"
+                               << "0A" << 0x0A;
+    QTest::newRow("empty") << ""
+                           << "00" << 0x00;
+    QTest::newRow("one digit") << "A"
+                               << "0A" << 0x0A;
+    QTest::newRow("FF") << "ff"
+                        << "FF" << 0xFF;
+}
+
+void WindowTest::appliesDelimiterSettingsWhenLeft()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, delimiter);
+    auto* field = Find<QLineEdit>(*window, "edtDelimiter");
+    TypeAndLeave(field, typed);
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(int(window->Delimiter), delimiter);
+    const char line[] = { 'a', char(delimiter), 'b' };
+    window->AccumulateReceived(Span(QByteArray(line, 3)));
+    QCOMPARE(TrafficLines(*window).size(), 1);
+    QCOMPARE(window->RxCount(), std::size_t(1));
+}
+
+void WindowTest::maxLengthFieldFallsBackTo512_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("maxLength");
+    QTest::newRow("letters") << "abc" << 512;
+    QTest::newRow("zero") << "0" << 512;
+    QTest::newRow("negative") << "-3" << 512;
+    QTest::newRow("too long") << "999" << 512;
+    QTest::newRow("trailing space") << "10 " << 512;
+    QTest::newRow("one") << "1" << 1;
+    QTest::newRow("largest") << "512" << 512;
+    QTest::newRow("leading spaces") << "  10" << 10;
+    QTest::newRow("hexadecimal") << "$10" << 16;
+}
+
+void WindowTest::maxLengthFieldFallsBackTo512()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, maxLength);
+    auto* field = Find<QLineEdit>(*window, "edtMaxLength");
+    TypeAndLeave(field, typed);
+    QCOMPARE(window->MaxLength, maxLength);
+    QCOMPARE(field->text(), QString::number(maxLength));
+}
+
+void WindowTest::leaveHandlersRunOnEveryFocusOut()
+{
+    // The field changes without any signal, then is left without being edited.
+    auto* field = Find<QLineEdit>(*window, "edtMaxLength");
+    field->blockSignals(true);
+    field->setText("7");
+    field->blockSignals(false);
+    LeaveField(field);
+    QCOMPARE(window->MaxLength, 7);
+    // Leaving it again unchanged still rewrites it.
+    window->MaxLength = 1;
+    LeaveField(field);
+    QCOMPARE(window->MaxLength, 7);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void WindowTest::uncheckedDelimiterFramesByLengthAndTime()
+{
+    QTest::mouseClick(Find<QCheckBox>(*window, "chkUseDelimiter"), Qt::LeftButton);
+    QVERIFY(!window->UseDelimiter);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), "4");
+    window->AccumulateReceived(Span("ab\rcdef"));
+    QCOMPARE(TrafficLines(*window), (QStringList { "ab[cr]c" }));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "ab[cr]c", "def" }), 2000);
+    // Clear reads the check box again.
+    Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(true);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
+    QVERIFY(window->UseDelimiter);
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
