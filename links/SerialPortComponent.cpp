@@ -9,11 +9,25 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int PortNumberLimit = 10;
+
+// Unix98 pseudo-terminal slaves have the major numbers 136 to 143.
+bool IsPseudoTerminal(int descriptor)
+{
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) != 0)
+        return false;
+    const unsigned deviceMajor = major(status.st_rdev);
+    return S_ISCHR(status.st_mode) && deviceMajor >= 136 && deviceMajor <= 143;
+}
 
 } // namespace
 
@@ -75,8 +89,13 @@ void SerialPortComponent::ApplySettings()
             throw TesterError(port.errorString());
     };
     require(port.setBaudRate(settings.BaudRate));
-    require(port.setDataBits(settings.DataBits));
-    require(port.setParity(settings.Parity));
+    // A pseudo-terminal has no character framing and refuses data bits and parity; a real line
+    // that refuses them must not be used with the wrong framing.
+    const bool framingApplies = !IsPseudoTerminal(static_cast<int>(port.handle()));
+    const bool dataBitsSet = port.setDataBits(settings.DataBits);
+    require(dataBitsSet || !framingApplies);
+    const bool paritySet = port.setParity(settings.Parity);
+    require(paritySet || !framingApplies);
     require(port.setStopBits(settings.StopBits));
     // Linux has RTS/CTS flow control only: DTR handshake and DSR flow keep DTR asserted, no more.
     const bool hardwareFlow = settings.OutCTSFlow || settings.ControlRTS == RtsControl::Handshake;

@@ -1,7 +1,337 @@
+#include "support/BoxCatcher.h"
+#include "support/PseudoTerminal.h"
+#include "support/WindowDriver.h"
+
+#include "links/SerialPortComponent.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
-class Placeholder : public QObject
+#include <QToolButton>
+#include <sys/resource.h>
+
+class SerialLinkTest : public QObject
 {
     Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void mapsPortNames_data();
+    void mapsPortNames();
+    void opensFromRedLampWithDefaults();
+    void appliesChangedSettingsAtOpen();
+    void reopensAfterSettingChangeWhileOpen();
+    void rewritesUnknownDataBitsAsEight();
+    void byteDelayFieldFallsBackOrStopsConnect_data();
+    void byteDelayFieldFallsBackOrStopsConnect();
+    void showsReceivedBytesAsGreenLines();
+    void drainsBurstWholeAndInOrder();
+    void reportsFarEndClosingOnce();
+    void greenLampAndPageSwitchCloseThePort();
+    void openTimerFiringOnOtherPageEndsClosed();
+    void unknownPortStaysClosed();
+    void writesBytesAndRaisesWriteErrorWhenClosed();
+
+private:
+    void OpenFromRedLamp();
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<PseudoTerminal> line;
+    std::unique_ptr<TfrmRS232Tester> window;
 };
-QTEST_MAIN(Placeholder)
+
+void SerialLinkTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    line = std::make_unique<PseudoTerminal>();
+    QVERIFY(line->IsValid());
+    window = ShowTesterWindow();
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(line->SlavePath());
+}
+
+void SerialLinkTest::cleanup()
+{
+    window.reset();
+    line.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+void SerialLinkTest::OpenFromRedLamp()
+{
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
+}
+
+void SerialLinkTest::mapsPortNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("COM1") << "COM1"
+                          << "/dev/ttyS0";
+    QTest::newRow("COM8") << "COM8"
+                          << "/dev/ttyS7";
+    QTest::newRow("COM10") << "COM10"
+                           << "/dev/ttyS9";
+    QTest::newRow("COM11 is a plain name") << "COM11"
+                                           << "COM11";
+    QTest::newRow("lowercase is a plain name") << "com1"
+                                               << "com1";
+    QTest::newRow("path") << "/dev/pts/7"
+                          << "/dev/pts/7";
+    QTest::newRow("device name") << "ttyUSB0"
+                                 << "ttyUSB0";
+}
+
+void SerialLinkTest::mapsPortNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(SerialPortComponent::DevicePath(name), path);
+}
+
+void SerialLinkTest::opensFromRedLampWithDefaults()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QVERIFY(!window->ComPort1->Connected());
+    QVERIFY(window->tmrPortOpen->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QVERIFY(clock.elapsed() >= 190);
+    QVERIFY(!window->tmrPortOpen->isActive());
+    QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialConnected")->isHidden());
+    QVERIFY(Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+
+    const SerialPortComponent::Settings& settings = window->ComPort1->settings;
+    QCOMPARE(settings.Port, line->SlavePath());
+    QCOMPARE(settings.BaudRate, 19200);
+    QCOMPARE(settings.DataBits, QSerialPort::Data8);
+    QCOMPARE(settings.Parity, QSerialPort::NoParity);
+    QCOMPARE(settings.StopBits, QSerialPort::OneStop);
+    QCOMPARE(settings.ControlDTR, SerialPortComponent::DtrControl::Enable);
+    QCOMPARE(settings.ControlRTS, SerialPortComponent::RtsControl::Disable);
+    QVERIFY(!settings.OutCTSFlow);
+    // A pseudo-terminal keeps the speed, the stop bits and the flow control.
+    QCOMPARE(window->ComPort1->Line().baudRate(), 19200);
+    QCOMPARE(window->ComPort1->Line().stopBits(), QSerialPort::OneStop);
+    QCOMPARE(window->ComPort1->Line().flowControl(), QSerialPort::NoFlowControl);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SerialLinkTest::appliesChangedSettingsAtOpen()
+{
+    Find<QComboBox>(*window, "edtBaud")->setEditText("115200");
+    Find<QComboBox>(*window, "edtDataBits")->setEditText("7");
+    Find<QComboBox>(*window, "edtparity")->setEditText("Even");
+    Find<QComboBox>(*window, "edtStopBits")->setEditText("2");
+    Find<QComboBox>(*window, "edtDTR")->setEditText("Disabled");
+    Find<QComboBox>(*window, "edtRTS")->setEditText("Enabled");
+    Find<QCheckBox>(*window, "cbCTSFlow")->setChecked(true);
+    OpenFromRedLamp();
+
+    const SerialPortComponent::Settings& settings = window->ComPort1->settings;
+    QCOMPARE(settings.BaudRate, 115200);
+    QCOMPARE(settings.DataBits, QSerialPort::Data7);
+    QCOMPARE(settings.Parity, QSerialPort::EvenParity);
+    QCOMPARE(settings.StopBits, QSerialPort::TwoStop);
+    QCOMPARE(settings.ControlDTR, SerialPortComponent::DtrControl::Disable);
+    QCOMPARE(settings.ControlRTS, SerialPortComponent::RtsControl::Enable);
+    QVERIFY(settings.OutCTSFlow);
+    QCOMPARE(window->ComPort1->Line().baudRate(), 115200);
+    QCOMPARE(window->ComPort1->Line().stopBits(), QSerialPort::TwoStop);
+    QCOMPARE(window->ComPort1->Line().flowControl(), QSerialPort::HardwareControl);
+
+    // Texts are compared exactly: a text that matches nothing keeps the setting it had.
+    window->ComPort1->Close();
+    Find<QComboBox>(*window, "edtBaud")->setEditText("1200x");
+    Find<QComboBox>(*window, "edtparity")->setEditText("odd");
+    OpenFromRedLamp();
+    QCOMPARE(settings.BaudRate, 115200);
+    QCOMPARE(settings.Parity, QSerialPort::EvenParity);
+}
+
+void SerialLinkTest::reopensAfterSettingChangeWhileOpen()
+{
+    OpenFromRedLamp();
+    auto* baud = Find<QComboBox>(*window, "edtBaud");
+    QElapsedTimer clock;
+    clock.start();
+    baud->setCurrentIndex(baud->findText("9600"));
+    QVERIFY(!window->ComPort1->Connected());
+    // The lamp stays green until the open timer ticks.
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialConnected")->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QVERIFY(clock.elapsed() >= 190);
+    QCOMPARE(window->ComPort1->Line().baudRate(), 9600);
+    QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
+
+    // Every keystroke in the port box is a change.
+    auto* port = Find<QComboBox>(*window, "edtComPort");
+    QTest::keyClick(port->lineEdit(), Qt::Key_End);
+    QTest::keyClick(port->lineEdit(), Qt::Key_X);
+    QVERIFY(!window->ComPort1->Connected());
+    QTest::keyClick(port->lineEdit(), Qt::Key_Backspace);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+}
+
+void SerialLinkTest::rewritesUnknownDataBitsAsEight()
+{
+    Find<QComboBox>(*window, "edtDataBits")->setEditText("9");
+    OpenFromRedLamp();
+    QCOMPARE(Find<QComboBox>(*window, "edtDataBits")->currentText(), QString("8"));
+    QCOMPARE(window->ComPort1->settings.DataBits, QSerialPort::Data8);
+}
+
+void SerialLinkTest::byteDelayFieldFallsBackOrStopsConnect_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("negative") << "-5" << true << 0;
+    QTest::newRow("number") << "25" << true << 25;
+    QTest::newRow("hexadecimal") << "$A" << true << 10;
+    QTest::newRow("letters") << "abc" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+}
+
+void SerialLinkTest::byteDelayFieldFallsBackOrStopsConnect()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, valid);
+    QFETCH(int, delay);
+    auto* field = Find<QLineEdit>(*window, "edtByteDelayMs");
+    field->setText(typed);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    if (valid) {
+        QCOMPARE(window->ByteDelayMs, delay);
+        QCOMPARE(field->text(), QString::number(delay));
+        QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+        QVERIFY(boxes->boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(
+        boxes->Texts(), QStringList { QString("'%1' is not a valid integer value").arg(typed) });
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(field->text(), typed);
+    QCOMPARE(window->ByteDelayMs, 0);
+    QVERIFY(!window->tmrPortOpen->isActive());
+    QTest::qWait(300);
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+}
+
+void SerialLinkTest::showsReceivedBytesAsGreenLines()
+{
+    OpenFromRedLamp();
+    QVERIFY(line->Write("OK\rREADY"));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "OK[cr]" }, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "OK[cr]", "READY" }), 2000);
+    QCOMPARE(TrafficLineColour(*window, 0), QColor(0, 128, 0));
+}
+
+void SerialLinkTest::drainsBurstWholeAndInOrder()
+{
+    OpenFromRedLamp();
+    QByteArray burst;
+    for (int index = 0; index < 2000; ++index)
+        burst += (index % 50 == 49) ? '\r' : char('a' + index % 26);
+    QVERIFY(line->Write(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 40, 5000);
+    QString expected = QString::fromLatin1(burst);
+    expected.replace("\r", "[cr]");
+    QCOMPARE(TrafficLines(*window).join(""), expected);
+    QCOMPARE(window->RxCount(), std::size_t(0));
+}
+
+void SerialLinkTest::reportsFarEndClosingOnce()
+{
+    OpenFromRedLamp();
+    line->CloseMaster();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->ComPort1->Connected(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
+
+    // No busy loop after the loss: the process stays almost idle for a while.
+    rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(500);
+    getrusage(RUSAGE_SELF, &after);
+    const auto cpuMs = [](const rusage& usage) {
+        return usage.ru_utime.tv_sec * 1000 + usage.ru_utime.tv_usec / 1000
+            + usage.ru_stime.tv_sec * 1000 + usage.ru_stime.tv_usec / 1000;
+    };
+    QVERIFY2(cpuMs(after) - cpuMs(before) < 250,
+        qPrintable(QString::number(cpuMs(after) - cpuMs(before))));
+    QCOMPARE(boxes->boxes.size(), 1);
+}
+
+void SerialLinkTest::greenLampAndPageSwitchCloseThePort()
+{
+    OpenFromRedLamp();
+    QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
+    QVERIFY(window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
+
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(Find<QToolButton>(*window, "btnSerialConnected")->isHidden());
+
+    OpenFromRedLamp();
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
+}
+
+void SerialLinkTest::openTimerFiringOnOtherPageEndsClosed()
+{
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+}
+
+void SerialLinkTest::unknownPortStaysClosed()
+{
+    Find<QComboBox>(*window, "edtComPort")->setEditText("/dev/no-such-port");
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SerialLinkTest::writesBytesAndRaisesWriteErrorWhenClosed()
+{
+    SerialPortComponent port;
+    const std::uint8_t bytes[] = { 'h', 'i', 0x0D };
+    try {
+        port.Write(bytes);
+        QFAIL("a write on a closed port must fail");
+    } catch (const std::exception& error) {
+        QCOMPARE(QString(error.what()), QString("write function failed (error code: 9)"));
+    }
+    port.settings.Port = line->SlavePath();
+    port.Open();
+    port.Write(bytes);
+    QCOMPARE(line->ReadAtLeast(3, 2000), QByteArray("hi\r"));
+}
+
+QTEST_MAIN(SerialLinkTest)
 #include "tst_serial_link.moc"
