@@ -1,7 +1,265 @@
+#include "support/BoxCatcher.h"
+#include "support/WindowDriver.h"
+
+#include "links/ClientSocket.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
-class Placeholder : public QObject
+#include <QToolButton>
+
+namespace {
+
+// A server on the loopback address with the connections it accepted.
+class Peer
+{
+public:
+    Peer() { server.listen(QHostAddress::LocalHost); }
+    int Port() const { return server.serverPort(); }
+    QTcpSocket* WaitForConnection()
+    {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(3000))
+            return nullptr;
+        QTcpSocket* socket = server.nextPendingConnection();
+        return socket;
+    }
+    QTcpServer server;
+};
+
+int UnusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TcpipLinkTest : public QObject
 {
     Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void connectsByNameFromRedLamp();
+    void connectsByAddress();
+    void decidesNameOrAddressByFirstAndLastCharacter_data();
+    void decidesNameOrAddressByFirstAndLastCharacter();
+    void portFieldFallsBackTo3040_data();
+    void portFieldFallsBackTo3040();
+    void showsReceivedBytesAsGreenLines();
+    void changingPortWhileConnectedMovesTheConnection();
+    void leavingAddressFieldWhileConnectedDisconnects();
+    void refusedConnectionReportsItsErrorNumber();
+    void peerClosingIsADisconnect();
+    void greenLampAndPageSwitchDisconnect();
+
+private:
+    void ConnectFromRedLamp();
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<Peer> peer;
+    std::unique_ptr<TfrmRS232Tester> window;
+    QTcpSocket* far = nullptr;
 };
-QTEST_MAIN(Placeholder)
+
+void TcpipLinkTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    peer = std::make_unique<Peer>();
+    QVERIFY(peer->server.isListening());
+    window = ShowTesterWindow();
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
+    far = nullptr;
+}
+
+void TcpipLinkTest::cleanup()
+{
+    window.reset();
+    peer.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+void TcpipLinkTest::ConnectFromRedLamp()
+{
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    far = peer->WaitForConnection();
+    QVERIFY(far);
+}
+
+void TcpipLinkTest::connectsByNameFromRedLamp()
+{
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "localhost");
+    QString connectingStatus;
+    connect(window->csClient, &ClientSocket::Connecting, this,
+        [&] { connectingStatus = StatusText(*window); });
+    ConnectFromRedLamp();
+    QCOMPARE(connectingStatus, QString("Connecting to: "));
+    QCOMPARE(StatusText(*window), QString("TCPIP Connected"));
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPConnected")->isHidden());
+    QVERIFY(Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TcpipLinkTest::connectsByAddress()
+{
+    QString connectingStatus;
+    connect(window->csClient, &ClientSocket::Connecting, this,
+        [&] { connectingStatus = StatusText(*window); });
+    ConnectFromRedLamp();
+    QCOMPARE(connectingStatus, QString("Connecting to: 127.0.0.1"));
+    QCOMPARE(window->csClient->Address, QString("127.0.0.1"));
+    QVERIFY(window->csClient->Host.isEmpty());
+}
+
+void TcpipLinkTest::decidesNameOrAddressByFirstAndLastCharacter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("address") << "10.1.2.3"
+                             << ""
+                             << "10.1.2.3";
+    QTest::newRow("ends in a letter") << "10.1.2.x"
+                                      << "10.1.2.x"
+                                      << "";
+    QTest::newRow("name") << "device1"
+                          << "device1"
+                          << "";
+    QTest::newRow("starts with a digit") << "1device"
+                                         << "1device"
+                                         << "";
+    QTest::newRow("empty keeps both") << ""
+                                      << ""
+                                      << "127.0.0.1";
+}
+
+void TcpipLinkTest::decidesNameOrAddressByFirstAndLastCharacter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(QString, address);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), typed);
+    QCOMPARE(window->csClient->Host, host);
+    QCOMPARE(window->csClient->Address, address);
+}
+
+void TcpipLinkTest::portFieldFallsBackTo3040_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("port");
+    QTest::newRow("letters") << "abc" << 3040;
+    QTest::newRow("zero") << "0" << 3040;
+    QTest::newRow("beyond 16 bits") << "70000" << 3040;
+    QTest::newRow("negative") << "-1" << 3040;
+    QTest::newRow("largest") << "65535" << 65535;
+    QTest::newRow("hexadecimal") << "$BE0" << 3040;
+    QTest::newRow("plain") << "4000" << 4000;
+}
+
+void TcpipLinkTest::portFieldFallsBackTo3040()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, port);
+    auto* field = Find<QLineEdit>(*window, "edtIPPort");
+    TypeAndLeave(field, typed);
+    QCOMPARE(window->csClient->Port, port);
+    QCOMPARE(field->text(), QString::number(port));
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+}
+
+void TcpipLinkTest::showsReceivedBytesAsGreenLines()
+{
+    ConnectFromRedLamp();
+    far->write("OK\rREADY");
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "OK[cr]" }, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "OK[cr]", "READY" }), 2000);
+    QCOMPARE(TrafficLineColour(*window, 1), QColor(0, 128, 0));
+
+    QByteArray burst;
+    for (int index = 0; index < 5000; ++index)
+        burst += (index % 100 == 99) ? '\r' : char('A' + index % 26);
+    far->write(burst);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 52, 5000);
+    QString expected = QString::fromLatin1(burst);
+    expected.replace("\r", "[cr]");
+    QCOMPARE(TrafficLines(*window).mid(2).join(""), expected);
+}
+
+void TcpipLinkTest::changingPortWhileConnectedMovesTheConnection()
+{
+    ConnectFromRedLamp();
+    Peer other;
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(other.Port()));
+    QTRY_VERIFY_WITH_TIMEOUT(far->state() == QAbstractSocket::UnconnectedState, 3000);
+    QVERIFY(other.WaitForConnection());
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QCOMPARE(StatusText(*window), QString("TCPIP Connected"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TcpipLinkTest::leavingAddressFieldWhileConnectedDisconnects()
+{
+    ConnectFromRedLamp();
+    LeaveField(Find<QLineEdit>(*window, "edtIPAddress"));
+    QVERIFY(!window->csClient->Active());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(far->state() == QAbstractSocket::UnconnectedState, 3000);
+}
+
+void TcpipLinkTest::refusedConnectionReportsItsErrorNumber()
+{
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(UnusedPort()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        boxes->Texts(), QStringList { "Asynchronous socket error 111" }, 3000);
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(!window->csClient->Active());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+
+    // The red lamp still works afterwards.
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
+    ConnectFromRedLamp();
+}
+
+void TcpipLinkTest::peerClosingIsADisconnect()
+{
+    ConnectFromRedLamp();
+    far->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 3000);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+    QTest::qWait(100);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TcpipLinkTest::greenLampAndPageSwitchDisconnect()
+{
+    ConnectFromRedLamp();
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
+    QVERIFY(!window->csClient->Active());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+
+    ConnectFromRedLamp();
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    QVERIFY(!window->csClient->Active());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(Find<QToolButton>(*window, "btnTCPIPConnected")->isHidden());
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+QTEST_MAIN(TcpipLinkTest)
 #include "tst_tcpip_link.moc"
