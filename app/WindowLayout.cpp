@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -41,6 +40,9 @@ QComboBox* EditableList(const char* name, const QStringList& items, const QStrin
     auto* list = Named(new QComboBox, name);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
+    // The settings column is narrow: the boxes may be narrower than their longest item.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(3);
     list->addItems(items);
     const int index = list->findText(text);
     if (index >= 0)
@@ -97,6 +99,7 @@ void TfrmRS232Tester::BuildLayout()
     btnRepeat = Named(new QPushButton(QStringLiteral("Repeat")), "btnRepeat");
     btnRepeat->setDefault(true);
     auto* repeatLayout = new QHBoxLayout(GroupBox2);
+    repeatLayout->setContentsMargins(6, 0, 6, 2);
     repeatLayout->addWidget(lblRepeatNum);
     repeatLayout->addWidget(edtTimesToRepeat);
     repeatLayout->addWidget(Label4);
@@ -104,12 +107,16 @@ void TfrmRS232Tester::BuildLayout()
     repeatLayout->addWidget(btnRepeat);
 
     auto* sendLayout = new QGridLayout(gbSend);
+    sendLayout->setContentsMargins(6, 2, 6, 2);
+    sendLayout->setVerticalSpacing(2);
     sendLayout->addWidget(edtToData, 0, 0);
     sendLayout->addWidget(btnSend, 0, 1);
     sendLayout->addWidget(GroupBox2, 1, 0, 1, 2);
 
+    // 97 pixels high, or as high as the desktop's fonts need.
     auto* topBand = new QWidget;
-    topBand->setFixedHeight(97);
+    topBand->setMinimumHeight(97);
+    topBand->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* topLayout = new QHBoxLayout(topBand);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addWidget(clearColumn);
@@ -176,6 +183,9 @@ void TfrmRS232Tester::BuildLayout()
     btnSerialConnected->setVisible(false);
 
     auto* settingsLayout = new QFormLayout(gbComSettings);
+    settingsLayout->setContentsMargins(4, 2, 4, 2);
+    settingsLayout->setVerticalSpacing(2);
+    settingsLayout->setHorizontalSpacing(4);
     settingsLayout->addRow(lblComPort, edtComPort);
     settingsLayout->addRow(lblBaud, edtBaud);
     settingsLayout->addRow(Label3, edtDataBits);
@@ -183,9 +193,14 @@ void TfrmRS232Tester::BuildLayout()
     settingsLayout->addRow(lblStopBits, edtStopBits);
     settingsLayout->addRow(Label5, edtDTR);
     settingsLayout->addRow(lblRTS, edtRTS);
-    settingsLayout->addRow(cbCTSFlow);
-    settingsLayout->addRow(cbDSRFlow);
+    auto* flowRow = new QHBoxLayout;
+    flowRow->setSpacing(2);
+    flowRow->addWidget(cbCTSFlow);
+    flowRow->addWidget(cbDSRFlow);
+    settingsLayout->addRow(flowRow);
+    edtByteDelayMs->setMaximumWidth(40);
     auto* byteDelayRow = new QHBoxLayout;
+    byteDelayRow->setSpacing(2);
     byteDelayRow->addWidget(cbByteDelayed);
     byteDelayRow->addWidget(edtByteDelayMs);
     byteDelayRow->addWidget(Label6);
@@ -202,7 +217,7 @@ void TfrmRS232Tester::BuildLayout()
     settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     settingsArea->setWidget(gbComSettings);
     auto* serialPageLayout = new QVBoxLayout(tabSerial);
-    serialPageLayout->setContentsMargins(2, 2, 2, 2);
+    serialPageLayout->setContentsMargins(0, 0, 0, 0);
     serialPageLayout->addWidget(settingsArea);
 
     TabTCPIP = Named(new QWidget, "TabTCPIP");
@@ -249,18 +264,15 @@ void TfrmRS232Tester::BuildLayout()
     auto* trafficLayout = new QVBoxLayout(GroupBox1);
     trafficLayout->addWidget(reDataInOut);
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->setHandleWidth(5);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(leftColumn);
-    splitter->addWidget(GroupBox1);
-    splitter->setStretchFactor(1, 1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(leftColumn);
+    middle->addWidget(GroupBox1, 1);
 
     auto* central = new QWidget;
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(4, 4, 4, 0);
     centralLayout->addWidget(topBand);
-    centralLayout->addWidget(splitter, 1);
+    centralLayout->addLayout(middle, 1);
     setCentralWidget(central);
 
     sbMain = Named(new QStatusBar, "sbMain");

@@ -1,7 +1,450 @@
+#include "support/BoxCatcher.h"
+#include "support/PseudoTerminal.h"
+#include "support/WindowDriver.h"
+
+#include "links/ClientSocket.h"
+#include "links/SerialPortComponent.h"
+#include "sending/RepeatTimer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
-class Placeholder : public QObject
+#include <QToolButton>
+
+namespace {
+
+QStringList HistoryItems(const TfrmRS232Tester& window)
+{
+    QStringList items;
+    for (int index = 0; index < window.edtToData->count(); ++index)
+        items << window.edtToData->itemText(index);
+    return items;
+}
+
+void WriteFile(const QString& name, const QByteArray& contents)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+}
+
+QByteArray ReadFile(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class SendingTest : public QObject
 {
     Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void sendsTypedTextWithDelimiterOverTcp();
+    void sendsWithEnterInTheSendBox();
+    void sendsLongMessageWhole();
+    void showsNotOpenBoxesWithoutEcho();
+    void byteDelayedSendOnClosedPortRaisesWriteError();
+    void sendsOnSerialLineWholeAndByteDelayed();
+    void sendsEmptyBox_data();
+    void sendsEmptyBox();
+
+    void keepsHistoryWithoutDuplicatesUpTo25();
+    void loadsEveryLineOfHistoryFile();
+    void readsCrLfAndZeroByteInHistoryFile();
+    void savesHistoryAsLatin1WithCrLf();
+    void startsFullyWhenHistoryFileCannotBeRead();
+
+    void repeatsAtInterval_data();
+    void repeatsAtInterval();
+    void repeatBoxesFallBack_data();
+    void repeatBoxesFallBack();
+    void zeroIntervalNeverTicksAndNewIntervalRestartsWait();
+
+private:
+    void ConnectTcp();
+    QByteArray ReadFromPeer(int expected);
+    QList<qint64> SendTimesOfRun(int waitMs);
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<QTcpServer> server;
+    QTcpSocket* peer = nullptr;
+    std::unique_ptr<TfrmRS232Tester> window;
 };
-QTEST_MAIN(Placeholder)
+
+void SendingTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    server = std::make_unique<QTcpServer>();
+    QVERIFY(server->listen(QHostAddress::LocalHost));
+    peer = nullptr;
+    window = ShowTesterWindow();
+}
+
+void SendingTest::cleanup()
+{
+    window.reset();
+    server.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+void SendingTest::ConnectTcp()
+{
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(server->serverPort()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QVERIFY(server->waitForNewConnection(3000) || server->hasPendingConnections());
+    peer = server->nextPendingConnection();
+    QVERIFY(peer);
+}
+
+QByteArray SendingTest::ReadFromPeer(int expected)
+{
+    QByteArray received;
+    QDeadlineTimer deadline(5000);
+    while (received.size() < expected && !deadline.hasExpired()) {
+        QTest::qWait(5);
+        received += peer->readAll();
+    }
+    return received;
+}
+
+void SendingTest::sendsTypedTextWithDelimiterOverTcp()
+{
+    ConnectTcp();
+    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(15), QByteArray("This is a Test\r"));
+    QCOMPARE(TrafficLines(*window), QStringList { "This is a Test[cr]" });
+    QCOMPARE(TrafficLineColour(*window, 0), QApplication::palette().color(QPalette::WindowText));
+    QCOMPARE(HistoryItems(*window), QStringList { "This is a Test" });
+    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
+
+    // Groups, another delimiter and the Hex display mode.
+    window->edtToData->setEditText("AB{0D 0A}[1 2 3]");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtDelimiter"), "0a");
+    window->rdbHex->setChecked(true);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(8), QByteArray("AB\r\n\x01\x02\x03\n"));
+    QCOMPARE(TrafficLines(*window).last(), QString("{41}{42}[cr][lf]{01}{02}{03}[lf]"));
+    QCOMPARE(HistoryItems(*window), (QStringList { "AB{0D 0A}[1 2 3]", "This is a Test" }));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::sendsWithEnterInTheSendBox()
+{
+    ConnectTcp();
+    window->edtToData->setFocus();
+    window->edtToData->setEditText("ping");
+    // Keys go to the box, which has the focus, as they do from a keyboard.
+    QTest::keyClick(window->edtToData, Qt::Key_Return);
+    QCOMPARE(ReadFromPeer(5), QByteArray("ping\r"));
+    QCOMPARE(HistoryItems(*window), QStringList { "ping" });
+    QCOMPARE(window->edtToData->currentText(), QString("ping"));
+}
+
+void SendingTest::sendsLongMessageWhole()
+{
+    ConnectTcp();
+    QByteArray typed;
+    QByteArray expected;
+    for (int index = 0; index < 700; ++index) {
+        typed += char('a' + index % 26);
+        expected += char('a' + index % 26);
+    }
+    typed += "{FF 00}[200]";
+    expected += QByteArray("\xFF\x00\xC8\r", 4);
+    window->edtToData->setEditText(QString::fromLatin1(typed));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(int(expected.size())), expected);
+    QVERIFY(TrafficLines(*window).value(0).endsWith("{FF}{00}{C8}[cr]"));
+}
+
+void SendingTest::showsNotOpenBoxesWithoutEcho()
+{
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(boxes->Texts(), QStringList { "TCPIP Socket is not Open" });
+    QVERIFY(boxes->boxes.first().title.isEmpty());
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::NoIcon);
+
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(boxes->Texts(), (QStringList { "TCPIP Socket is not Open", "Serial Port is not Open" }));
+    QVERIFY(TrafficLines(*window).isEmpty());
+    QVERIFY(HistoryItems(*window).isEmpty());
+}
+
+void SendingTest::byteDelayedSendOnClosedPortRaisesWriteError()
+{
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 9)" });
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(TrafficLines(*window).isEmpty());
+    QVERIFY(HistoryItems(*window).isEmpty());
+}
+
+void SendingTest::sendsOnSerialLineWholeAndByteDelayed()
+{
+    PseudoTerminal line;
+    QVERIFY(line.IsValid());
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+
+    const QByteArray longText(1500, 'z');
+    window->edtToData->setEditText(QString::fromLatin1(longText));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(line.ReadAtLeast(1501, 5000), longText + '\r');
+
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "20");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    window->edtToData->setEditText("{01 02 03}");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY(clock.elapsed() >= 80);
+    QCOMPARE(line.ReadAtLeast(4, 2000), QByteArray("\x01\x02\x03\r"));
+    QCOMPARE(TrafficLines(*window).last(), QString("{01}{02}{03}[cr]"));
+    QCOMPARE(HistoryItems(*window).first(), QString("{01 02 03}"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::sendsEmptyBox_data()
+{
+    QTest::addColumn<bool>("useDelimiter");
+    QTest::newRow("with delimiter") << true;
+    QTest::newRow("without delimiter") << false;
+}
+
+void SendingTest::sendsEmptyBox()
+{
+    QFETCH(bool, useDelimiter);
+    ConnectTcp();
+    Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
+    window->edtToData->setEditText("");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    if (useDelimiter) {
+        QCOMPARE(ReadFromPeer(1), QByteArray("\r"));
+        QCOMPARE(TrafficLines(*window), QStringList { "[cr]" });
+    } else {
+        QTest::qWait(100);
+        QVERIFY(peer->readAll().isEmpty());
+        QVERIFY(TrafficLines(*window).isEmpty());
+    }
+    QCOMPARE(HistoryItems(*window), QStringList { "" });
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::keepsHistoryWithoutDuplicatesUpTo25()
+{
+    for (int index = 1; index <= 25; ++index)
+        window->AddToHistory(QString("item %1").arg(index));
+    QCOMPARE(HistoryItems(*window).size(), 25);
+    QCOMPARE(HistoryItems(*window).first(), QString("item 25"));
+
+    // An item already there keeps its place, wherever it is; case counts.
+    window->AddToHistory("item 3");
+    QCOMPARE(HistoryItems(*window).size(), 25);
+    QCOMPARE(HistoryItems(*window).first(), QString("item 25"));
+    window->AddToHistory("ITEM 3");
+    QCOMPARE(HistoryItems(*window).first(), QString("ITEM 3"));
+    QCOMPARE(HistoryItems(*window).size(), 25);
+    QVERIFY(!HistoryItems(*window).contains("item 1"));
+    QCOMPARE(HistoryItems(*window).last(), QString("item 2"));
+    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
+}
+
+void SendingTest::loadsEveryLineOfHistoryFile()
+{
+    window.reset();
+    QByteArray contents;
+    for (int index = 1; index <= 40; ++index)
+        contents += QByteArray("line ") + QByteArray::number(index) + "\r\n";
+    WriteFile("PLT_Hist.txt", contents);
+    window = ShowTesterWindow();
+    QCOMPARE(HistoryItems(*window).size(), 40);
+    QCOMPARE(HistoryItems(*window).first(), QString("line 1"));
+    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
+    window->AddToHistory("new");
+    QCOMPARE(HistoryItems(*window).size(), 40);
+    QCOMPARE(HistoryItems(*window).first(), QString("new"));
+    QCOMPARE(HistoryItems(*window).last(), QString("line 39"));
+}
+
+void SendingTest::readsCrLfAndZeroByteInHistoryFile()
+{
+    window.reset();
+    WriteFile("PLT_Hist.txt", QByteArray("cr\rlf\ncrlf\r\n\r\nlast\0hidden\r\n", 29));
+    window = ShowTesterWindow();
+    QCOMPARE(HistoryItems(*window), (QStringList { "cr", "lf", "crlf", "", "last" }));
+}
+
+void SendingTest::savesHistoryAsLatin1WithCrLf()
+{
+    ConnectTcp();
+    window->edtToData->setEditText(QString::fromUtf8("caf\u00e9 {E9}"));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(7), QByteArray("caf\xE9 \xE9\r"));
+    window->AddToHistory("second");
+    window.reset();
+    QCOMPARE(ReadFile("PLT_Hist.txt"), QByteArray("second\r\ncaf\xE9 {E9}\r\n"));
+
+    window = ShowTesterWindow();
+    QCOMPARE(HistoryItems(*window), (QStringList { "second", QString::fromUtf8("caf\u00e9 {E9}") }));
+    // Nothing is left beside the file from the save.
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList { "PLT_Hist.txt" });
+}
+
+void SendingTest::startsFullyWhenHistoryFileCannotBeRead()
+{
+    window.reset();
+    QVERIFY(QFile::remove("PLT_Hist.txt"));
+    QVERIFY(QDir::current().mkdir("PLT_Hist.txt"));
+    window = ShowTesterWindow();
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(boxes->boxes.first().text.contains("PLT_Hist.txt"));
+
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(window->UseDelimiter);
+    QCOMPARE(window->MaxLength, 255);
+    QCOMPARE(window->csClient->Port, 3040);
+    QCOMPARE(window->csClient->Host, QString("localhost"));
+    QVERIFY(!window->tmrRead->isActive());
+    QVERIFY(TrafficLines(*window).isEmpty());
+    ConnectTcp();
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(15), QByteArray("This is a Test\r"));
+
+    // The save at shut-down fails too: reported, and the program still ends.
+    boxes->Clear();
+    window.reset();
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY(QFileInfo("PLT_Hist.txt").isDir());
+}
+
+QList<qint64> SendingTest::SendTimesOfRun(int waitMs)
+{
+    QList<qint64> times;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    qsizetype seen = 0;
+    while (clock.elapsed() < waitMs) {
+        const qsizetype lines = TrafficLines(*window).size();
+        for (; seen < lines; ++seen)
+            times << clock.elapsed();
+        QTest::qWait(5);
+    }
+    return times;
+}
+
+void SendingTest::repeatsAtInterval_data()
+{
+    QTest::addColumn<QString>("times");
+    QTest::addColumn<QString>("delay");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("three at 500") << "3" << "500" << 3 << 500;
+    QTest::newRow("untouched boxes") << "" << "" << 2 << 500;
+    QTest::newRow("one means one") << "1" << "300" << 1 << 300;
+    QTest::newRow("zero means one") << "0" << "300" << 1 << 300;
+}
+
+void SendingTest::repeatsAtInterval()
+{
+    QFETCH(QString, times);
+    QFETCH(QString, delay);
+    QFETCH(int, sends);
+    QFETCH(int, interval);
+    ConnectTcp();
+    if (!times.isEmpty())
+        TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), times);
+    if (!delay.isEmpty())
+        TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), delay);
+    const QList<qint64> sendTimes = SendTimesOfRun(interval * (sends + 1) + 300);
+    QCOMPARE(sendTimes.size(), sends);
+    QVERIFY(sendTimes.first() < 100);
+    for (int index = 1; index < sendTimes.size(); ++index) {
+        const qint64 gap = sendTimes[index] - sendTimes[index - 1];
+        QVERIFY2(gap >= interval - 20 && gap <= interval + 200, qPrintable(QString::number(gap)));
+    }
+    QCOMPARE(ReadFromPeer(15 * sends), QByteArray("This is a Test\r").repeated(sends));
+    QVERIFY(!window->tmrRepeat->isActive());
+}
+
+void SendingTest::repeatBoxesFallBack_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("times letters") << "edtTimesToRepeat" << "abc" << "2";
+    QTest::newRow("times negative") << "edtTimesToRepeat" << "-4" << "-4";
+    QTest::newRow("delay letters") << "edtRepeatDelay" << "abc" << "500";
+    QTest::newRow("delay minus one") << "edtRepeatDelay" << "-1" << "4294967295";
+    QTest::newRow("delay hexadecimal") << "edtRepeatDelay" << "$FFFFFFFF" << "4294967295";
+    QTest::newRow("delay zero") << "edtRepeatDelay" << "0" << "0";
+}
+
+void SendingTest::repeatBoxesFallBack()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    auto* field = window->findChild<QLineEdit*>(box);
+    TypeAndLeave(field, typed);
+    QCOMPARE(field->text(), shown);
+    if (box == "edtTimesToRepeat")
+        QCOMPARE(QString::number(window->TimesToRepeat), shown);
+    else
+        QCOMPARE(QString::number(window->tmrRepeat->Interval()), shown);
+}
+
+void SendingTest::zeroIntervalNeverTicksAndNewIntervalRestartsWait()
+{
+    ConnectTcp();
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "3");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "0");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(TrafficLines(*window).size(), 1);
+
+    // A positive interval lets the waiting run go on.
+    QElapsedTimer clock;
+    clock.start();
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "150");
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 2000);
+    QVERIFY(clock.elapsed() >= 130);
+
+    // A long wait cut short by a new, shorter interval.
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "5000");
+    QTest::qWait(100);
+    clock.restart();
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "200");
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
+    QVERIFY(clock.elapsed() >= 180);
+    QVERIFY(!window->tmrRepeat->isActive());
+    QCOMPARE(ReadFromPeer(45), QByteArray("This is a Test\r").repeated(3));
+}
+
+QTEST_MAIN(SendingTest)
 #include "tst_sending.moc"
