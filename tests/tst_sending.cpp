@@ -109,7 +109,7 @@ void SendingTest::ConnectTcp()
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(server->serverPort()));
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
-    QVERIFY(server->waitForNewConnection(3000) || server->hasPendingConnections());
+    QVERIFY(server->hasPendingConnections() || server->waitForNewConnection(3000));
     peer = server->nextPendingConnection();
     QVERIFY(peer);
 }
@@ -185,7 +185,8 @@ void SendingTest::showsNotOpenBoxesWithoutEcho()
 
     Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
-    QCOMPARE(boxes->Texts(), (QStringList { "TCPIP Socket is not Open", "Serial Port is not Open" }));
+    QCOMPARE(
+        boxes->Texts(), (QStringList { "TCPIP Socket is not Open", "Serial Port is not Open" }));
     QVERIFY(TrafficLines(*window).isEmpty());
     QVERIFY(HistoryItems(*window).isEmpty());
 }
@@ -309,7 +310,8 @@ void SendingTest::savesHistoryAsLatin1WithCrLf()
     QCOMPARE(ReadFile("PLT_Hist.txt"), QByteArray("second\r\ncaf\xE9 {E9}\r\n"));
 
     window = ShowTesterWindow();
-    QCOMPARE(HistoryItems(*window), (QStringList { "second", QString::fromUtf8("caf\u00e9 {E9}") }));
+    QCOMPARE(
+        HistoryItems(*window), (QStringList { "second", QString::fromUtf8("caf\u00e9 {E9}") }));
     // Nothing is left beside the file from the save.
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList { "PLT_Hist.txt" });
 }
@@ -364,10 +366,14 @@ void SendingTest::repeatsAtInterval_data()
     QTest::addColumn<QString>("delay");
     QTest::addColumn<int>("sends");
     QTest::addColumn<int>("interval");
-    QTest::newRow("three at 500") << "3" << "500" << 3 << 500;
-    QTest::newRow("untouched boxes") << "" << "" << 2 << 500;
-    QTest::newRow("one means one") << "1" << "300" << 1 << 300;
-    QTest::newRow("zero means one") << "0" << "300" << 1 << 300;
+    QTest::newRow("three at 500") << "3"
+                                  << "500" << 3 << 500;
+    QTest::newRow("untouched boxes") << ""
+                                     << "" << 2 << 500;
+    QTest::newRow("one means one") << "1"
+                                   << "300" << 1 << 300;
+    QTest::newRow("zero means one") << "0"
+                                    << "300" << 1 << 300;
 }
 
 void SendingTest::repeatsAtInterval()
@@ -397,12 +403,24 @@ void SendingTest::repeatBoxesFallBack_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("times letters") << "edtTimesToRepeat" << "abc" << "2";
-    QTest::newRow("times negative") << "edtTimesToRepeat" << "-4" << "-4";
-    QTest::newRow("delay letters") << "edtRepeatDelay" << "abc" << "500";
-    QTest::newRow("delay minus one") << "edtRepeatDelay" << "-1" << "4294967295";
-    QTest::newRow("delay hexadecimal") << "edtRepeatDelay" << "$FFFFFFFF" << "4294967295";
-    QTest::newRow("delay zero") << "edtRepeatDelay" << "0" << "0";
+    QTest::newRow("times letters") << "edtTimesToRepeat"
+                                   << "abc"
+                                   << "2";
+    QTest::newRow("times negative") << "edtTimesToRepeat"
+                                    << "-4"
+                                    << "-4";
+    QTest::newRow("delay letters") << "edtRepeatDelay"
+                                   << "abc"
+                                   << "500";
+    QTest::newRow("delay minus one") << "edtRepeatDelay"
+                                     << "-1"
+                                     << "4294967295";
+    QTest::newRow("delay hexadecimal") << "edtRepeatDelay"
+                                       << "$FFFFFFFF"
+                                       << "4294967295";
+    QTest::newRow("delay zero") << "edtRepeatDelay"
+                                << "0"
+                                << "0";
 }
 
 void SendingTest::repeatBoxesFallBack()
