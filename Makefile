@@ -1,6 +1,7 @@
 # Two entry points for a fresh Debian machine: `make run` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= 2
+FLOOD_MB ?= 32
 PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libbenchmark-dev fonts-dejavu-core
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -27,6 +28,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bench/conversions_bench
+	$(BUILD_DIR)/bench/flood_bench $(FLOOD_MB)
 
 clean:
 	rm -rf $(BUILD_DIR)

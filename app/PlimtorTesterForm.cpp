@@ -1,6 +1,8 @@
 #include "app/PlimtorTesterForm.h"
 
 #include "app/FocusLeaveFilter.h"
+#include "app/LocalClock.h"
+#include "app/TrafficView.h"
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
 #include "sending/RepeatTimer.h"
@@ -13,6 +15,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     : QMainWindow(parent)
 {
     BuildLayout();
+    traffic = std::make_unique<TrafficView>(reDataInOut, TrafficLineCap);
+    clock = std::make_unique<LocalClock>();
     CreateComponents();
     BindTrafficHandlers();
     BindSerialHandlers();
@@ -84,7 +88,7 @@ void TfrmRS232Tester::ResetAll()
 {
     Receiver.Clear();
     tmrRead->stop();
-    reDataInOut->clear();
+    traffic->Clear();
     chkUseDelimiterClick();
     edtDelimiterExit();
     edtMaxLengthExit();

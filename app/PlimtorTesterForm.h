@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -23,6 +24,8 @@ class QToolButton;
 class ClientSocket;
 class RepeatTimer;
 class SerialPortComponent;
+class LocalClock;
+class TrafficView;
 
 enum class TrafficDirection { Sent, Received };
 
@@ -33,7 +36,7 @@ class TfrmRS232Tester : public QMainWindow
     Q_OBJECT
 public:
     // The newest traffic lines the view keeps; older ones are dropped from the top.
-    static constexpr int TrafficLineCap = 100000;
+    static constexpr int TrafficLineCap = 50000;
 
     explicit TfrmRS232Tester(QWidget* parent = nullptr);
     ~TfrmRS232Tester() override;
@@ -118,6 +121,10 @@ public:
 
     std::size_t RxCount() const { return Receiver.PendingCount(); }
 
+    // Received lines and bytes shown since start-up (also those the view has since dropped).
+    std::uint64_t ReceivedLinesShown = 0;
+    std::uint64_t ReceivedBytesShown = 0;
+
     // Start-up, reset and shut-down.
     void FormCreate();
     void FormDestroy();
@@ -189,6 +196,8 @@ private:
     // Runs handler every time field loses the focus to another control, through the error guard.
     void BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)());
 
+    std::unique_ptr<TrafficView> traffic;
+    std::unique_ptr<LocalClock> clock;
     std::string trafficLine;
 };
 

@@ -1,14 +1,12 @@
 #include "app/PlimtorTesterForm.h"
 
+#include "app/LocalClock.h"
+#include "app/TrafficView.h"
 #include "conversions/TrafficLine.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTime>
 
 namespace {
 
@@ -20,30 +18,20 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
 {
     if (data.empty())
         return;
+    if (direction == TrafficDirection::Received) {
+        ++ReceivedLinesShown;
+        ReceivedBytesShown += data.size();
+    }
     const DisplayMode mode = rdbDecimal->isChecked() ? DisplayMode::Decimal
         : rdbHex->isChecked()                        ? DisplayMode::Hex
                                                      : DisplayMode::Text;
     std::optional<TimeStamp> stamp;
-    if (chkTimeStamp->isChecked()) {
-        const QTime now = QTime::currentTime();
-        stamp = TimeStamp { now.hour(), now.minute(), now.second(), now.msec() };
-    }
+    if (chkTimeStamp->isChecked())
+        stamp = clock->Now();
     FormatTrafficLine(data, mode, stamp, trafficLine);
 
-    QTextCharFormat format;
-    format.setForeground(direction == TrafficDirection::Received
+    traffic->Append(trafficLine,
+        direction == TrafficDirection::Received
             ? ReceivedColour
             : QApplication::palette().color(QPalette::WindowText));
-
-    // A reader scrolled up keeps the place; otherwise the view follows the newest line.
-    QScrollBar* scrollBar = reDataInOut->verticalScrollBar();
-    const bool followEnd = scrollBar->value() == scrollBar->maximum();
-    QTextCursor cursor(reDataInOut->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!reDataInOut->document()->isEmpty())
-        cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(
-        QString::fromLatin1(trafficLine.data(), qsizetype(trafficLine.size())), format);
-    if (followEnd)
-        scrollBar->setValue(scrollBar->maximum());
 }

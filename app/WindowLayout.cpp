@@ -260,7 +260,6 @@ void TfrmRS232Tester::BuildLayout()
     reDataInOut->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     reDataInOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     reDataInOut->setUndoRedoEnabled(false);
-    reDataInOut->setMaximumBlockCount(TrafficLineCap);
     auto* trafficLayout = new QVBoxLayout(GroupBox1);
     trafficLayout->addWidget(reDataInOut);
 

@@ -4,6 +4,10 @@
 
 namespace {
 
+// What one notification hands over at most: a flood is taken in steps that leave the window free
+// to answer in between, and TCP holds the sender back meanwhile.
+constexpr qint64 ReadBufferLimit = 32 * 1024;
+
 // QAbstractSocket reports its own error kinds; the user sees the system's error numbers.
 int SystemErrorNumber(QAbstractSocket::SocketError error, const QString& message)
 {
@@ -39,6 +43,7 @@ ClientSocket::ClientSocket(QObject* parent)
     : QObject(parent)
     , socket(this)
 {
+    socket.setReadBufferSize(ReadBufferLimit);
     connect(&socket, &QTcpSocket::stateChanged, this, &ClientSocket::OnStateChanged);
     connect(&socket, &QTcpSocket::connected, this, &ClientSocket::OnConnected);
     connect(&socket, &QTcpSocket::disconnected, this, &ClientSocket::OnDisconnected);

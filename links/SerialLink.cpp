@@ -2,6 +2,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TesterError.h"
+#include "app/TrafficView.h"
 #include "conversions/IntegerText.h"
 #include "links/SerialPortComponent.h"
 
@@ -146,6 +147,7 @@ void TfrmRS232Tester::edtByteDelayMsExit()
 void TfrmRS232Tester::ComPort1RxChar()
 {
     // Everything waiting is drained in 512-byte steps, so no byte waits for the next arrival.
+    const TrafficView::Batch batch(*traffic);
     ReadBuf.resize(ReadChunk);
     qint64 count = 0;
     while ((count = ComPort1->Read(ReadBuf.data(), ReadChunk)) > 0)

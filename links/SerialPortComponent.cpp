@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int PortNumberLimit = 10;
+// What one notification hands over at most: a flood is taken in steps that leave the window free
+// to answer in between, and the driver holds back the rest.
+constexpr qint64 ReadBufferLimit = 32 * 1024;
 
 // Unix98 pseudo-terminal slaves have the major numbers 136 to 143.
 bool IsPseudoTerminal(int descriptor)
@@ -35,6 +38,7 @@ SerialPortComponent::SerialPortComponent(QObject* parent)
     : QObject(parent)
     , port(this)
 {
+    port.setReadBufferSize(ReadBufferLimit);
     connect(&port, &QSerialPort::readyRead, this, &SerialPortComponent::RxChar);
     connect(&port, &QSerialPort::errorOccurred, this, &SerialPortComponent::OnError);
 }

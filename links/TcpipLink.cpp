@@ -2,6 +2,7 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TesterError.h"
+#include "app/TrafficView.h"
 #include "conversions/IntegerText.h"
 #include "links/ClientSocket.h"
 
@@ -101,6 +102,7 @@ void TfrmRS232Tester::csClientError(int errorCode, const QString& message)
 
 void TfrmRS232Tester::csClientRead()
 {
+    const TrafficView::Batch batch(*traffic);
     ReadBuf.resize(ReadChunk);
     qint64 count = 0;
     while ((count = csClient->ReceiveBuf(ReadBuf.data(), ReadChunk)) > 0)

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +60,8 @@ private slots:
     void maxLengthFieldFallsBackTo512();
     void leaveHandlersRunOnEveryFocusOut();
     void uncheckedDelimiterFramesByLengthAndTime();
+    void keepsNewestLinesUpToCap();
+    void followsEndUnlessScrolledUp();
 
 private:
     std::unique_ptr<TemporaryWorkingDirectory> directory;
@@ -460,6 +464,37 @@ void WindowTest::uncheckedDelimiterFramesByLengthAndTime()
     Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(window->UseDelimiter);
+}
+
+void WindowTest::keepsNewestLinesUpToCap()
+{
+    constexpr int cap = TfrmRS232Tester::TrafficLineCap;
+    QByteArray lines;
+    for (int index = 0; index < cap + 25; ++index)
+        lines += QByteArray::number(index) + '\r';
+    // Fed in pieces, as a link would hand them over.
+    for (qsizetype offset = 0; offset < lines.size(); offset += 4096)
+        window->AccumulateReceived(Span(lines.mid(offset, 4096)));
+    const QTextDocument* document = window->reDataInOut->document();
+    QCOMPARE(document->blockCount(), cap);
+    QCOMPARE(document->firstBlock().text(), QString("25[cr]"));
+    QCOMPARE(document->lastBlock().text(), QString("%1[cr]").arg(cap + 24));
+    QCOMPARE(window->ReceivedLinesShown, std::uint64_t(cap + 25));
+    QCOMPARE(TrafficLineColour(*window, 0), Green);
+}
+
+void WindowTest::followsEndUnlessScrolledUp()
+{
+    QScrollBar* scrollBar = window->reDataInOut->verticalScrollBar();
+    for (int index = 0; index < 300; ++index)
+        window->AccumulateReceived(Span(QByteArray::number(index) + '\r'));
+    QVERIFY(scrollBar->maximum() > 0);
+    QCOMPARE(scrollBar->value(), scrollBar->maximum());
+
+    scrollBar->setValue(10);
+    window->AccumulateReceived(Span("more\r"));
+    QCOMPARE(scrollBar->value(), 10);
+    QCOMPARE(TrafficLines(*window).last(), QString("more[cr]"));
 }
 
 QTEST_MAIN(WindowTest)

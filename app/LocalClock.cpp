@@ -1,0 +1,26 @@
+#include "app/LocalClock.h"
+
+#include <QDateTime>
+
+namespace {
+
+constexpr qint64 MsPerDay = 24 * 60 * 60 * 1000;
+constexpr qint64 LookUpIntervalMs = 1000;
+
+} // namespace
+
+TimeStamp LocalClock::Now()
+{
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    qint64 msOfDay = nowMs - localMidnightMs;
+    if (!lookedUp || nowMs < lookedUpAtMs || nowMs - lookedUpAtMs >= LookUpIntervalMs || msOfDay < 0
+        || msOfDay >= MsPerDay) {
+        msOfDay =
+            QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).time().msecsSinceStartOfDay();
+        localMidnightMs = nowMs - msOfDay;
+        lookedUpAtMs = nowMs;
+        lookedUp = true;
+    }
+    const int ms = static_cast<int>(msOfDay);
+    return TimeStamp { ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000 };
+}

@@ -1,0 +1,329 @@
+// Floods the tester over a pseudo-terminal and over TCP on the loopback address and compares how
+// fast it drains the flood with a plain reading loop in the same run. Prints one table.
+#include "app/PlimtorTesterForm.h"
+#include "links/ClientSocket.h"
+#include "links/SerialPortComponent.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int LineLength = 64;
+
+// The flood: a 64 KiB block of 64-byte text lines ending in CR LF, sent over and over, so that the
+// benchmark's own memory stays small next to the tester's.
+struct Flood
+{
+    QByteArray block;
+    qint64 size = 0;
+    explicit Flood(qint64 bytes)
+    {
+        for (int line = 0; block.size() < 65536; ++line) {
+            QByteArray text = QByteArray::number(line).rightJustified(10, '0') + ' ';
+            while (text.size() < LineLength - 2)
+                text += char('A' + text.size() % 26);
+            block += text + "\r\n";
+        }
+        size = bytes - bytes % block.size();
+    }
+};
+
+void WriteAll(int descriptor, const Flood& flood)
+{
+    for (qint64 sent = 0; sent < flood.size; sent += flood.block.size()) {
+        qsizetype written = 0;
+        while (written < flood.block.size()) {
+            const ssize_t result = ::write(
+                descriptor, flood.block.constData() + written, flood.block.size() - written);
+            if (result > 0)
+                written += result;
+            else if (result < 0 && errno != EINTR && errno != EAGAIN)
+                return;
+        }
+    }
+}
+
+double ThreadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double PeakResidentMegabytes()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// A raw pseudo-terminal pair; the master is the device's end.
+struct PtyPair
+{
+    int master = -1;
+    int slave = -1;
+    QString slavePath;
+    PtyPair()
+    {
+        char name[256] = {};
+        openpty(&master, &slave, name, nullptr, nullptr);
+        termios settings {};
+        tcgetattr(master, &settings);
+        cfmakeraw(&settings);
+        tcsetattr(master, TCSANOW, &settings);
+        slavePath = QString::fromLocal8Bit(name);
+    }
+    ~PtyPair()
+    {
+        ::close(master);
+        ::close(slave);
+    }
+};
+
+// A loopback server that floods the first client it accepts.
+struct FloodServer
+{
+    int listener = -1;
+    int port = 0;
+    FloodServer()
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~FloodServer() { ::close(listener); }
+    std::thread Flood(const Flood& flood)
+    {
+        return std::thread([this, &flood] {
+            const int client = ::accept(listener, nullptr, nullptr);
+            WriteAll(client, flood);
+            ::shutdown(client, SHUT_WR);
+            char drain[256];
+            while (::read(client, drain, sizeof drain) > 0) { }
+            ::close(client);
+        });
+    }
+};
+
+double PlainReadSeconds(int descriptor, qint64 expected)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 received = 0;
+    std::vector<char> buffer(65536);
+    while (received < expected) {
+        const ssize_t result = ::read(descriptor, buffer.data(), buffer.size());
+        if (result <= 0)
+            break;
+        received += result;
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double PtyBaselineSeconds(const Flood& flood)
+{
+    PtyPair pair;
+    termios settings {};
+    tcgetattr(pair.slave, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(pair.slave, TCSANOW, &settings);
+    std::thread writer([&] { WriteAll(pair.master, flood); });
+    const double seconds = PlainReadSeconds(pair.slave, flood.size);
+    writer.join();
+    return seconds;
+}
+
+double TcpBaselineSeconds(const Flood& flood)
+{
+    FloodServer server;
+    std::thread writer = server.Flood(flood);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(server.port));
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const double seconds = PlainReadSeconds(client, flood.size);
+    ::close(client);
+    writer.join();
+    return seconds;
+}
+
+struct Measurement
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double lateMaxMs = 0;
+    double lateP99Ms = 0;
+    quint64 linesShown = 0;
+    quint64 bytesShown = 0;
+};
+
+// Runs the event loop until the tester has shown every byte but the last (a lone LF that waits for
+// the 300 ms flush), timing a 10 ms UI timer meanwhile.
+Measurement Drain(
+    TfrmRS232Tester& window, const Flood& flood, quint64 linesBefore, quint64 bytesBefore)
+{
+    Measurement result;
+    QList<double> lateness;
+    QElapsedTimer clock, tick;
+    QEventLoop loop;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    const double cpuStart = ThreadCpuSeconds();
+    QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+        lateness << std::max(0.0, tick.nsecsElapsed() / 1e6 - 10.0);
+        tick.restart();
+        if (window.ReceivedBytesShown - bytesBefore >= quint64(flood.size - 1)
+            || clock.elapsed() > 120000)
+            loop.quit();
+    });
+    clock.start();
+    tick.start();
+    probe.start();
+    loop.exec();
+    result.seconds = clock.nsecsElapsed() / 1e9;
+    result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+    probe.stop();
+    // Let the last partial line time out so that every byte is counted.
+    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::sort(lateness.begin(), lateness.end());
+    result.lateMaxMs = lateness.isEmpty() ? 0 : lateness.last();
+    result.lateP99Ms = lateness.isEmpty() ? 0 : lateness[qsizetype(lateness.size() * 0.99)];
+    result.linesShown = window.ReceivedLinesShown - linesBefore;
+    result.bytesShown = window.ReceivedBytesShown - bytesBefore;
+    return result;
+}
+
+void SetMode(TfrmRS232Tester& window, const QString& mode)
+{
+    window.chkTimeStamp->setChecked(mode.contains("stamp"));
+    (mode.contains("hex") ? window.rdbHex : window.rdbText)->setChecked(true);
+    window.btnResetAll->click();
+}
+
+Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& mode)
+{
+    PtyPair pair;
+    window.pgcConnection->setCurrentWidget(window.tabSerial);
+    window.edtComPort->setEditText(pair.slavePath);
+    window.btnSerialNotConnected->click();
+    while (!window.ComPort1->Connected())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    SetMode(window, mode);
+    const quint64 lines = window.ReceivedLinesShown, bytes = window.ReceivedBytesShown;
+    std::thread writer([&] { WriteAll(pair.master, flood); });
+    const Measurement result = Drain(window, flood, lines, bytes);
+    writer.join();
+    window.btnSerialConnected->click();
+    return result;
+}
+
+Measurement RunTcp(TfrmRS232Tester& window, const Flood& flood, const QString& mode)
+{
+    FloodServer server;
+    window.pgcConnection->setCurrentWidget(window.TabTCPIP);
+    window.edtIPAddress->setText("127.0.0.1");
+    window.edtIPPort->setText(QString::number(server.port));
+    SetMode(window, mode);
+    const quint64 lines = window.ReceivedLinesShown, bytes = window.ReceivedBytesShown;
+    std::thread writer = server.Flood(flood);
+    window.btnTCPIPNotConnected->click();
+    const Measurement result = Drain(window, flood, lines, bytes);
+    window.btnTCPIPConnected->click();
+    writer.join();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM",
+        qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 32;
+    const Flood flood(megabytes * 1024 * 1024);
+    const quint64 linesSent = quint64(flood.size / LineLength);
+
+    QTemporaryDir directory;
+    QDir::setCurrent(directory.path());
+    TfrmRS232Tester window;
+    if (qgetenv("FLOOD_HIDDEN").isEmpty())
+        window.show();
+
+    QTextStream out(stdout);
+    out << QString("%1 MB of %2-byte lines ending in CR LF per run\n\n")
+               .arg(megabytes)
+               .arg(LineLength);
+    out << "| transport | mode | MB/s | % of baseline | CPU s/MB | peak RSS MB | UI late max ms | "
+           "UI late p99 ms | lines sent | lines shown | bytes shown |\n";
+    out << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    const double sizeMb = double(flood.size) / (1024 * 1024);
+    for (const QString transport : { "pty", "tcp" }) {
+        const double baseline =
+            transport == "pty" ? PtyBaselineSeconds(flood) : TcpBaselineSeconds(flood);
+        out << QString("| %1 | plain reader | %2 | 100 | | | | | %3 | | |\n")
+                   .arg(transport)
+                   .arg(sizeMb / baseline, 0, 'f', 1)
+                   .arg(linesSent);
+        out.flush();
+        for (const QString mode : { "default", "stamp", "hex" }) {
+            const Measurement result =
+                transport == "pty" ? RunPty(window, flood, mode) : RunTcp(window, flood, mode);
+            out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |\n")
+                       .arg(transport, mode)
+                       .arg(sizeMb / result.seconds, 0, 'f', 1)
+                       .arg(100.0 * baseline / result.seconds, 0, 'f', 1)
+                       .arg(result.cpuSeconds / sizeMb, 0, 'f', 4)
+                       .arg(PeakResidentMegabytes(), 0, 'f', 0)
+                       .arg(result.lateMaxMs, 0, 'f', 1)
+                       .arg(result.lateP99Ms, 0, 'f', 1)
+                       .arg(linesSent)
+                       .arg(result.linesShown)
+                       .arg(result.bytesShown == quint64(flood.size)
+                               ? "all"
+                               : QString::number(result.bytesShown));
+            out.flush();
+        }
+    }
+    return 0;
+}
