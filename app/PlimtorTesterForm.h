@@ -5,9 +5,11 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 class QCheckBox;
 class QComboBox;
@@ -124,6 +126,8 @@ public:
     // Received lines and bytes shown since start-up (also those the view has since dropped).
     std::uint64_t ReceivedLinesShown = 0;
     std::uint64_t ReceivedBytesShown = 0;
+    // Sees every traffic line as it is shown, before the view's cap can drop it.
+    std::function<void(std::string_view line, TrafficDirection direction)> TrafficLineObserver;
 
     // Start-up, reset and shut-down.
     void FormCreate();
@@ -195,6 +199,8 @@ private:
     void Bind(Sender* sender, Signal signal, void (TfrmRS232Tester::*handler)());
     // Runs handler every time field loses the focus to another control, through the error guard.
     void BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)());
+    // Writes on the serial port; a write that lost the line leaves the lamps showing it.
+    void WriteSerial(std::span<const std::uint8_t> data);
 
     std::unique_ptr<TrafficView> traffic;
     std::unique_ptr<LocalClock> clock;

@@ -29,6 +29,8 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
     if (chkTimeStamp->isChecked())
         stamp = clock->Now();
     FormatTrafficLine(data, mode, stamp, trafficLine);
+    if (TrafficLineObserver)
+        TrafficLineObserver(trafficLine, direction);
 
     traffic->Append(trafficLine,
         direction == TrafficDirection::Received

@@ -166,14 +166,25 @@ bool TfrmRS232Tester::SendSerial(std::span<const std::uint8_t> data)
         ShowNoticeBox(this, QStringLiteral("Serial Port is not Open"));
         return false;
     }
-    ComPort1->Write(data);
+    WriteSerial(data);
     return true;
+}
+
+void TfrmRS232Tester::WriteSerial(std::span<const std::uint8_t> data)
+{
+    try {
+        ComPort1->Write(data);
+    } catch (const TesterError&) {
+        if (!ComPort1->Connected())
+            UpdateConnectionStatus();
+        throw;
+    }
 }
 
 bool TfrmRS232Tester::SendSerialByteDelayed(std::span<const std::uint8_t> data)
 {
     for (std::size_t index = 0; index < data.size(); ++index) {
-        ComPort1->Write(data.subspan(index, 1));
+        WriteSerial(data.subspan(index, 1));
         QThread::msleep(static_cast<unsigned long>(ByteDelayMs));
     }
     return true;

@@ -144,16 +144,16 @@ void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
         if (result < 0 && errno == EINTR)
             continue;
         if (result < 0 && errno != EAGAIN)
-            RaiseWriteError(errno);
+            FailWrite(errno);
         // The driver's queue is full: wait for room, but not past the time-out.
         pollfd writable { descriptor, POLLOUT, 0 };
         const int ready = ::poll(&writable, 1, static_cast<int>(deadline.remainingTime()));
         if (ready == 0)
             RaiseWriteError(ETIMEDOUT);
         if (ready < 0 && errno != EINTR)
-            RaiseWriteError(errno);
+            FailWrite(errno);
         if (writable.revents & (POLLERR | POLLHUP))
-            RaiseWriteError(EIO);
+            FailWrite(EIO);
     }
 
     // Wait until the bytes have left the driver (held back by flow control, they stay queued).
@@ -162,6 +162,14 @@ void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
         QThread::usleep(500);
     if (toggleRts)
         port.setRequestToSend(false);
+}
+
+void SerialPortComponent::FailWrite(int errorNumber)
+{
+    // A line that is gone is closed here, so that its loss is reported once, by this error.
+    if (errorNumber == EIO || errorNumber == ENXIO || errorNumber == ENODEV || errorNumber == EPIPE)
+        port.close();
+    RaiseWriteError(errorNumber);
 }
 
 qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)
@@ -178,7 +186,8 @@ void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
     // The line is gone (an adapter pulled out, the far end of a pseudo-terminal closed): close it
     // at once so that nothing polls a dead descriptor, then report it once.
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
-        const QString message = port.errorString();
+        const QString message = QStringLiteral("The serial port %1 is no longer available: %2")
+                                    .arg(port.portName(), port.errorString());
         port.close();
         emit PortLost(message);
     }

@@ -66,6 +66,7 @@ private:
     void ApplySettings();
     void OnError(QSerialPort::SerialPortError error);
     [[noreturn]] static void RaiseWriteError(int errorNumber);
+    [[noreturn]] void FailWrite(int errorNumber);
 
     QSerialPort port;
     bool opening = false;

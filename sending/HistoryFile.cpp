@@ -31,9 +31,16 @@ void WriteHistoryFile(const QString& path, const QStringList& items)
         lines.push_back(item.toLatin1().toStdString());
     const std::string text = FormatHistoryText(lines);
 
+    // Unbuffered, so that a write cut short (a full disk, a file size limit) shows in its count: a
+    // buffered flush that writes only part of the text still reports success.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw TesterError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
+    }
+    if (!file.commit())
         throw TesterError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+// The far end of a link under load, driven from a thread of its own so that the tester's UI thread
+// is free to drain what it sends.
+
+// A 64 KiB block, repeated to make a flood of any size.
+struct FloodPattern
+{
+    QByteArray block;
+    // Text lines of the given length ending in CR LF.
+    static FloodPattern TextLines(int lineLength);
+    // Every byte value, in an order that repeats only with the block.
+    static FloodPattern AllBytes();
+    // The 64-bit FNV-1a hash of the first size bytes of the flood.
+    std::uint64_t HashOfPrefix(qint64 size) const;
+};
+
+// Continues a 64-bit FNV-1a hash over more bytes.
+std::uint64_t ContinueHash(std::uint64_t hash, const std::uint8_t* bytes, std::size_t size);
+constexpr std::uint64_t HashStart = 14695981039346656037ull;
+
+// Writes size bytes of the pattern to the descriptor, waiting for room when it is non-blocking.
+// Stops early when the descriptor fails; returns what was written.
+qint64 WriteFlood(int descriptor, const FloodPattern& pattern, qint64 size);
+
+// A TCP server on 127.0.0.1 that hands its first connection to a thread of the caller's.
+class LoopbackServer
+{
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    int Port() const { return port; }
+    // Waits for the next connection; returns its descriptor, or -1.
+    int Accept();
+    // Ends a connection with a reset instead of an orderly close.
+    static void Reset(int connection);
+
+private:
+    int listener = -1;
+    int port = 0;
+};

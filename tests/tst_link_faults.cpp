@@ -1,0 +1,354 @@
+#include "support/BoxCatcher.h"
+#include "support/FloodPeer.h"
+#include "support/PseudoTerminal.h"
+#include "support/WindowDriver.h"
+
+#include "links/ClientSocket.h"
+#include "links/SerialPortComponent.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 LoadBytes()
+{
+    const QByteArray configured = qgetenv("TESTER_LOAD_MB");
+    return (configured.isEmpty() ? 50 : configured.toLongLong()) * 1024 * 1024;
+}
+
+int HexDigit(char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; }
+
+// Hashes what Hex-mode traffic lines decode back to, in the order they are shown.
+struct ShownBytes
+{
+    std::uint64_t hash = HashStart;
+    qint64 count = 0;
+    bool malformed = false;
+
+    void Decode(std::string_view line)
+    {
+        std::uint8_t bytes[512];
+        std::size_t length = 0;
+        for (std::size_t index = 0; index + 3 < line.size() + 0 && !malformed; index += 4) {
+            const std::string_view token = line.substr(index, 4);
+            if (token == "[cr]")
+                bytes[length++] = 0x0D;
+            else if (token == "[lf]")
+                bytes[length++] = 0x0A;
+            else if (token[0] == '{' && token[3] == '}')
+                bytes[length++] = std::uint8_t(HexDigit(token[1]) * 16 + HexDigit(token[2]));
+            else
+                malformed = true;
+            if (length == sizeof bytes)
+                malformed = true;
+        }
+        malformed |= line.size() % 4 != 0;
+        hash = ContinueHash(hash, bytes, length);
+        count += qint64(length);
+    }
+};
+
+qint64 ProcessCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+int OpenDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+} // namespace
+
+class LinkFaultsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void floodArrivesWholeAndInOrder_data();
+    void floodArrivesWholeAndInOrder();
+    void serialFarEndClosedInBurst();
+    void serialFarEndClosedDuringByteDelayedSend();
+    void tcpPeerResetInBurst();
+    void openCloseCyclesLeakNoDescriptors();
+    void unwritableHistoryKeepsPreviousFile();
+
+private:
+    void ObserveInHexMode();
+    void OpenSerial(const PseudoTerminal& line);
+    void ConnectTcp(int port);
+    void VerifyQuietAndWorking();
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<TfrmRS232Tester> window;
+    ShownBytes shown;
+};
+
+void LinkFaultsTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    window = ShowTesterWindow();
+    shown = ShownBytes();
+}
+
+void LinkFaultsTest::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+void LinkFaultsTest::ObserveInHexMode()
+{
+    Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
+    window->TrafficLineObserver = [this](std::string_view line, TrafficDirection direction) {
+        if (direction == TrafficDirection::Received)
+            shown.Decode(line);
+    };
+}
+
+void LinkFaultsTest::OpenSerial(const PseudoTerminal& line)
+{
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 3000);
+}
+
+void LinkFaultsTest::ConnectTcp(int port)
+{
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(port));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+}
+
+// After a fault: the process stays idle (no busy loop) and the window still answers.
+void LinkFaultsTest::VerifyQuietAndWorking()
+{
+    QTest::qWait(100);
+    const qint64 before = ProcessCpuMs();
+    QTest::qWait(1000);
+    const qint64 spent = ProcessCpuMs() - before;
+    QVERIFY2(spent < 300, qPrintable(QString("%1 ms of CPU in an idle second").arg(spent)));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
+    QVERIFY(TrafficLines(*window).isEmpty());
+    window->AccumulateReceived(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("ok\r"), 3));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 1, 2000);
+}
+
+void LinkFaultsTest::floodArrivesWholeAndInOrder_data()
+{
+    QTest::addColumn<bool>("overTcp");
+    QTest::addColumn<bool>("useDelimiter");
+    QTest::newRow("pty, delimiter") << false << true;
+    QTest::newRow("pty, length") << false << false;
+    QTest::newRow("tcp, delimiter") << true << true;
+    QTest::newRow("tcp, length") << true << false;
+}
+
+void LinkFaultsTest::floodArrivesWholeAndInOrder()
+{
+    QFETCH(bool, overTcp);
+    QFETCH(bool, useDelimiter);
+    const qint64 size = LoadBytes();
+    const FloodPattern pattern = FloodPattern::AllBytes();
+    ObserveInHexMode();
+    Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), "300");
+
+    std::thread writer;
+    PseudoTerminal line;
+    LoopbackServer server;
+    if (overTcp) {
+        writer = std::thread([&] {
+            const int connection = server.Accept();
+            WriteFlood(connection, pattern, size);
+            ::shutdown(connection, SHUT_WR);
+            char drain[64];
+            while (::read(connection, drain, sizeof drain) > 0) { }
+            ::close(connection);
+        });
+        ConnectTcp(server.Port());
+    } else {
+        OpenSerial(line);
+        writer = std::thread([&] { WriteFlood(line.Master(), pattern, size); });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count >= size || shown.malformed, 600000);
+    writer.join();
+    QVERIFY(!shown.malformed);
+    QCOMPARE(shown.count, size);
+    QCOMPARE(shown.hash, pattern.HashOfPrefix(size));
+    QCOMPARE(window->ReceivedBytesShown, std::uint64_t(size));
+    QVERIFY(boxes->boxes.isEmpty());
+    VerifyQuietAndWorking();
+}
+
+void LinkFaultsTest::serialFarEndClosedInBurst()
+{
+    const FloodPattern pattern = FloodPattern::TextLines(64);
+    PseudoTerminal line;
+    ObserveInHexMode();
+    OpenSerial(line);
+    std::atomic<qint64> written { 0 };
+    std::thread writer([&] {
+        written = WriteFlood(line.Master(), pattern, 1024 * 1024);
+        line.CloseMaster();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!window->ComPort1->Connected(), 30000);
+    writer.join();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
+    // What arrived before the line went away is shown as it was sent.
+    QTest::qWait(400);
+    QVERIFY(!shown.malformed);
+    QVERIFY(shown.count <= written);
+    QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
+    VerifyQuietAndWorking();
+    QCOMPARE(boxes->boxes.size(), 1);
+}
+
+void LinkFaultsTest::serialFarEndClosedDuringByteDelayedSend()
+{
+    PseudoTerminal line;
+    OpenSerial(line);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "10");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    window->edtToData->setEditText(QString(60, 'x'));
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        line.CloseMaster();
+    });
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    closer.join();
+    QTest::qWait(300);
+    QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 5)" });
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(TrafficLines(*window).isEmpty());
+    VerifyQuietAndWorking();
+    QCOMPARE(boxes->boxes.size(), 1);
+}
+
+void LinkFaultsTest::tcpPeerResetInBurst()
+{
+    const FloodPattern pattern = FloodPattern::TextLines(64);
+    LoopbackServer server;
+    ObserveInHexMode();
+    std::atomic<qint64> written { 0 };
+    std::thread writer([&] {
+        const int connection = server.Accept();
+        written = WriteFlood(connection, pattern, 2 * 1024 * 1024);
+        LoopbackServer::Reset(connection);
+    });
+    ConnectTcp(server.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    writer.join();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 30000);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+    QTest::qWait(400);
+    QVERIFY(!shown.malformed);
+    QVERIFY(shown.count <= written);
+    QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
+    QVERIFY(boxes->boxes.isEmpty());
+    VerifyQuietAndWorking();
+}
+
+void LinkFaultsTest::openCloseCyclesLeakNoDescriptors()
+{
+    PseudoTerminal line;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* accepted = server.nextPendingConnection())
+            connect(accepted, &QTcpSocket::disconnected, accepted, &QObject::deleteLater);
+    });
+    // One cycle of each first, so that what is made once and kept is not counted as a leak.
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+    const auto serialCycle = [&] {
+        window->OpenSerialPort();
+        QVERIFY(window->ComPort1->Connected());
+        window->btnSerialConnectedClick();
+        QVERIFY(!window->ComPort1->Connected());
+    };
+    serialCycle();
+    const int before = OpenDescriptors();
+    for (int cycle = 0; cycle < 500; ++cycle)
+        serialCycle();
+    QCOMPARE(OpenDescriptors(), before);
+
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(server.serverPort()));
+    const auto tcpCycle = [&] {
+        window->btnTCPIPNotConnectedClick();
+        QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+        window->btnTCPIPConnectedClick();
+        QVERIFY(!window->csClient->Active());
+    };
+    tcpCycle();
+    QTest::qWait(50);
+    const int beforeTcp = OpenDescriptors();
+    for (int cycle = 0; cycle < 500; ++cycle)
+        tcpCycle();
+    QTest::qWait(100);
+    QCOMPARE(OpenDescriptors(), beforeTcp);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void LinkFaultsTest::unwritableHistoryKeepsPreviousFile()
+{
+    window.reset();
+    QFile previous("PLT_Hist.txt");
+    QVERIFY(previous.open(QIODevice::WriteOnly));
+    previous.write("old one\r\nold two\r\n");
+    previous.close();
+    window = ShowTesterWindow();
+    for (int index = 0; index < 10; ++index)
+        window->AddToHistory(QString("a longer new item %1").arg(index));
+
+    // Files may not grow past a few bytes: the save fails part-way, as on a full disk.
+    rlimit original {};
+    getrlimit(RLIMIT_FSIZE, &original);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = original;
+    tiny.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    window.reset();
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(previous.open(QIODevice::ReadOnly));
+    QCOMPARE(previous.readAll(), QByteArray("old one\r\nold two\r\n"));
+    QCOMPARE(QDir::current().entryList(QDir::Files), QStringList { "PLT_Hist.txt" });
+}
+
+QTEST_MAIN(LinkFaultsTest)
+#include "tst_link_faults.moc"
