@@ -1,15 +1,27 @@
-# Two entry points for a fresh Debian machine: `make run` and `make test`.
+# Entry points for a fresh Debian machine: `make run` and `make test`.
+SHELL := /bin/bash
 BUILD_DIR ?= build
 JOBS ?= 2
 FLOOD_MB ?= 32
-PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libbenchmark-dev fonts-dejavu-core
+FUZZ_SECONDS ?= 60
+FUZZ_SHORT_SECONDS ?= 5
+PACKAGES := cmake ninja-build g++ clang libclang-rt-dev qt6-base-dev qt6-serialport-dev \
+	libbenchmark-dev fonts-dejavu-core
+FUZZ_TARGETS := send_text_fuzzer framer_fuzzer traffic_line_fuzzer integer_text_fuzzer \
+	history_text_fuzzer
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test bench build deps clean
+.PHONY: run test test-release test-sanitized bench build build-sanitized build-fuzz fuzz \
+	fuzz-short deps clean
 
 deps:
 	@missing=""; for package in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$package 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$package"; \
+	  dpkg-query -W -f='$${Status}' $$package 2>/dev/null | grep -q "install ok installed" \
+	    || missing="$$missing $$package"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
@@ -23,12 +35,49 @@ build: deps
 run: build
 	$(BUILD_DIR)/plimtor-tester
 
-test: build
+# Every test: the suite in Release, a short run of each fuzz target, the suite under ASan and UBSan.
+test: test-release fuzz-short test-sanitized
+
+test-release: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+build-sanitized: deps
+	cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTESTER_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
+	cmake --build build-sanitized -j $(JOBS)
+
+test-sanitized: build-sanitized
+	cd build-sanitized && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS)
+
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTESTER_FUZZING=ON -DBUILD_TESTING=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+	cmake --build build-fuzz -j $(JOBS)
+
+# Each target for FUZZ_SECONDS (fuzz) or FUZZ_SHORT_SECONDS (fuzz-short), from the seeds in
+# fuzz/corpus; what a run finds is kept in build-fuzz/corpus for the next.
+fuzz: build-fuzz
+	@$(MAKE) --no-print-directory run-fuzzers SECONDS_EACH=$(FUZZ_SECONDS)
+
+fuzz-short: build-fuzz
+	@$(MAKE) --no-print-directory run-fuzzers SECONDS_EACH=$(FUZZ_SHORT_SECONDS)
+
+run-fuzzers:
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$target; \
+	  echo "fuzzing $$target for $(SECONDS_EACH) s"; \
+	  build-fuzz/fuzz/$$target -max_total_time=$(SECONDS_EACH) -print_final_stats=1 \
+	    build-fuzz/corpus/$$target fuzz/corpus/$$target 2>&1 \
+	    | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|property failed|runtime error" \
+	    ; status=$${PIPESTATUS[0]}; \
+	  if [ $$status -ne 0 ]; then echo "$$target failed"; exit $$status; fi; \
+	done
 
 bench: build
 	$(BUILD_DIR)/bench/conversions_bench
 	$(BUILD_DIR)/bench/flood_bench $(FLOOD_MB)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-sanitized build-fuzz

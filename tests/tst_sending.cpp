@@ -294,7 +294,7 @@ void SendingTest::loadsEveryLineOfHistoryFile()
 void SendingTest::readsCrLfAndZeroByteInHistoryFile()
 {
     window.reset();
-    WriteFile("PLT_Hist.txt", QByteArray("cr\rlf\ncrlf\r\n\r\nlast\0hidden\r\n", 29));
+    WriteFile("PLT_Hist.txt", QByteArray("cr\rlf\ncrlf\r\n\r\nlast\0hidden\r\n", 27));
     window = ShowTesterWindow();
     QCOMPARE(HistoryItems(*window), (QStringList { "cr", "lf", "crlf", "", "last" }));
 }
