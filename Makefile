@@ -46,8 +46,10 @@ build-sanitized: deps
 	  -DTESTER_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
 	cmake --build build-sanitized -j $(JOBS)
 
+# The instrumented build is several times slower: its link floods are smaller than the Release
+# suite's 50 MB.
 test-sanitized: build-sanitized
-	cd build-sanitized && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen \
+	cd build-sanitized && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen TESTER_LOAD_MB=8 \
 	  ctest --output-on-failure -j $(JOBS)
 
 build-fuzz: deps

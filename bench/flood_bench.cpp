@@ -3,6 +3,8 @@
 #include "app/PlimtorTesterForm.h"
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
+#include "tests/support/FloodPeer.h"
+#include "tests/support/PseudoTerminal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,38 +38,17 @@ namespace {
 
 constexpr int LineLength = 64;
 
-// The flood: a 64 KiB block of 64-byte text lines ending in CR LF, sent over and over, so that the
-// benchmark's own memory stays small next to the tester's.
+// The flood: 64-byte text lines ending in CR LF, from a 64 KiB block sent over and over, so that
+// the benchmark's own memory stays small next to the tester's.
 struct Flood
 {
-    QByteArray block;
+    FloodPattern pattern = FloodPattern::TextLines(LineLength);
     qint64 size = 0;
     explicit Flood(qint64 bytes)
+        : size(bytes - bytes % pattern.block.size())
     {
-        for (int line = 0; block.size() < 65536; ++line) {
-            QByteArray text = QByteArray::number(line).rightJustified(10, '0') + ' ';
-            while (text.size() < LineLength - 2)
-                text += char('A' + text.size() % 26);
-            block += text + "\r\n";
-        }
-        size = bytes - bytes % block.size();
     }
 };
-
-void WriteAll(int descriptor, const Flood& flood)
-{
-    for (qint64 sent = 0; sent < flood.size; sent += flood.block.size()) {
-        qsizetype written = 0;
-        while (written < flood.block.size()) {
-            const ssize_t result = ::write(
-                descriptor, flood.block.constData() + written, flood.block.size() - written);
-            if (result > 0)
-                written += result;
-            else if (result < 0 && errno != EINTR && errno != EAGAIN)
-                return;
-        }
-    }
-}
 
 double ThreadCpuSeconds()
 {
@@ -87,59 +68,18 @@ double PeakResidentMegabytes()
     return 0;
 }
 
-// A raw pseudo-terminal pair; the master is the device's end.
-struct PtyPair
+// Floods the first client of the server from a thread of its own.
+std::thread FloodFirstClient(LoopbackServer& server, const Flood& flood)
 {
-    int master = -1;
-    int slave = -1;
-    QString slavePath;
-    PtyPair()
-    {
-        char name[256] = {};
-        openpty(&master, &slave, name, nullptr, nullptr);
-        termios settings {};
-        tcgetattr(master, &settings);
-        cfmakeraw(&settings);
-        tcsetattr(master, TCSANOW, &settings);
-        slavePath = QString::fromLocal8Bit(name);
-    }
-    ~PtyPair()
-    {
-        ::close(master);
-        ::close(slave);
-    }
-};
-
-// A loopback server that floods the first client it accepts.
-struct FloodServer
-{
-    int listener = -1;
-    int port = 0;
-    FloodServer()
-    {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~FloodServer() { ::close(listener); }
-    std::thread Flood(const Flood& flood)
-    {
-        return std::thread([this, &flood] {
-            const int client = ::accept(listener, nullptr, nullptr);
-            WriteAll(client, flood);
-            ::shutdown(client, SHUT_WR);
-            char drain[256];
-            while (::read(client, drain, sizeof drain) > 0) { }
-            ::close(client);
-        });
-    }
-};
+    return std::thread([&server, &flood] {
+        const int client = server.Accept();
+        WriteFlood(client, flood.pattern, flood.size);
+        ::shutdown(client, SHUT_WR);
+        char drain[256];
+        while (::read(client, drain, sizeof drain) > 0) { }
+        ::close(client);
+    });
+}
 
 double PlainReadSeconds(int descriptor, qint64 expected)
 {
@@ -158,26 +98,26 @@ double PlainReadSeconds(int descriptor, qint64 expected)
 
 double PtyBaselineSeconds(const Flood& flood)
 {
-    PtyPair pair;
+    PseudoTerminal pair;
     termios settings {};
-    tcgetattr(pair.slave, &settings);
+    tcgetattr(pair.Slave(), &settings);
     cfmakeraw(&settings);
-    tcsetattr(pair.slave, TCSANOW, &settings);
-    std::thread writer([&] { WriteAll(pair.master, flood); });
-    const double seconds = PlainReadSeconds(pair.slave, flood.size);
+    tcsetattr(pair.Slave(), TCSANOW, &settings);
+    std::thread writer([&] { WriteFlood(pair.Master(), flood.pattern, flood.size); });
+    const double seconds = PlainReadSeconds(pair.Slave(), flood.size);
     writer.join();
     return seconds;
 }
 
 double TcpBaselineSeconds(const Flood& flood)
 {
-    FloodServer server;
-    std::thread writer = server.Flood(flood);
+    LoopbackServer server;
+    std::thread writer = FloodFirstClient(server, flood);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(quint16(server.port));
+    address.sin_port = htons(quint16(server.Port()));
     ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
     const double seconds = PlainReadSeconds(client, flood.size);
     ::close(client);
@@ -242,15 +182,15 @@ void SetMode(TfrmRS232Tester& window, const QString& mode)
 
 Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& mode)
 {
-    PtyPair pair;
+    PseudoTerminal pair;
     window.pgcConnection->setCurrentWidget(window.tabSerial);
-    window.edtComPort->setEditText(pair.slavePath);
+    window.edtComPort->setEditText(pair.SlavePath());
     window.btnSerialNotConnected->click();
     while (!window.ComPort1->Connected())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SetMode(window, mode);
     const quint64 lines = window.ReceivedLinesShown, bytes = window.ReceivedBytesShown;
-    std::thread writer([&] { WriteAll(pair.master, flood); });
+    std::thread writer([&] { WriteFlood(pair.Master(), flood.pattern, flood.size); });
     const Measurement result = Drain(window, flood, lines, bytes);
     writer.join();
     window.btnSerialConnected->click();
@@ -259,13 +199,13 @@ Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& m
 
 Measurement RunTcp(TfrmRS232Tester& window, const Flood& flood, const QString& mode)
 {
-    FloodServer server;
+    LoopbackServer server;
     window.pgcConnection->setCurrentWidget(window.TabTCPIP);
     window.edtIPAddress->setText("127.0.0.1");
-    window.edtIPPort->setText(QString::number(server.port));
+    window.edtIPPort->setText(QString::number(server.Port()));
     SetMode(window, mode);
     const quint64 lines = window.ReceivedLinesShown, bytes = window.ReceivedBytesShown;
-    std::thread writer = server.Flood(flood);
+    std::thread writer = FloodFirstClient(server, flood);
     window.btnTCPIPNotConnected->click();
     const Measurement result = Drain(window, flood, lines, bytes);
     window.btnTCPIPConnected->click();

@@ -16,6 +16,7 @@ public:
     bool IsValid() const { return master >= 0; }
     QString SlavePath() const { return slavePath; }
     int Master() const { return master; }
+    int Slave() const { return slave; }
 
     bool Write(const QByteArray& bytes);
     // Reads what has arrived at the master until expected bytes are there or the time runs out.
