@@ -199,6 +199,8 @@ private:
     void Bind(Sender* sender, Signal signal, void (TfrmRS232Tester::*handler)());
     // Runs handler every time field loses the focus to another control, through the error guard.
     void BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)());
+    // Hands everything a link has received to the framer; read fills a buffer and says how much.
+    void DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read);
     // Writes on the serial port; a write that lost the line leaves the lamps showing it.
     void WriteSerial(std::span<const std::uint8_t> data);
 

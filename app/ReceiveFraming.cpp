@@ -1,5 +1,6 @@
 #include "app/PlimtorTesterForm.h"
 
+#include "app/TrafficView.h"
 #include "conversions/IntegerText.h"
 #include "conversions/SendTextEncoder.h"
 
@@ -26,6 +27,18 @@ void TfrmRS232Tester::AccumulateReceived(std::span<const std::uint8_t> data)
         tmrRead->stop();
     else if (finishedLine || !tmrRead->isActive())
         tmrRead->start();
+}
+
+void TfrmRS232Tester::DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read)
+{
+    // Everything the link holds is taken in 512-byte steps, so no byte waits for the next arrival,
+    // and the lines go into the view as one batch.
+    constexpr qint64 readChunk = 512;
+    const TrafficView::Batch batch(*traffic);
+    ReadBuf.resize(readChunk);
+    qint64 count = 0;
+    while ((count = read(ReadBuf.data(), readChunk)) > 0)
+        AccumulateReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
 }
 
 void TfrmRS232Tester::tmrReadTimer()

@@ -2,7 +2,6 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TesterError.h"
-#include "app/TrafficView.h"
 #include "conversions/IntegerText.h"
 #include "links/SerialPortComponent.h"
 
@@ -14,8 +13,6 @@
 #include <QToolButton>
 
 namespace {
-
-constexpr qint64 ReadChunk = 512;
 
 template <typename Value>
 bool LookUp(
@@ -146,12 +143,8 @@ void TfrmRS232Tester::edtByteDelayMsExit()
 
 void TfrmRS232Tester::ComPort1RxChar()
 {
-    // Everything waiting is drained in 512-byte steps, so no byte waits for the next arrival.
-    const TrafficView::Batch batch(*traffic);
-    ReadBuf.resize(ReadChunk);
-    qint64 count = 0;
-    while ((count = ComPort1->Read(ReadBuf.data(), ReadChunk)) > 0)
-        AccumulateReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
+    DrainReceived(
+        [this](std::uint8_t* buffer, qint64 maximum) { return ComPort1->Read(buffer, maximum); });
 }
 
 void TfrmRS232Tester::ComPort1Lost(const QString& message)

@@ -2,7 +2,6 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TesterError.h"
-#include "app/TrafficView.h"
 #include "conversions/IntegerText.h"
 #include "links/ClientSocket.h"
 
@@ -13,7 +12,6 @@
 namespace {
 
 constexpr int DefaultPort = 3040;
-constexpr qint64 ReadChunk = 512;
 
 bool IsDecimalDigit(QChar character) { return character >= u'0' && character <= u'9'; }
 
@@ -102,11 +100,9 @@ void TfrmRS232Tester::csClientError(int errorCode, const QString& message)
 
 void TfrmRS232Tester::csClientRead()
 {
-    const TrafficView::Batch batch(*traffic);
-    ReadBuf.resize(ReadChunk);
-    qint64 count = 0;
-    while ((count = csClient->ReceiveBuf(ReadBuf.data(), ReadChunk)) > 0)
-        AccumulateReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
+    DrainReceived([this](std::uint8_t* buffer, qint64 maximum) {
+        return csClient->ReceiveBuf(buffer, maximum);
+    });
 }
 
 bool TfrmRS232Tester::SendTCPIP(std::span<const std::uint8_t> data)
