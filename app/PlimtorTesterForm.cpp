@@ -49,14 +49,18 @@ void TfrmRS232Tester::CreateComponents()
     tmrPortOpen = new QTimer(this);
     tmrPortOpen->setObjectName(QStringLiteral("tmrPortOpen"));
     tmrPortOpen->setInterval(200);
+    // A coarse timer may fire 5 % early; these intervals are promised to the user.
+    tmrPortOpen->setTimerType(Qt::PreciseTimer);
 
     tmrRead = new QTimer(this);
     tmrRead->setObjectName(QStringLiteral("tmrRead"));
     tmrRead->setInterval(300);
+    tmrRead->setTimerType(Qt::PreciseTimer);
     tmrRead->start();
 
     tmrRepeat = new RepeatTimer(this);
     tmrRepeat->setObjectName(QStringLiteral("tmrRepeat"));
+    tmrRepeat->setTimerType(Qt::PreciseTimer);
 }
 
 void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())

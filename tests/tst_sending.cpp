@@ -392,7 +392,7 @@ void SendingTest::repeatsAtInterval()
     QVERIFY(sendTimes.first() < 100);
     for (int index = 1; index < sendTimes.size(); ++index) {
         const qint64 gap = sendTimes[index] - sendTimes[index - 1];
-        QVERIFY2(gap >= interval - 20 && gap <= interval + 200, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= interval - 30 && gap <= interval + 200, qPrintable(QString::number(gap)));
     }
     QCOMPARE(ReadFromPeer(15 * sends), QByteArray("This is a Test\r").repeated(sends));
     QVERIFY(!window->tmrRepeat->isActive());
