@@ -16,9 +16,12 @@ TrafficView::TrafficView(QPlainTextEdit* view, int lineCap)
 
 void TrafficView::Append(std::string_view line, const QColor& colour)
 {
-    if (pending.size() == std::size_t(lineCap))
+    if (pending.size() == std::size_t(lineCap)) {
+        pendingCharacters -= pending.front().text.size();
         pending.pop_front();
+    }
     pending.push_back({ QString::fromLatin1(line.data(), qsizetype(line.size())), colour.rgba() });
+    pendingCharacters += qsizetype(line.size());
     if (openBatches == 0)
         Flush();
 }
@@ -27,6 +30,7 @@ void TrafficView::Clear()
 {
     flushTimer.stop();
     pending.clear();
+    pendingCharacters = 0;
     view->clear();
 }
 
@@ -63,7 +67,13 @@ void TrafficView::Flush()
         run.clear();
     }
     pending.clear();
-    // Dropping the oldest lines by position costs a fraction of what a block count limit does.
+    pendingCharacters = 0;
+    cursor.endEditBlock();
+
+    // Dropping the oldest lines by position costs a fraction of what a block count limit does. As
+    // an edit of its own it keeps the change of each edit small: in one edit with the new lines it
+    // would span the whole document, and the view would revisit every line (measured: a third of
+    // the rate for Text lines).
     const int linesDropped = document->blockCount() - lineCap;
     if (linesDropped > 0) {
         QTextCursor oldest(document);
@@ -71,7 +81,6 @@ void TrafficView::Flush()
             document->findBlockByNumber(linesDropped).position(), QTextCursor::KeepAnchor);
         oldest.removeSelectedText();
     }
-    cursor.endEditBlock();
 
     if (followEnd) {
         scrollBar->setValue(scrollBar->maximum());
@@ -92,7 +101,7 @@ TrafficView::Batch::~Batch()
 {
     if (--traffic.openBatches != 0 || traffic.pending.empty())
         return;
-    if (traffic.pending.size() >= FlushLines)
+    if (traffic.pendingCharacters >= FlushCharacters)
         traffic.Flush();
     else if (!traffic.flushTimer.isActive())
         traffic.flushTimer.start();

@@ -20,8 +20,9 @@ public:
     // How long received lines may wait, so that a flood is drawn a few times a second rather than
     // after every chunk.
     static constexpr int FlushDelayMs = 30;
-    // How many received lines may wait at most, so that no single insertion keeps the window busy.
-    static constexpr std::size_t FlushLines = 1000;
+    // How much received text may wait at most, so that no single insertion keeps the window busy:
+    // inserting costs by the character, and a Hex line is four times a Text line.
+    static constexpr qsizetype FlushCharacters = 256 * 1024;
 
     TrafficView(QPlainTextEdit* view, int lineCap);
 
@@ -56,4 +57,5 @@ private:
     int openBatches = 0;
     QTimer flushTimer;
     std::deque<PendingLine> pending;
+    qsizetype pendingCharacters = 0;
 };

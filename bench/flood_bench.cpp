@@ -238,7 +238,14 @@ int main(int argc, char* argv[])
            "UI late p99 ms | lines sent | lines shown | bytes shown |\n";
     out << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     const double sizeMb = double(flood.size) / (1024 * 1024);
+    // FLOOD_TRANSPORTS and FLOOD_MODES (comma lists) pick a part of the table.
+    const auto chosen = [](const char* variable, const QString& name) {
+        const QByteArray list = qgetenv(variable);
+        return list.isEmpty() || list.split(',').contains(name.toLatin1());
+    };
     for (const QString transport : { "pty", "tcp" }) {
+        if (!chosen("FLOOD_TRANSPORTS", transport))
+            continue;
         const double baseline =
             transport == "pty" ? PtyBaselineSeconds(flood) : TcpBaselineSeconds(flood);
         out << QString("| %1 | plain reader | %2 | 100 | | | | | %3 | | |\n")
@@ -247,6 +254,8 @@ int main(int argc, char* argv[])
                    .arg(linesSent);
         out.flush();
         for (const QString mode : { "default", "stamp", "hex" }) {
+            if (!chosen("FLOOD_MODES", mode))
+                continue;
             const Measurement result =
                 transport == "pty" ? RunPty(window, flood, mode) : RunTcp(window, flood, mode);
             out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |\n")
