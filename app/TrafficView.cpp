@@ -68,12 +68,7 @@ void TrafficView::Flush()
     }
     pending.clear();
     pendingCharacters = 0;
-    cursor.endEditBlock();
-
-    // Dropping the oldest lines by position costs a fraction of what a block count limit does. As
-    // an edit of its own it keeps the change of each edit small: in one edit with the new lines it
-    // would span the whole document, and the view would revisit every line (measured: a third of
-    // the rate for Text lines).
+    // Dropping the oldest lines by position costs a fraction of what a block count limit does.
     const int linesDropped = document->blockCount() - lineCap;
     if (linesDropped > 0) {
         QTextCursor oldest(document);
@@ -81,6 +76,7 @@ void TrafficView::Flush()
             document->findBlockByNumber(linesDropped).position(), QTextCursor::KeepAnchor);
         oldest.removeSelectedText();
     }
+    cursor.endEditBlock();
 
     if (followEnd) {
         scrollBar->setValue(scrollBar->maximum());

@@ -22,7 +22,7 @@ public:
     static constexpr int FlushDelayMs = 30;
     // How much received text may wait at most, so that no single insertion keeps the window busy:
     // inserting costs by the character, and a Hex line is four times a Text line.
-    static constexpr qsizetype FlushCharacters = 256 * 1024;
+    static constexpr qsizetype FlushCharacters = 512 * 1024;
 
     TrafficView(QPlainTextEdit* view, int lineCap);
 
