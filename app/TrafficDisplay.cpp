@@ -10,7 +10,7 @@
 
 namespace {
 
-const QColor ReceivedColour(0, 128, 0);
+constexpr QRgb ReceivedColour = 0xFF008000;
 
 } // namespace
 
@@ -28,12 +28,16 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
     std::optional<TimeStamp> stamp;
     if (chkTimeStamp->isChecked())
         stamp = clock->Now();
-    FormatTrafficLine(data, mode, stamp, trafficLine);
-    if (TrafficLineObserver)
+    const QRgb colour = direction == TrafficDirection::Received
+        ? ReceivedColour
+        : QApplication::palette().color(QPalette::WindowText).rgba();
+    if (TrafficLineObserver) {
+        FormatTrafficLine(data, mode, stamp, trafficLine);
         TrafficLineObserver(trafficLine, direction);
-
-    traffic->Append(trafficLine,
-        direction == TrafficDirection::Received
-            ? ReceivedColour
-            : QApplication::palette().color(QPalette::WindowText));
+    }
+    traffic->Append(data, TrafficLineStyle { mode, stamp, colour });
 }
+
+bool TfrmRS232Tester::TrafficViewUpToDate() const { return traffic->UpToDate(); }
+
+bool TfrmRS232Tester::TrafficViewComplete() const { return traffic->Complete(); }

@@ -129,6 +129,7 @@ struct Measurement
 {
     double seconds = 0;
     double cpuSeconds = 0;
+    double completeSeconds = 0;
     double lateMaxMs = 0;
     double lateP99Ms = 0;
     quint64 linesShown = 0;
@@ -136,7 +137,8 @@ struct Measurement
 };
 
 // Runs the event loop until the tester has shown every byte but the last (a lone LF that waits for
-// the 300 ms flush), timing a 10 ms UI timer meanwhile.
+// the 300 ms flush) and the newest line is in the view, timing a 10 ms UI timer meanwhile; then on
+// until the view has put back the older lines it skipped to keep up.
 Measurement Drain(
     TfrmRS232Tester& window, const Flood& flood, quint64 linesBefore, quint64 bytesBefore)
 {
@@ -148,19 +150,28 @@ Measurement Drain(
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(10);
     const double cpuStart = ThreadCpuSeconds();
+    bool drained = false;
     QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
         lateness << std::max(0.0, tick.nsecsElapsed() / 1e6 - 10.0);
         tick.restart();
-        if (window.ReceivedBytesShown - bytesBefore >= quint64(flood.size - 1)
-            || clock.elapsed() > 120000)
+        if (!drained && window.ReceivedBytesShown - bytesBefore >= quint64(flood.size - 1)
+            && window.TrafficViewUpToDate()) {
+            drained = true;
+            result.seconds = clock.nsecsElapsed() / 1e9;
+            result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+        }
+        if ((drained && window.TrafficViewComplete()) || clock.elapsed() > 120000)
             loop.quit();
     });
     clock.start();
     tick.start();
     probe.start();
     loop.exec();
-    result.seconds = clock.nsecsElapsed() / 1e9;
-    result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+    if (!drained) {
+        result.seconds = clock.nsecsElapsed() / 1e9;
+        result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+    }
+    result.completeSeconds = clock.nsecsElapsed() / 1e9;
     probe.stop();
     // Let the last partial line time out so that every byte is counted.
     QTimer::singleShot(600, &loop, &QEventLoop::quit);
@@ -235,8 +246,8 @@ int main(int argc, char* argv[])
                .arg(megabytes)
                .arg(LineLength);
     out << "| transport | mode | MB/s | % of baseline | CPU s/MB | peak RSS MB | UI late max ms | "
-           "UI late p99 ms | lines sent | lines shown | bytes shown |\n";
-    out << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+           "UI late p99 ms | lines sent | lines shown | bytes shown | view complete s |\n";
+    out << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     const double sizeMb = double(flood.size) / (1024 * 1024);
     // FLOOD_TRANSPORTS and FLOOD_MODES (comma lists) pick a part of the table.
     const auto chosen = [](const char* variable, const QString& name) {
@@ -248,7 +259,7 @@ int main(int argc, char* argv[])
             continue;
         const double baseline =
             transport == "pty" ? PtyBaselineSeconds(flood) : TcpBaselineSeconds(flood);
-        out << QString("| %1 | plain reader | %2 | 100 | | | | | %3 | | |\n")
+        out << QString("| %1 | plain reader | %2 | 100 | | | | | %3 | | | |\n")
                    .arg(transport)
                    .arg(sizeMb / baseline, 0, 'f', 1)
                    .arg(linesSent);
@@ -258,7 +269,7 @@ int main(int argc, char* argv[])
                 continue;
             const Measurement result =
                 transport == "pty" ? RunPty(window, flood, mode) : RunTcp(window, flood, mode);
-            out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 |\n")
+            out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |\n")
                        .arg(transport, mode)
                        .arg(sizeMb / result.seconds, 0, 'f', 1)
                        .arg(100.0 * baseline / result.seconds, 0, 'f', 1)
@@ -270,7 +281,8 @@ int main(int argc, char* argv[])
                        .arg(result.linesShown)
                        .arg(result.bytesShown == quint64(flood.size)
                                ? "all"
-                               : QString::number(result.bytesShown));
+                               : QString::number(result.bytesShown))
+                       .arg(result.completeSeconds, 0, 'f', 2);
             out.flush();
         }
     }

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "conversions/TrafficLine.h"
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// How a line is to be shown: the display mode and time stamp in force when it was shown, and its
+// colour as 0xAARRGGBB.
+struct TrafficLineStyle
+{
+    DisplayMode mode = DisplayMode::Text;
+    std::optional<TimeStamp> stamp;
+    std::uint32_t colour = 0;
+};
+
+// The newest traffic lines as they were shown, up to a capacity, numbered in the order they came.
+// Lines are kept as bytes and formatted only when asked, so a flood that scrolls past faster than
+// anyone can read costs no formatting for the lines that are never drawn. The bytes live in large
+// blocks released once no kept line uses them, so keeping a line allocates nothing of its own.
+class TrafficLineRing
+{
+public:
+    // A capacity below one is taken as one.
+    explicit TrafficLineRing(std::size_t capacity);
+
+    // Keeps a line, dropping the oldest one when the ring is full.
+    void Push(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style);
+    // Forgets every line; numbering carries on.
+    void Clear();
+
+    // The number of the oldest line kept, and the number the next line will get.
+    std::uint64_t First() const { return first; }
+    std::uint64_t End() const { return end; }
+    std::size_t Capacity() const { return capacity; }
+
+    // For a kept line (First() <= number < End()):
+    const TrafficLineStyle& Style(std::uint64_t number) const;
+    std::span<const std::uint8_t> Bytes(std::uint64_t number) const;
+    // The length of the formatted line, or close to it (a Text line with CR or LF is longer).
+    std::size_t ShownLengthEstimate(std::uint64_t number) const;
+    void Format(std::uint64_t number, std::string& line) const;
+
+private:
+    static constexpr std::size_t BlockSize = 1024 * 1024;
+
+    struct Line
+    {
+        std::uint64_t block = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        TrafficLineStyle style;
+    };
+    struct Block
+    {
+        std::uint64_t number = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    const Line& At(std::uint64_t number) const { return lines[number % capacity]; }
+    void ReleaseUnusedBlocks();
+
+    std::size_t capacity;
+    std::vector<Line> lines;
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    std::deque<Block> blocks;
+    std::uint64_t nextBlock = 0;
+};
