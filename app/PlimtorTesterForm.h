@@ -2,11 +2,13 @@
 
 #include "conversions/ByteBuffer.h"
 #include "conversions/ReceiveFramer.h"
+#include "conversions/TrafficLineRing.h"
 
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -205,10 +207,19 @@ private:
     void BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)());
     // Hands everything a link has received to the framer; read fills a buffer and says how much.
     void DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read);
+    // Frames received bytes; says whether a line was finished.
+    bool FrameReceived(std::span<const std::uint8_t> data);
+    // Starts or stops the pause that shows a waiting line, after bytes were framed.
+    void RestartReadTimer(bool finishedLine);
     // Writes on the serial port; a write that lost the line leaves the lamps showing it.
     void WriteSerial(std::span<const std::uint8_t> data);
 
+    // How received lines look right now: display mode, time stamp and colour.
+    TrafficLineStyle CurrentTrafficStyle(TrafficDirection direction);
+
     std::unique_ptr<TrafficView> traffic;
+    // The look of the lines of the drain under way, taken once for all of them.
+    std::optional<TrafficLineStyle> drainStyle;
     std::unique_ptr<LocalClock> clock;
     std::string trafficLine;
 };

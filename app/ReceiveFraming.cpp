@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 
 void TfrmRS232Tester::BindTrafficHandlers()
@@ -18,9 +19,18 @@ void TfrmRS232Tester::BindTrafficHandlers()
 
 void TfrmRS232Tester::AccumulateReceived(std::span<const std::uint8_t> data)
 {
+    RestartReadTimer(FrameReceived(data));
+}
+
+bool TfrmRS232Tester::FrameReceived(std::span<const std::uint8_t> data)
+{
     const FramingSettings settings { UseDelimiter, Delimiter, MaxLength };
-    const bool finishedLine = Receiver.Accumulate(data, settings,
+    return Receiver.Accumulate(data, settings,
         [this](std::span<const std::uint8_t> line) { ShowData(line, TrafficDirection::Received); });
+}
+
+void TfrmRS232Tester::RestartReadTimer(bool finishedLine)
+{
     // The 300 ms run from the first byte of the waiting line: a line that began in this chunk after
     // another one ended restarts the wait, more bytes of an older line do not.
     if (Receiver.PendingCount() == 0)
@@ -32,13 +42,19 @@ void TfrmRS232Tester::AccumulateReceived(std::span<const std::uint8_t> data)
 void TfrmRS232Tester::DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read)
 {
     // Everything the link holds is taken in 512-byte steps, so no byte waits for the next arrival,
-    // and the lines go into the view as one batch.
+    // and the lines go into the view as one batch. The steps follow each other at once, so the
+    // pause timer is set once for all of them, and the lines share one look and one time stamp:
+    // all those bytes were waiting at the same moment.
     constexpr qint64 readChunk = 512;
     const TrafficView::Batch batch(*traffic);
+    drainStyle = CurrentTrafficStyle(TrafficDirection::Received);
+    const auto forgetStyle = qScopeGuard([this] { drainStyle.reset(); });
     ReadBuf.resize(readChunk);
     qint64 count = 0;
+    bool finishedLine = false;
     while ((count = read(ReadBuf.data(), readChunk)) > 0)
-        AccumulateReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
+        finishedLine |= FrameReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
+    RestartReadTimer(finishedLine);
 }
 
 void TfrmRS232Tester::tmrReadTimer()

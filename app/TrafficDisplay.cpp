@@ -14,14 +14,8 @@ constexpr QRgb ReceivedColour = 0xFF008000;
 
 } // namespace
 
-void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirection direction)
+TrafficLineStyle TfrmRS232Tester::CurrentTrafficStyle(TrafficDirection direction)
 {
-    if (data.empty())
-        return;
-    if (direction == TrafficDirection::Received) {
-        ++ReceivedLinesShown;
-        ReceivedBytesShown += data.size();
-    }
     const DisplayMode mode = rdbDecimal->isChecked() ? DisplayMode::Decimal
         : rdbHex->isChecked()                        ? DisplayMode::Hex
                                                      : DisplayMode::Text;
@@ -31,13 +25,25 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
     const QRgb colour = direction == TrafficDirection::Received
         ? ReceivedColour
         : QApplication::palette().color(QPalette::WindowText).rgba();
-    if (TrafficLineObserver) {
-        FormatTrafficLine(data, mode, stamp, trafficLine);
-        TrafficLineObserver(trafficLine, direction);
-    }
-    traffic->Append(data, TrafficLineStyle { mode, stamp, colour });
+    return { mode, stamp, colour };
 }
 
-bool TfrmRS232Tester::TrafficViewUpToDate() const { return traffic->UpToDate(); }
+void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirection direction)
+{
+    if (data.empty())
+        return;
+    if (direction == TrafficDirection::Received) {
+        ++ReceivedLinesShown;
+        ReceivedBytesShown += data.size();
+    }
+    const TrafficLineStyle style = direction == TrafficDirection::Received && drainStyle
+        ? *drainStyle
+        : CurrentTrafficStyle(direction);
+    if (TrafficLineObserver) {
+        FormatTrafficLine(data, style.mode, style.stamp, trafficLine);
+        TrafficLineObserver(trafficLine, direction);
+    }
+    traffic->Append(data, style);
+}
 
 bool TfrmRS232Tester::TrafficViewComplete() const { return traffic->Complete(); }

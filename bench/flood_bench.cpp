@@ -68,11 +68,21 @@ double PeakResidentMegabytes()
     return 0;
 }
 
-// Floods the first client of the server from a thread of its own.
-std::thread FloodFirstClient(LoopbackServer& server, const Flood& flood)
+// Both readers' clocks start when the writer is let go, so that neither gets bytes the link
+// buffered before its clock ran.
+void AwaitStart(const std::atomic<bool>& start)
 {
-    return std::thread([&server, &flood] {
+    while (!start.load())
+        std::this_thread::yield();
+}
+
+// Floods the first client of the server from a thread of its own, once start is set.
+std::thread FloodFirstClient(
+    LoopbackServer& server, const Flood& flood, const std::atomic<bool>& start)
+{
+    return std::thread([&server, &flood, &start] {
         const int client = server.Accept();
+        AwaitStart(start);
         WriteFlood(client, flood.pattern, flood.size);
         ::shutdown(client, SHUT_WR);
         char drain[256];
@@ -81,10 +91,11 @@ std::thread FloodFirstClient(LoopbackServer& server, const Flood& flood)
     });
 }
 
-double PlainReadSeconds(int descriptor, qint64 expected)
+double PlainReadSeconds(int descriptor, qint64 expected, std::atomic<bool>& start)
 {
     QElapsedTimer clock;
     clock.start();
+    start = true;
     qint64 received = 0;
     std::vector<char> buffer(65536);
     while (received < expected) {
@@ -103,8 +114,12 @@ double PtyBaselineSeconds(const Flood& flood)
     tcgetattr(pair.Slave(), &settings);
     cfmakeraw(&settings);
     tcsetattr(pair.Slave(), TCSANOW, &settings);
-    std::thread writer([&] { WriteFlood(pair.Master(), flood.pattern, flood.size); });
-    const double seconds = PlainReadSeconds(pair.Slave(), flood.size);
+    std::atomic<bool> start = false;
+    std::thread writer([&] {
+        AwaitStart(start);
+        WriteFlood(pair.Master(), flood.pattern, flood.size);
+    });
+    const double seconds = PlainReadSeconds(pair.Slave(), flood.size, start);
     writer.join();
     return seconds;
 }
@@ -112,14 +127,15 @@ double PtyBaselineSeconds(const Flood& flood)
 double TcpBaselineSeconds(const Flood& flood)
 {
     LoopbackServer server;
-    std::thread writer = FloodFirstClient(server, flood);
+    std::atomic<bool> start = false;
+    std::thread writer = FloodFirstClient(server, flood, start);
     const int client = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(quint16(server.Port()));
     ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    const double seconds = PlainReadSeconds(client, flood.size);
+    const double seconds = PlainReadSeconds(client, flood.size, start);
     ::close(client);
     writer.join();
     return seconds;
@@ -136,26 +152,31 @@ struct Measurement
     quint64 bytesShown = 0;
 };
 
-// Runs the event loop until the tester has shown every byte but the last (a lone LF that waits for
-// the 300 ms flush) and the newest line is in the view, timing a 10 ms UI timer meanwhile; then on
-// until the view has put back the older lines it skipped to keep up.
-Measurement Drain(
-    TfrmRS232Tester& window, const Flood& flood, quint64 linesBefore, quint64 bytesBefore)
+// Lets the writer go and runs the event loop until the tester has shown every byte but the last (a
+// lone LF that waits for the 300 ms flush), and on until every line the view keeps is in it, timing
+// a 10 ms UI timer meanwhile.
+Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>& start)
 {
+    const quint64 linesBefore = window.ReceivedLinesShown;
+    const quint64 bytesBefore = window.ReceivedBytesShown;
     Measurement result;
     QList<double> lateness;
     QElapsedTimer clock, tick;
     QEventLoop loop;
-    QTimer probe;
+    QTimer probe, finish;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(10);
+    finish.setTimerType(Qt::PreciseTimer);
+    finish.setInterval(1);
     const double cpuStart = ThreadCpuSeconds();
     bool drained = false;
     QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
         lateness << std::max(0.0, tick.nsecsElapsed() / 1e6 - 10.0);
         tick.restart();
-        if (!drained && window.ReceivedBytesShown - bytesBefore >= quint64(flood.size - 1)
-            && window.TrafficViewUpToDate()) {
+    });
+    // Checked every millisecond, so that a flood drained in a few tens of them is timed closely.
+    QObject::connect(&finish, &QTimer::timeout, &loop, [&] {
+        if (!drained && window.ReceivedBytesShown - bytesBefore >= quint64(flood.size - 1)) {
             drained = true;
             result.seconds = clock.nsecsElapsed() / 1e9;
             result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
@@ -163,9 +184,11 @@ Measurement Drain(
         if ((drained && window.TrafficViewComplete()) || clock.elapsed() > 120000)
             loop.quit();
     });
-    clock.start();
     tick.start();
     probe.start();
+    finish.start();
+    clock.start();
+    start = true;
     loop.exec();
     if (!drained) {
         result.seconds = clock.nsecsElapsed() / 1e9;
@@ -200,9 +223,12 @@ Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& m
     while (!window.ComPort1->Connected())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SetMode(window, mode);
-    const quint64 lines = window.ReceivedLinesShown, bytes = window.ReceivedBytesShown;
-    std::thread writer([&] { WriteFlood(pair.Master(), flood.pattern, flood.size); });
-    const Measurement result = Drain(window, flood, lines, bytes);
+    std::atomic<bool> start = false;
+    std::thread writer([&] {
+        AwaitStart(start);
+        WriteFlood(pair.Master(), flood.pattern, flood.size);
+    });
+    const Measurement result = Drain(window, flood, start);
     writer.join();
     window.btnSerialConnected->click();
     return result;
@@ -215,10 +241,12 @@ Measurement RunTcp(TfrmRS232Tester& window, const Flood& flood, const QString& m
     window.edtIPAddress->setText("127.0.0.1");
     window.edtIPPort->setText(QString::number(server.Port()));
     SetMode(window, mode);
-    const quint64 lines = window.ReceivedLinesShown, bytes = window.ReceivedBytesShown;
-    std::thread writer = FloodFirstClient(server, flood);
+    std::atomic<bool> start = false;
+    std::thread writer = FloodFirstClient(server, flood, start);
     window.btnTCPIPNotConnected->click();
-    const Measurement result = Drain(window, flood, lines, bytes);
+    while (!window.csClient->Active())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const Measurement result = Drain(window, flood, start);
     window.btnTCPIPConnected->click();
     writer.join();
     return result;
@@ -257,8 +285,17 @@ int main(int argc, char* argv[])
     for (const QString transport : { "pty", "tcp" }) {
         if (!chosen("FLOOD_TRANSPORTS", transport))
             continue;
-        const double baseline =
-            transport == "pty" ? PtyBaselineSeconds(flood) : TcpBaselineSeconds(flood);
+        // Each reader drains one flood unmeasured first, so that neither pays for first use
+        // (symbols bound on first call, memory the allocator has yet to map).
+        const auto baselineSeconds = [&] {
+            return transport == "pty" ? PtyBaselineSeconds(flood) : TcpBaselineSeconds(flood);
+        };
+        const auto run = [&](const QString& mode) {
+            return transport == "pty" ? RunPty(window, flood, mode) : RunTcp(window, flood, mode);
+        };
+        baselineSeconds();
+        const double baseline = baselineSeconds();
+        run("default");
         out << QString("| %1 | plain reader | %2 | 100 | | | | | %3 | | | |\n")
                    .arg(transport)
                    .arg(sizeMb / baseline, 0, 'f', 1)
@@ -267,8 +304,7 @@ int main(int argc, char* argv[])
         for (const QString mode : { "default", "stamp", "hex" }) {
             if (!chosen("FLOOD_MODES", mode))
                 continue;
-            const Measurement result =
-                transport == "pty" ? RunPty(window, flood, mode) : RunTcp(window, flood, mode);
+            const Measurement result = run(mode);
             out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |\n")
                        .arg(transport, mode)
                        .arg(sizeMb / result.seconds, 0, 'f', 1)

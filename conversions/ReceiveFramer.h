@@ -24,7 +24,7 @@ public:
     static constexpr std::size_t LongestLine = 512;
 
     // Feeds a chunk; showLine receives each finished line as a span that is valid only during the
-    // call. Returns whether any line was finished.
+    // call (it may point into the chunk). Returns whether any line was finished.
     template <typename LineSink>
     bool Accumulate(
         std::span<const std::uint8_t> chunk, const FramingSettings& settings, LineSink&& showLine)
@@ -45,10 +45,18 @@ public:
                     delimiterFound = true;
                 }
             }
+            const bool lineEnds = delimiterFound || RxCount + take >= limit;
+            if (lineEnds && RxCount == 0) {
+                // A whole line within the chunk is handed over from where it lies.
+                showLine(chunk.first(take));
+                chunk = chunk.subspan(take);
+                finishedAny = true;
+                continue;
+            }
             std::memcpy(RxBuf.data() + RxCount, chunk.data(), take);
             RxCount += take;
             chunk = chunk.subspan(take);
-            if (delimiterFound || RxCount >= limit) {
+            if (lineEnds) {
                 const std::size_t length = RxCount;
                 RxCount = 0;
                 showLine(std::span<const std::uint8_t>(RxBuf.data(), length));

@@ -10,23 +10,31 @@ TrafficLineRing::TrafficLineRing(std::size_t capacity)
 
 void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style)
 {
-    if (end - first == capacity)
+    if (end - first == capacity) {
         ++first;
+        firstSlot = firstSlot + 1 == capacity ? 0 : firstSlot + 1;
+    }
     if (blocks.empty()
         || blocks.back().bytes.capacity() - blocks.back().bytes.size() < bytes.size()) {
-        blocks.push_back({ nextBlock++, {} });
-        blocks.back().bytes.reserve(std::max(BlockSize, bytes.size()));
+        ReleaseUnusedBlocks();
+        // A released block is taken again, so that a flood does not map fresh memory all the time.
+        std::vector<std::uint8_t> storage;
+        if (spare.capacity() >= bytes.size())
+            storage.swap(spare);
+        storage.reserve(std::max(BlockSize, bytes.size()));
+        blocks.push_back({ nextBlock++, std::move(storage) });
     }
     Block& block = blocks.back();
-    lines[end % capacity] = { block.number, block.bytes.size(), bytes.size(), style };
+    lines[endSlot] = { block.number, block.bytes.size(), bytes.size(), style };
     block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
     ++end;
-    ReleaseUnusedBlocks();
+    endSlot = endSlot + 1 == capacity ? 0 : endSlot + 1;
 }
 
 void TrafficLineRing::Clear()
 {
     first = end;
+    firstSlot = endSlot;
     blocks.clear();
 }
 
@@ -59,7 +67,13 @@ void TrafficLineRing::Format(std::uint64_t number, std::string& line) const
 
 void TrafficLineRing::ReleaseUnusedBlocks()
 {
-    const std::uint64_t oldestUsed = At(first).block;
-    while (blocks.front().number < oldestUsed)
+    // With no line kept, every block may go; otherwise those before the oldest line's block.
+    const std::uint64_t oldestUsed = first == end ? nextBlock : lines[firstSlot].block;
+    while (!blocks.empty() && blocks.front().number < oldestUsed) {
+        if (blocks.front().bytes.capacity() == BlockSize) {
+            spare.swap(blocks.front().bytes);
+            spare.clear();
+        }
         blocks.pop_front();
+    }
 }

@@ -62,12 +62,17 @@ private:
     };
 
     const Line& At(std::uint64_t number) const { return lines[number % capacity]; }
+    // Run when a block is started, which keeps at most one block beyond those the kept lines use.
     void ReleaseUnusedBlocks();
 
     std::size_t capacity;
     std::vector<Line> lines;
     std::uint64_t first = 0;
     std::uint64_t end = 0;
+    // Where First() and End() sit in lines, kept apace so that adding a line needs no division.
+    std::size_t firstSlot = 0;
+    std::size_t endSlot = 0;
     std::deque<Block> blocks;
+    std::vector<std::uint8_t> spare;
     std::uint64_t nextBlock = 0;
 };

@@ -6,7 +6,7 @@ namespace {
 
 // What one notification hands over at most: a flood is taken in steps that leave the window free
 // to answer in between, and TCP holds the sender back meanwhile.
-constexpr qint64 ReadBufferLimit = 32 * 1024;
+constexpr qint64 ReadBufferLimit = 1024 * 1024;
 
 // QAbstractSocket reports its own error kinds; the user sees the system's error numbers.
 int SystemErrorNumber(QAbstractSocket::SocketError error, const QString& message)
