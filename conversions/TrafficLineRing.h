@@ -37,6 +37,9 @@ public:
     std::uint64_t First() const { return first; }
     std::uint64_t End() const { return end; }
     std::size_t Capacity() const { return capacity; }
+    // How many blocks of bytes are held.
+    std::size_t BlockCount() const { return blocks.size(); }
+    static constexpr std::size_t BlockSize = 1024 * 1024;
 
     // For a kept line (First() <= number < End()):
     const TrafficLineStyle& Style(std::uint64_t number) const;
@@ -46,8 +49,6 @@ public:
     void Format(std::uint64_t number, std::string& line) const;
 
 private:
-    static constexpr std::size_t BlockSize = 1024 * 1024;
-
     struct Line
     {
         std::uint64_t block = 0;

@@ -3,6 +3,7 @@
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
 #include "conversions/TrafficLine.h"
+#include "conversions/TrafficLineRing.h"
 
 #include <QTest>
 
@@ -48,6 +49,10 @@ private slots:
     void framesReceivedChunks();
     void lowerMaximumEndsLineAtNextByte();
     void flushAndClearEmptyThePendingLine();
+
+    void ringKeepsNewestLinesWhole_data();
+    void ringKeepsNewestLinesWhole();
+    void ringFormatsEachLineInItsOwnStyle();
 
     void convertsIntegerText_data();
     void convertsIntegerText();
@@ -365,6 +370,69 @@ void ConversionsTest::convertsIntegerText()
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, value);
+}
+
+void ConversionsTest::ringKeepsNewestLinesWhole_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("lineLength");
+    QTest::newRow("fewer than capacity") << 100 << 40 << 64;
+    QTest::newRow("wraps many times") << 1000 << 25000 << 300;
+    QTest::newRow("lines larger than a block") << 3 << 8 << 1500000;
+    QTest::newRow("capacity of one") << 1 << 5 << 10;
+}
+
+// Lines of different lengths cross the boundaries of the ring's byte blocks; every kept line must
+// come back with its own bytes, and the dropped ones must not hold memory.
+void ConversionsTest::ringKeepsNewestLinesWhole()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, lineCount);
+    QFETCH(int, lineLength);
+    const auto lineBytes = [&](int number) {
+        const int length = lineLength - number % 7;
+        QByteArray bytes(length, char('a' + number % 26));
+        bytes.prepend(QByteArray::number(number) + ':');
+        return bytes;
+    };
+    TrafficLineRing ring { std::size_t(capacity) };
+    for (int number = 0; number < lineCount; ++number)
+        ring.Push(Span(lineBytes(number)), TrafficLineStyle {});
+    QCOMPARE(ring.End(), std::uint64_t(lineCount));
+    QCOMPARE(ring.First(), std::uint64_t(std::max(0, lineCount - capacity)));
+    std::size_t keptBytes = 0;
+    for (std::uint64_t number = ring.First(); number < ring.End(); ++number) {
+        const std::span<const std::uint8_t> kept = ring.Bytes(number);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(kept.data()), qsizetype(kept.size())),
+            lineBytes(int(number)));
+        keptBytes += kept.size();
+    }
+    const std::size_t keptLines = std::size_t(ring.End() - ring.First());
+    QVERIFY(
+        ring.BlockCount() <= std::min(keptLines, keptBytes / TrafficLineRing::BlockSize + 2) + 1);
+
+    ring.Clear();
+    QCOMPARE(ring.First(), ring.End());
+    ring.Push(Span("after"), TrafficLineStyle {});
+    QCOMPARE(ring.End(), std::uint64_t(lineCount + 1));
+    QCOMPARE(ring.Bytes(ring.First()).size(), std::size_t(5));
+}
+
+void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
+{
+    TrafficLineRing ring(10);
+    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Text, std::nullopt, 1 });
+    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, 2 });
+    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, std::nullopt, 3 });
+    std::string line;
+    const QStringList expected { "A[cr]", "01:02:03.004 {41}[cr]", "[65][cr]" };
+    for (std::uint64_t number = 0; number < 3; ++number) {
+        ring.Format(number, line);
+        QCOMPARE(QString::fromStdString(line), expected[qsizetype(number)]);
+        QCOMPARE(ring.Style(number).colour, std::uint32_t(number + 1));
+        QVERIFY(ring.ShownLengthEstimate(number) >= line.size() - 3);
+    }
 }
 
 void ConversionsTest::readsHistoryText_data()

@@ -11,12 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <csignal>
 #include <sys/resource.h>
@@ -98,6 +100,7 @@ private:
     void OpenSerial(const PseudoTerminal& line);
     void ConnectTcp(int port);
     void VerifyQuietAndWorking();
+    void VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint64 size);
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -142,6 +145,31 @@ void LinkFaultsTest::ConnectTcp(int port)
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(port));
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+}
+
+// Once the view has caught up with a flood, it holds the newest lines up to its cap, and they read
+// back as the last bytes of the flood, whole and in order.
+void LinkFaultsTest::VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint64 size)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(window->TrafficViewComplete(), 60000);
+    const QTextDocument* document = window->reDataInOut->document();
+    QCOMPARE(std::uint64_t(document->blockCount()),
+        std::min<std::uint64_t>(TfrmRS232Tester::TrafficLineCap, window->ReceivedLinesShown));
+    ShownBytes tail;
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+        tail.Decode(block.text().toStdString());
+    QVERIFY(!tail.malformed);
+    std::uint64_t expected = HashStart;
+    const qint64 period = pattern.block.size();
+    for (qint64 position = size - tail.count; position < size;) {
+        const qint64 offset = position % period;
+        const qint64 length = std::min(period - offset, size - position);
+        expected = ContinueHash(expected,
+            reinterpret_cast<const std::uint8_t*>(pattern.block.constData()) + offset,
+            std::size_t(length));
+        position += length;
+    }
+    QCOMPARE(tail.hash, expected);
 }
 
 // After a fault: the process stays idle (no busy loop) and the window still answers.
@@ -202,6 +230,7 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
     QCOMPARE(shown.count, size);
     QCOMPARE(shown.hash, pattern.HashOfPrefix(size));
     QCOMPARE(window->ReceivedBytesShown, std::uint64_t(size));
+    VerifyViewHoldsFloodTail(pattern, size);
     QVERIFY(boxes->boxes.isEmpty());
     VerifyQuietAndWorking();
 }
