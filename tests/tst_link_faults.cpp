@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <chrono>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -288,13 +289,19 @@ void LinkFaultsTest::tcpPeerResetInBurst()
     LoopbackServer server;
     ObserveInHexMode();
     std::atomic<qint64> written { 0 };
+    std::atomic<bool> connected { false };
     std::thread writer([&] {
         const int connection = server.Accept();
+        // The burst starts once the tester has the connection up: a reset that came before would
+        // fail the connection attempt itself, and the socket would try the address once more.
+        for (int waited = 0; !connected && waited < 10000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         written = WriteFlood(connection, pattern, 2 * 1024 * 1024);
         LoopbackServer::Reset(connection);
     });
     ConnectTcp(server.Port());
     QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    connected = true;
     writer.join();
     QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 30000);
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
