@@ -8,7 +8,7 @@ FUZZ_SHORT_SECONDS ?= 5
 PACKAGES := cmake ninja-build g++ clang libclang-rt-dev qt6-base-dev qt6-serialport-dev \
 	libbenchmark-dev fonts-dejavu-core
 FUZZ_TARGETS := send_text_fuzzer framer_fuzzer traffic_line_fuzzer integer_text_fuzzer \
-	history_text_fuzzer
+	history_text_fuzzer traffic_ring_fuzzer
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \

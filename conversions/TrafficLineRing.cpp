@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-TrafficLineRing::TrafficLineRing(std::size_t capacity)
+TrafficLineRing::TrafficLineRing(std::size_t capacity, std::size_t blockSize)
     : capacity(std::max<std::size_t>(capacity, 1))
+    , blockSize(std::max<std::size_t>(blockSize, 1))
     , lines(this->capacity)
 {
 }
@@ -21,7 +22,7 @@ void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLin
         std::vector<std::uint8_t> storage;
         if (spare.capacity() >= bytes.size())
             storage.swap(spare);
-        storage.reserve(std::max(BlockSize, bytes.size()));
+        storage.reserve(std::max(blockSize, bytes.size()));
         blocks.push_back({ nextBlock++, std::move(storage) });
     }
     Block& block = blocks.back();
@@ -70,7 +71,7 @@ void TrafficLineRing::ReleaseUnusedBlocks()
     // With no line kept, every block may go; otherwise those before the oldest line's block.
     const std::uint64_t oldestUsed = first == end ? nextBlock : lines[firstSlot].block;
     while (!blocks.empty() && blocks.front().number < oldestUsed) {
-        if (blocks.front().bytes.capacity() == BlockSize) {
+        if (blocks.front().bytes.capacity() == blockSize) {
             spare.swap(blocks.front().bytes);
             spare.clear();
         }

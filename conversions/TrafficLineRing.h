@@ -25,8 +25,10 @@ struct TrafficLineStyle
 class TrafficLineRing
 {
 public:
-    // A capacity below one is taken as one.
-    explicit TrafficLineRing(std::size_t capacity);
+    static constexpr std::size_t DefaultBlockSize = 1024 * 1024;
+
+    // A capacity below one is taken as one; so is a block size.
+    explicit TrafficLineRing(std::size_t capacity, std::size_t blockSize = DefaultBlockSize);
 
     // Keeps a line, dropping the oldest one when the ring is full.
     void Push(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style);
@@ -37,9 +39,9 @@ public:
     std::uint64_t First() const { return first; }
     std::uint64_t End() const { return end; }
     std::size_t Capacity() const { return capacity; }
-    // How many blocks of bytes are held.
+    // How many blocks of bytes are held, and how large one is at least.
     std::size_t BlockCount() const { return blocks.size(); }
-    static constexpr std::size_t BlockSize = 1024 * 1024;
+    std::size_t BlockSize() const { return blockSize; }
 
     // For a kept line (First() <= number < End()):
     const TrafficLineStyle& Style(std::uint64_t number) const;
@@ -67,6 +69,7 @@ private:
     void ReleaseUnusedBlocks();
 
     std::size_t capacity;
+    std::size_t blockSize;
     std::vector<Line> lines;
     std::uint64_t first = 0;
     std::uint64_t end = 0;

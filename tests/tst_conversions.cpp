@@ -409,8 +409,7 @@ void ConversionsTest::ringKeepsNewestLinesWhole()
         keptBytes += kept.size();
     }
     const std::size_t keptLines = std::size_t(ring.End() - ring.First());
-    QVERIFY(
-        ring.BlockCount() <= std::min(keptLines, keptBytes / TrafficLineRing::BlockSize + 2) + 1);
+    QVERIFY(ring.BlockCount() <= std::min(keptLines, keptBytes / ring.BlockSize() + 2) + 1);
 
     ring.Clear();
     QCOMPARE(ring.First(), ring.End());
