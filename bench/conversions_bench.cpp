@@ -2,6 +2,7 @@
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
 #include "conversions/TrafficLine.h"
+#include "conversions/TrafficLineRing.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -82,6 +83,26 @@ void FrameReceived(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(flood.size()));
 }
 BENCHMARK(FrameReceived)->ArgName("useDelimiter")->Arg(1)->Arg(0);
+
+// Framing a flood and keeping its lines, as the receive path does before the view formats any.
+void FrameAndKeepReceived(benchmark::State& state)
+{
+    const ByteBuffer flood = ReceivedFlood(1 << 20);
+    const FramingSettings settings { true, 0x0D, 255 };
+    ReceiveFramer framer;
+    TrafficLineRing ring(50000);
+    const TrafficLineStyle style { DisplayMode::Text, TimeStamp { 9, 5, 3, 42 }, 0xFF008000 };
+    for (auto _ : state) {
+        for (std::size_t offset = 0; offset < flood.size(); offset += 512) {
+            const std::size_t length = std::min<std::size_t>(512, flood.size() - offset);
+            framer.Accumulate(std::span(flood.data() + offset, length), settings,
+                [&](std::span<const std::uint8_t> line) { ring.Push(line, style); });
+        }
+    }
+    benchmark::DoNotOptimize(ring.End());
+    state.SetBytesProcessed(state.iterations() * std::int64_t(flood.size()));
+}
+BENCHMARK(FrameAndKeepReceived);
 
 } // namespace
 
