@@ -21,7 +21,7 @@ void TrafficView::Append(std::span<const std::uint8_t> bytes, const TrafficLineS
     lines.Push(bytes, style);
     if (openBatches != 0)
         return;
-    if (WaitingEstimate() <= PromptCharacters)
+    if (WaitingFitsOneFlush())
         Flush(Backfill::Later);
     else
         ScheduleFlush();
@@ -35,13 +35,11 @@ void TrafficView::Clear()
     view->clear();
 }
 
-std::size_t TrafficView::WaitingEstimate() const
+bool TrafficView::WaitingFitsOneFlush() const
 {
-    std::size_t budget = PromptCharacters + 1;
-    const std::uint64_t start =
-        FittingStart(std::max(documentEnd, lines.First()), lines.End(), budget);
-    return start == std::max(documentEnd, lines.First()) ? PromptCharacters + 1 - budget
-                                                         : PromptCharacters + 1;
+    std::size_t budget = FlushCharacters;
+    const std::uint64_t oldestWaiting = std::max(documentEnd, lines.First());
+    return FittingStart(oldestWaiting, lines.End(), budget) == oldestWaiting;
 }
 
 std::uint64_t TrafficView::FittingStart(

@@ -13,11 +13,12 @@ class QTextCursor;
 // Puts traffic lines into the view, which holds the newest ones up to its cap, one block each.
 // Lines wait as bytes and are formatted only when they go in. Lines shown while a batch is open (a
 // link handing over what it received) go in together at the next flush, as one edit with one
-// insertion per run of same-coloured lines; a line shown outside a batch goes in at once when
-// little else waits. One flush inserts at most FlushCharacters of text, so a flood can never keep
-// the window busy: when more waits, the view starts again from the newest lines and puts the older
-// ones back, newest first, at later flushes once the flood lets it. A reader scrolled up keeps the
-// lines being read in place; otherwise the view follows the newest line.
+// insertion per run of same-coloured lines; a line shown outside a batch goes in at once, with the
+// lines waiting before it, unless they are more than one flush inserts. One flush inserts at most
+// FlushCharacters of text, so a flood can never keep the window busy: when more waits, the view
+// starts again from the newest lines and puts the older ones back, newest first, at later flushes
+// once the flood lets it. A reader scrolled up keeps the lines being read in place; otherwise the
+// view follows the newest line.
 class TrafficView
 {
 public:
@@ -27,8 +28,6 @@ public:
     // The most text one flush inserts: inserting costs by the character, and a Hex line is four
     // times a Text line.
     static constexpr std::size_t FlushCharacters = 256 * 1024;
-    // The most text that may wait for a line shown outside a batch to go in at once.
-    static constexpr std::size_t PromptCharacters = 16 * 1024;
     // Flushes are spaced by this many times what the last one cost, so that the view takes at most
     // about a fifth of the window's time under a flood.
     static constexpr int FlushSpacingFactor = 4;
@@ -66,7 +65,7 @@ private:
     void ScheduleFlush();
     // The first of the lines before end that fit into budget, stopping at oldest; spends budget.
     std::uint64_t FittingStart(std::uint64_t oldest, std::uint64_t end, std::size_t& budget) const;
-    std::size_t WaitingEstimate() const;
+    bool WaitingFitsOneFlush() const;
     void Insert(QTextCursor& cursor, std::uint64_t from, std::uint64_t to, Place place);
 
     QPlainTextEdit* view;

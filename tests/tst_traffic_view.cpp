@@ -48,7 +48,7 @@ private slots:
     void cleanup();
     void floodEndsWithEveryKeptLineInOrder();
     void readerKeepsPlaceWhileOlderLinesReturn();
-    void lineOutsideBatchGoesInAtOnceWhenLittleWaits();
+    void lineOutsideBatchGoesInAtOnceUnlessFloodWaits();
 
 private:
     // Hands lines over as one batch, as a link does with what it has received.
@@ -119,9 +119,12 @@ void TrafficViewTest::readerKeepsPlaceWhileOlderLinesReturn()
     QCOMPARE(edit->cursorForPosition(QPoint(5, 5)).block().text(), read);
 }
 
-void TrafficViewTest::lineOutsideBatchGoesInAtOnceWhenLittleWaits()
+void TrafficViewTest::lineOutsideBatchGoesInAtOnceUnlessFloodWaits()
 {
+    // With a few received lines waiting, they go in first and the line right after them.
+    Flood(0, 3);
     traffic->Append(Span("quiet"), TrafficLineStyle { DisplayMode::Text, {}, Black });
+    QCOMPARE(edit->document()->blockCount(), 4);
     QCOMPARE(edit->document()->lastBlock().text(), QString("quiet"));
 
     // Behind a flood it waits its turn, so that a line typed during a flood never stalls the
