@@ -36,9 +36,11 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
         ++ReceivedLinesShown;
         ReceivedBytesShown += data.size();
     }
-    const TrafficLineStyle style = direction == TrafficDirection::Received && drainStyle
-        ? *drainStyle
-        : CurrentTrafficStyle(direction);
+    // Lines of a drain use its look where it lies, which keeps a copy per line off a flood's path.
+    std::optional<TrafficLineStyle> ownStyle;
+    if (direction != TrafficDirection::Received || !drainStyle)
+        ownStyle = CurrentTrafficStyle(direction);
+    const TrafficLineStyle& style = ownStyle ? *ownStyle : *drainStyle;
     if (TrafficLineObserver) {
         FormatTrafficLine(data, style.mode, style.stamp, trafficLine);
         TrafficLineObserver(trafficLine, direction);

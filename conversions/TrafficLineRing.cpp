@@ -26,7 +26,13 @@ void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLin
         blocks.push_back({ nextBlock++, std::move(storage) });
     }
     Block& block = blocks.back();
-    lines[endSlot] = { block.number, block.bytes.size(), bytes.size(), style };
+    // Filled field by field: building the record elsewhere and copying it costs more than the rest
+    // of keeping a line.
+    Line& line = lines[endSlot];
+    line.block = block.number;
+    line.offset = block.bytes.size();
+    line.length = bytes.size();
+    line.style = style;
     block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
     ++end;
     endSlot = endSlot + 1 == capacity ? 0 : endSlot + 1;
