@@ -128,9 +128,8 @@ public:
     // Received lines and bytes shown since start-up (also those the view has since dropped).
     std::uint64_t ReceivedLinesShown = 0;
     std::uint64_t ReceivedBytesShown = 0;
-    // Whether the newest line shown is in the traffic view, and whether every line the view keeps
-    // is.
-    bool TrafficViewUpToDate() const;
+    // Whether every line the traffic view keeps is in it (a flood that outruns the view leaves
+    // older lines to be put back later).
     bool TrafficViewComplete() const;
     // Sees every traffic line as it is shown, before the view's cap can drop it.
     std::function<void(std::string_view line, TrafficDirection direction)> TrafficLineObserver;

@@ -129,12 +129,11 @@ void TrafficView::Insert(QTextCursor& cursor, std::uint64_t from, std::uint64_t 
     cursor.movePosition(place == Place::AtEnd ? QTextCursor::End : QTextCursor::Start);
     bool separatorFirst = place == Place::AtEnd && !documentEmpty;
     QString run;
-    bool runStarted = false;
+    std::uint64_t runFirst = from;
     QTextCharFormat format;
     for (std::uint64_t number = from; number < to; ++number) {
-        if (runStarted)
+        if (number != runFirst)
             run += QChar::ParagraphSeparator;
-        runStarted = true;
         lines.Format(number, formatted);
         run += QLatin1StringView(formatted.data(), qsizetype(formatted.size()));
         const std::uint32_t colour = lines.Style(number).colour;
@@ -146,7 +145,7 @@ void TrafficView::Insert(QTextCursor& cursor, std::uint64_t from, std::uint64_t 
         cursor.insertText(run, format);
         separatorFirst = true;
         run.clear();
-        runStarted = false;
+        runFirst = number + 1;
     }
     if (place == Place::AtStart && !documentEmpty)
         cursor.insertBlock(QTextBlockFormat(), format);

@@ -38,7 +38,6 @@ public:
     // The number of the oldest line kept, and the number the next line will get.
     std::uint64_t First() const { return first; }
     std::uint64_t End() const { return end; }
-    std::size_t Capacity() const { return capacity; }
     // How many blocks of bytes are held, and how large one is at least.
     std::size_t BlockCount() const { return blocks.size(); }
     std::size_t BlockSize() const { return blockSize; }
