@@ -9,18 +9,20 @@ constexpr qint64 LookUpIntervalMs = 1000;
 
 } // namespace
 
-TimeStamp LocalClock::Now()
+LocalDateTime LocalClock::Now()
 {
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     qint64 msOfDay = nowMs - localMidnightMs;
     if (!lookedUp || nowMs < lookedUpAtMs || nowMs - lookedUpAtMs >= LookUpIntervalMs || msOfDay < 0
         || msOfDay >= MsPerDay) {
-        msOfDay =
-            QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).time().msecsSinceStartOfDay();
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime);
+        msOfDay = local.time().msecsSinceStartOfDay();
+        localDate = local.date();
         localMidnightMs = nowMs - msOfDay;
         lookedUpAtMs = nowMs;
         lookedUp = true;
     }
     const int ms = static_cast<int>(msOfDay);
-    return TimeStamp { ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000 };
+    return LocalDateTime { localDate.year(), localDate.month(), localDate.day(),
+        TimeStamp { ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000 } };
 }

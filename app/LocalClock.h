@@ -1,18 +1,21 @@
 #pragma once
 
-#include "conversions/TrafficLine.h"
+#include "conversions/TrafficLogEntry.h"
 
+#include <QDate>
 #include <QtGlobal>
 
-// The local time of day for time stamps. Asking the time zone costs more than formatting a whole
-// line, so the local offset is looked up at most once a second and applied to the system clock.
+// The local date and time for time stamps and the log. Asking the time zone costs more than
+// formatting a whole line, so the local offset and date are looked up at most once a second and
+// applied to the system clock.
 class LocalClock
 {
 public:
-    TimeStamp Now();
+    LocalDateTime Now();
 
 private:
     qint64 localMidnightMs = 0;
     qint64 lookedUpAtMs = 0;
+    QDate localDate;
     bool lookedUp = false;
 };

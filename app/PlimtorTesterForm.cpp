@@ -2,12 +2,13 @@
 
 #include "app/FocusLeaveFilter.h"
 #include "app/LocalClock.h"
+#include "app/TrafficLog.h"
+#include "app/TrafficModel.h"
 #include "app/TrafficView.h"
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
 #include "sending/RepeatTimer.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -15,10 +16,13 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     : QMainWindow(parent)
 {
     BuildLayout();
-    traffic = std::make_unique<TrafficView>(reDataInOut, TrafficLineCap);
+    traffic = new TrafficModel(TrafficLineCap, TrafficByteBudget, this);
+    reDataInOut->setModel(traffic);
+    trafficLog = new TrafficLog(this);
     clock = std::make_unique<LocalClock>();
     CreateComponents();
     BindTrafficHandlers();
+    BindRecordHandlers();
     BindSerialHandlers();
     BindTcpipHandlers();
     BindStatusHandlers();
@@ -30,6 +34,9 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
 TfrmRS232Tester::~TfrmRS232Tester()
 {
     FormDestroy();
+    // The log writes out what waits as it goes; a failure then has no window left to tell.
+    trafficLog->disconnect(this);
+    delete trafficLog;
     // Release the components while the window is still whole: no notification of theirs may reach
     // a handler once the window has begun to come apart.
     for (QObject* component :

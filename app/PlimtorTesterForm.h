@@ -3,6 +3,7 @@
 #include "conversions/ByteBuffer.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/TrafficLineRing.h"
+#include "conversions/TrafficLogEntry.h"
 
 #include <QMainWindow>
 #include <cstdint>
@@ -18,7 +19,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -29,6 +29,8 @@ class ClientSocket;
 class RepeatTimer;
 class SerialPortComponent;
 class LocalClock;
+class TrafficLog;
+class TrafficModel;
 class TrafficView;
 
 enum class TrafficDirection { Sent, Received };
@@ -39,8 +41,17 @@ class TfrmRS232Tester : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The newest traffic lines the view keeps; older ones are dropped from the top.
-    static constexpr int TrafficLineCap = 50000;
+    // The newest traffic lines the view keeps, and the most bytes they may hold: a million lines
+    // of up to 67 bytes each. Older lines are dropped from the top.
+    static constexpr int TrafficLineCap = 1000000;
+    static constexpr std::size_t TrafficByteBudget = 64 * 1024 * 1024;
+
+    // Where to log the traffic, and whether to add to what the file holds.
+    struct LogFileChoice
+    {
+        QString path;
+        bool append = false;
+    };
 
     explicit TfrmRS232Tester(QWidget* parent = nullptr);
     ~TfrmRS232Tester() override;
@@ -99,9 +110,14 @@ public:
     QToolButton* btnTCPIPNotConnected = nullptr;
     QToolButton* btnTCPIPConnected = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QPlainTextEdit* reDataInOut = nullptr;
+    TrafficView* reDataInOut = nullptr;
+    // Where a note typed into the traffic view is written; shown while one is.
+    QLineEdit* edtNote = nullptr;
+    QPushButton* btnLog = nullptr;
     QStatusBar* sbMain = nullptr;
     QLabel* sbMainPanel0 = nullptr;
+    // The traffic log's file, or why logging stopped.
+    QLabel* sbLogPanel = nullptr;
 
     // Components and timers.
     SerialPortComponent* ComPort1 = nullptr;
@@ -128,9 +144,13 @@ public:
     // Received lines and bytes shown since start-up (also those the view has since dropped).
     std::uint64_t ReceivedLinesShown = 0;
     std::uint64_t ReceivedBytesShown = 0;
-    // Whether every line the traffic view keeps is in it (a flood that outruns the view leaves
-    // older lines to be put back later).
+    // Whether every line shown is a row of the traffic view (lines of a flood become rows a frame
+    // at a time), and whether the newest of them has been painted too.
     bool TrafficViewComplete() const;
+    bool TrafficViewShowsNewest() const;
+    // Asks the user where to log, offering suggestedPath; nothing when the user cancels. Tests
+    // replace it to choose without a dialog.
+    std::function<std::optional<LogFileChoice>(const QString& suggestedPath)> ChooseLogFile;
     // Sees every traffic line as it is shown, before the view's cap can drop it.
     std::function<void(std::string_view line, TrafficDirection direction)> TrafficLineObserver;
 
@@ -147,6 +167,17 @@ public:
     void chkUseDelimiterClick();
     void edtDelimiterExit();
     void edtMaxLengthExit();
+
+    // Notes and the traffic log.
+    void reDataInOutNoteTyped(const QString& text);
+    void edtNoteReturn();
+    void edtNoteEscape();
+    void AddNote(const QString& text);
+    void btnLogClick();
+    // Logs every traffic line and note to path from now on; says whether the file could be opened.
+    bool StartLog(const QString& path, bool append);
+    void StopLog();
+    void TrafficLogFailed(const QString& message);
 
     // Serial link.
     void btnSerialNotConnectedClick();
@@ -194,6 +225,7 @@ private:
     void BuildLayout();
     void CreateComponents();
     void BindTrafficHandlers();
+    void BindRecordHandlers();
     void BindSerialHandlers();
     void BindTcpipHandlers();
     void BindStatusHandlers();
@@ -213,14 +245,25 @@ private:
     // Writes on the serial port; a write that lost the line leaves the lamps showing it.
     void WriteSerial(std::span<const std::uint8_t> data);
 
-    // How received lines look right now: display mode, time stamp and colour.
-    TrafficLineStyle CurrentTrafficStyle(TrafficDirection direction);
+    // How a line shown now looks: display mode, time stamp, colour and kind.
+    TrafficLineStyle CurrentTrafficStyle(TrafficLineKind kind, const LocalDateTime& now);
+    // Puts a line into the view, and into the log when one is kept.
+    // entryStart is how its log entry starts: made here when empty, so a drain makes it once.
+    void RecordLine(std::span<const std::uint8_t> data, const TrafficLineStyle& style,
+        const LocalDateTime& now, std::string& entryStart);
+    // Says in the status bar and in the traffic view why logging stopped.
+    void ReportLogStopped(const QString& message);
 
-    std::unique_ptr<TrafficView> traffic;
-    // The look of the lines of the drain under way, taken once for all of them.
+    TrafficModel* traffic = nullptr;
+    TrafficLog* trafficLog = nullptr;
+    // The time and look of the lines of the drain under way, taken once for all of them.
+    std::optional<LocalDateTime> drainTime;
     std::optional<TrafficLineStyle> drainStyle;
+    // How the drain's log entries start, made when the first of them is logged.
+    std::string drainLogStart;
     std::unique_ptr<LocalClock> clock;
     std::string trafficLine;
+    std::string logEntry;
 };
 
 #include "app/HandlerGuard.h"

@@ -1,6 +1,7 @@
 #include "app/PlimtorTesterForm.h"
 
-#include "app/TrafficView.h"
+#include "app/LocalClock.h"
+#include "app/TrafficModel.h"
 #include "conversions/IntegerText.h"
 #include "conversions/SendTextEncoder.h"
 
@@ -46,9 +47,14 @@ void TfrmRS232Tester::DrainReceived(const std::function<qint64(std::uint8_t*, qi
     // pause timer is set once for all of them, and the lines share one look and one time stamp:
     // all those bytes were waiting at the same moment.
     constexpr qint64 readChunk = 512;
-    const TrafficView::Batch batch(*traffic);
-    drainStyle = CurrentTrafficStyle(TrafficDirection::Received);
-    const auto forgetStyle = qScopeGuard([this] { drainStyle.reset(); });
+    const TrafficModel::Batch batch(*traffic);
+    drainTime = clock->Now();
+    drainStyle = CurrentTrafficStyle(TrafficLineKind::Received, *drainTime);
+    drainLogStart.clear();
+    const auto forgetStyle = qScopeGuard([this] {
+        drainStyle.reset();
+        drainTime.reset();
+    });
     ReadBuf.resize(readChunk);
     qint64 count = 0;
     bool finishedLine = false;

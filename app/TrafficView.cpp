@@ -1,164 +1,356 @@
 #include "app/TrafficView.h"
 
-#include <QPlainTextEdit>
+#include "app/TrafficModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
-TrafficView::TrafficView(QPlainTextEdit* view, int lineCap)
-    : view(view)
-    , lines(std::size_t(std::max(lineCap, 1)))
+namespace {
+
+// Room between the view's edge and the text.
+constexpr int Margin = 3;
+
+bool IsNoteText(const QString& text)
 {
-    flushTimer.setSingleShot(true);
-    flushTimer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&flushTimer, &QTimer::timeout, view, [this] { Flush(Backfill::Now); });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar character) {
+        return character.isPrint();
+    });
 }
 
-void TrafficView::Append(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style)
+} // namespace
+
+TrafficView::TrafficView(QWidget* parent)
+    : QAbstractItemView(parent)
 {
-    lines.Push(bytes, style);
-    if (openBatches != 0)
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setEditTriggers(NoEditTriggers);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!updatingScrollBars)
+            followNewest = value == verticalScrollBar()->maximum();
+    });
+}
+
+void TrafficView::setModel(QAbstractItemModel* model)
+{
+    QAbstractItemView::setModel(model);
+    if (model)
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TrafficView::UpdateScrollBars);
+    UpdateScrollBars();
+}
+
+void TrafficView::reset()
+{
+    QAbstractItemView::reset();
+    followNewest = true;
+    rowsDroppedAbove = 0;
+    widestLine = 0;
+    paintedEnd = 0;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+int TrafficView::RowHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+
+int TrafficView::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+int TrafficView::RowAt(int y) const
+{
+    const int height = RowHeight();
+    const int offset = y >= 0 ? y / height : -((height - 1 - y) / height);
+    return verticalScrollBar()->value() + offset;
+}
+
+int TrafficView::horizontalOffset() const { return horizontalScrollBar()->value(); }
+
+int TrafficView::verticalOffset() const { return verticalScrollBar()->value() * RowHeight(); }
+
+bool TrafficView::isIndexHidden(const QModelIndex&) const { return false; }
+
+QRect TrafficView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return QRect();
+    const int width = std::max(widestLine + 2 * Margin, viewport()->width() + horizontalOffset());
+    return QRect(-horizontalOffset(), (index.row() - verticalScrollBar()->value()) * RowHeight(),
+        width, RowHeight());
+}
+
+QModelIndex TrafficView::indexAt(const QPoint& point) const
+{
+    if (!model())
+        return QModelIndex();
+    const int row = RowAt(point.y());
+    if (row < 0 || row >= model()->rowCount(rootIndex()))
+        return QModelIndex();
+    return model()->index(row, 0, rootIndex());
+}
+
+void TrafficView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid())
         return;
-    if (WaitingFitsOneFlush())
-        Flush(Backfill::Later);
-    else
-        ScheduleFlush();
-}
-
-void TrafficView::Clear()
-{
-    flushTimer.stop();
-    lines.Clear();
-    documentFirst = documentEnd = lines.End();
-    view->clear();
-}
-
-bool TrafficView::WaitingFitsOneFlush() const
-{
-    std::size_t budget = FlushCharacters;
-    const std::uint64_t oldestWaiting = std::max(documentEnd, lines.First());
-    return FittingStart(oldestWaiting, lines.End(), budget) == oldestWaiting;
-}
-
-std::uint64_t TrafficView::FittingStart(
-    std::uint64_t oldest, std::uint64_t end, std::size_t& budget) const
-{
-    std::uint64_t start = end;
-    while (start > oldest) {
-        const std::size_t length = lines.ShownLengthEstimate(start - 1) + 1;
-        if (length > budget && start != end)
-            break;
-        budget -= std::min(length, budget);
-        --start;
+    QScrollBar* bar = verticalScrollBar();
+    const int row = index.row();
+    const int shown = VisibleRows();
+    int top = bar->value();
+    switch (hint) {
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - shown + 1;
+        break;
+    case PositionAtCenter:
+        top = row - shown / 2;
+        break;
+    case EnsureVisible:
+        if (row < top)
+            top = row;
+        else if (row >= top + shown)
+            top = row - shown + 1;
+        break;
     }
-    return start;
+    bar->setValue(top);
 }
 
-void TrafficView::ScheduleFlush()
+QModelIndex TrafficView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
 {
-    if (flushTimer.isActive())
-        return;
-    flushTimer.start(int(std::clamp<qint64>(FlushSpacingFactor * lastFlushMs, FlushDelayMs, 1000)));
+    if (!model())
+        return QModelIndex();
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return QModelIndex();
+    const QModelIndex current = currentIndex();
+    int row = current.isValid() ? current.row() : verticalScrollBar()->value();
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        --row;
+        break;
+    case MoveDown:
+    case MoveNext:
+        ++row;
+        break;
+    case MovePageUp:
+        row -= VisibleRows();
+        break;
+    case MovePageDown:
+        row += VisibleRows();
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = rows - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return model()->index(std::clamp(row, 0, rows - 1), 0, rootIndex());
 }
 
-void TrafficView::Flush(Backfill backfill)
+void TrafficView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
-    flushTimer.stop();
-    if (Complete())
+    if (!model() || !selectionModel())
         return;
-    QElapsedTimer cost;
-    cost.start();
-    QTextDocument* document = view->document();
-    QScrollBar* scrollBar = view->verticalScrollBar();
-    const bool followEnd = scrollBar->value() == scrollBar->maximum();
-    int firstVisibleLine = scrollBar->value();
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return;
+    const QRect area = rect.normalized();
+    const int top = std::clamp(RowAt(area.top()), 0, rows - 1);
+    const int bottom = std::clamp(RowAt(area.bottom()), 0, rows - 1);
+    selectionModel()->select(
+        QItemSelection(model()->index(top, 0, rootIndex()), model()->index(bottom, 0, rootIndex())),
+        command);
+}
 
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    std::size_t budget = FlushCharacters;
-    const std::uint64_t oldestKept = lines.First();
-    if (documentEnd < lines.End()) {
-        const std::uint64_t start =
-            FittingStart(std::max(documentEnd, oldestKept), lines.End(), budget);
-        if (start != documentEnd) {
-            // More waits than one flush may insert, or the view's lines are all older than the
-            // cap keeps: start again from the newest lines and put the older ones back later.
-            cursor.select(QTextCursor::Document);
-            cursor.removeSelectedText();
-            documentFirst = documentEnd = start;
-            firstVisibleLine = 0;
+QRegion TrafficView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const int top = verticalScrollBar()->value();
+    const int last = top + VisibleRows();
+    for (const QItemSelectionRange& range : selection) {
+        const int from = std::max(range.top(), top);
+        const int to = std::min(range.bottom(), last);
+        if (from <= to)
+            region += QRect(
+                0, (from - top) * RowHeight(), viewport()->width(), (to - from + 1) * RowHeight());
+    }
+    return region;
+}
+
+void TrafficView::updateGeometries()
+{
+    UpdateScrollBars();
+    QAbstractItemView::updateGeometries();
+}
+
+void TrafficView::UpdateScrollBars()
+{
+    updatingScrollBars = true;
+    QScrollBar* vertical = verticalScrollBar();
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const int shown = VisibleRows();
+    const int top = std::max(0, vertical->value() - std::exchange(rowsDroppedAbove, 0));
+    vertical->setRange(0, std::max(0, rows - shown));
+    vertical->setPageStep(shown);
+    vertical->setSingleStep(1);
+    vertical->setValue(followNewest ? vertical->maximum() : top);
+
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, widestLine + 2 * Margin - viewport()->width()));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setSingleStep(std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))));
+    updatingScrollBars = false;
+}
+
+void TrafficView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TrafficView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TrafficView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    // The rows being read move up by the rows that go above them.
+    const int top = verticalScrollBar()->value();
+    if (start < top)
+        rowsDroppedAbove += std::min(end, top - 1) - start + 1;
+    viewport()->update();
+}
+
+void TrafficView::paintEvent(QPaintEvent*)
+{
+    if (!model())
+        return;
+    QPainter painter(viewport());
+    const int rows = model()->rowCount(rootIndex());
+    const int height = RowHeight();
+    const int top = verticalScrollBar()->value();
+    const int last = std::min(rows - 1, top + viewport()->height() / height);
+    const QFontMetrics metrics = fontMetrics();
+    const int x = Margin - horizontalOffset();
+    const QModelIndex current = currentIndex();
+    const QItemSelectionModel* selection = selectionModel();
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    bool widened = false;
+    for (int row = top; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        const QRect rowRect(0, (row - top) * height, viewport()->width(), height);
+        const bool selected = selection && selection->isSelected(index);
+        if (selected)
+            painter.fillRect(rowRect, palette().brush(group, QPalette::Highlight));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        painter.setPen(selected ? palette().color(group, QPalette::HighlightedText)
+                                : index.data(Qt::ForegroundRole).value<QBrush>().color());
+        painter.drawText(x, rowRect.top() + metrics.ascent(), text);
+        const int width = metrics.horizontalAdvance(text);
+        if (width > widestLine) {
+            widestLine = width;
+            widened = true;
         }
-        Insert(cursor, start, lines.End(), Place::AtEnd);
-        documentEnd = lines.End();
+        if (row == current.row() && hasFocus()) {
+            QStyleOptionFocusRect option;
+            option.initFrom(this);
+            option.rect = rowRect;
+            option.backgroundColor = palette().color(group, QPalette::Base);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        }
     }
-    int linesAbove = 0;
-    if (documentFirst > oldestKept && budget > 0 && backfill == Backfill::Now) {
-        const std::uint64_t start = FittingStart(oldestKept, documentFirst, budget);
-        Insert(cursor, start, documentFirst, Place::AtStart);
-        linesAbove = int(documentFirst - start);
-        documentFirst = start;
-    } else if (documentFirst < oldestKept) {
-        // Dropping the oldest lines by position costs a fraction of what a block count limit does.
-        const int linesDropped = int(oldestKept - documentFirst);
-        QTextCursor oldest(document);
-        oldest.setPosition(
-            document->findBlockByNumber(linesDropped).position(), QTextCursor::KeepAnchor);
-        oldest.removeSelectedText();
-        linesAbove = -linesDropped;
-        documentFirst = oldestKept;
-    }
-    cursor.endEditBlock();
-
-    if (followEnd)
-        scrollBar->setValue(scrollBar->maximum());
-    else if (linesAbove != 0)
-        // Lines added or dropped above would otherwise move the text being read.
-        scrollBar->setValue(std::max(0, firstVisibleLine + linesAbove));
-    lastFlushMs = cost.elapsed();
-    if (!Complete())
-        ScheduleFlush();
+    if (rows > 0 && last == rows - 1)
+        paintedEnd =
+            model()->index(last, 0, rootIndex()).data(TrafficModel::LineNumberRole).toULongLong()
+            + 1;
+    if (widened)
+        QMetaObject::invokeMethod(this, &TrafficView::UpdateScrollBars, Qt::QueuedConnection);
 }
 
-void TrafficView::Insert(QTextCursor& cursor, std::uint64_t from, std::uint64_t to, Place place)
+QString TrafficView::SelectedText() const
 {
-    if (from == to)
+    if (!model() || !selectionModel())
+        return QString();
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    QString text;
+    int next = 0;
+    for (const auto& [top, bottom] : ranges)
+        for (int row = std::max(top, next); row <= bottom; ++row) {
+            text += model()->index(row, 0, rootIndex()).data(Qt::DisplayRole).toString();
+            text += QLatin1Char('\n');
+            next = row + 1;
+        }
+    return text;
+}
+
+void TrafficView::CopySelection() const
+{
+    const QString text = SelectedText();
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
+}
+
+QMenu* TrafficView::CreateContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    QAction* copy = menu->addAction(tr("Copy"), this, [this] { CopySelection(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
+    QAction* selectAll = menu->addAction(tr("Select All"), this, &TrafficView::selectAll);
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    menu->addSeparator();
+    menu->addAction(tr("Clear"), this, &TrafficView::ClearRequested);
+    return menu;
+}
+
+void TrafficView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu(CreateContextMenu(this));
+    menu->exec(event->globalPos());
+}
+
+void TrafficView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+        event->accept();
         return;
-    const bool documentEmpty = documentFirst == documentEnd;
-    cursor.movePosition(place == Place::AtEnd ? QTextCursor::End : QTextCursor::Start);
-    bool separatorFirst = place == Place::AtEnd && !documentEmpty;
-    QString run;
-    std::uint64_t runFirst = from;
-    QTextCharFormat format;
-    for (std::uint64_t number = from; number < to; ++number) {
-        if (number != runFirst)
-            run += QChar::ParagraphSeparator;
-        lines.Format(number, formatted);
-        run += QLatin1StringView(formatted.data(), qsizetype(formatted.size()));
-        const std::uint32_t colour = lines.Style(number).colour;
-        if (number + 1 != to && lines.Style(number + 1).colour == colour)
-            continue;
-        format.setForeground(QColor::fromRgba(colour));
-        if (separatorFirst)
-            cursor.insertBlock(QTextBlockFormat(), format);
-        cursor.insertText(run, format);
-        separatorFirst = true;
-        run.clear();
-        runFirst = number + 1;
     }
-    if (place == Place::AtStart && !documentEmpty)
-        cursor.insertBlock(QTextBlockFormat(), format);
-}
-
-TrafficView::Batch::Batch(TrafficView& traffic)
-    : traffic(traffic)
-{
-    ++traffic.openBatches;
-}
-
-TrafficView::Batch::~Batch()
-{
-    if (--traffic.openBatches == 0 && !traffic.UpToDate())
-        traffic.ScheduleFlush();
+    if (event->matches(QKeySequence::Paste)) {
+        const QString text = QApplication::clipboard()->text();
+        if (!text.isEmpty())
+            emit NoteTyped(text);
+        event->accept();
+        return;
+    }
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!command && IsNoteText(event->text())) {
+        emit NoteTyped(event->text());
+        event->accept();
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
 }

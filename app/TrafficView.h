@@ -1,80 +1,70 @@
 #pragma once
 
-#include "conversions/TrafficLineRing.h"
+#include <QAbstractItemView>
 
-#include <QElapsedTimer>
-#include <QTimer>
-#include <span>
-#include <string>
+class QMenu;
 
-class QPlainTextEdit;
-class QTextCursor;
-
-// Puts traffic lines into the view, which holds the newest ones up to its cap, one block each.
-// Lines wait as bytes and are formatted only when they go in. Lines shown while a batch is open (a
-// link handing over what it received) go in together at the next flush, as one edit with one
-// insertion per run of same-coloured lines; a line shown outside a batch goes in at once, with the
-// lines waiting before it, unless they are more than one flush inserts. One flush inserts at most
-// FlushCharacters of text, so a flood can never keep the window busy: when more waits, the view
-// starts again from the newest lines and puts the older ones back, newest first, at later flushes
-// once the flood lets it. A reader scrolled up keeps the lines being read in place; otherwise the
-// view follows the newest line.
-class TrafficView
+// The traffic view: one row per line of its model, painted only where visible, in the model's
+// foreground colour and the view's (fixed-pitch) font, so that a million lines cost nothing to
+// show. Rows are selected whole and copied as text. The view follows the newest row unless the
+// reader has scrolled away from it; then the rows being read stay in place while older rows go.
+// Typing into it does not edit it: the text typed is handed on as the start of a note.
+class TrafficView : public QAbstractItemView
 {
+    Q_OBJECT
 public:
-    // How long received lines may wait at least, so that a flood is drawn a few times a second
-    // rather than after every chunk.
-    static constexpr int FlushDelayMs = 30;
-    // The most text one flush inserts: inserting costs by the character, and a Hex line is four
-    // times a Text line.
-    static constexpr std::size_t FlushCharacters = 256 * 1024;
-    // Flushes are spaced by this many times what the last one cost, so that the view takes at most
-    // about a fifth of the window's time under a flood.
-    static constexpr int FlushSpacingFactor = 4;
+    explicit TrafficView(QWidget* parent = nullptr);
 
-    TrafficView(QPlainTextEdit* view, int lineCap);
+    void setModel(QAbstractItemModel* model) override;
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void reset() override;
 
-    void Append(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style);
-    // Forgets the waiting lines and empties the view.
-    void Clear();
-    // Whether every kept line is in the view.
-    bool Complete() const { return documentFirst == lines.First() && documentEnd == lines.End(); }
-    // Whether the newest line is in the view.
-    bool UpToDate() const { return documentEnd == lines.End(); }
+    // The selected lines, oldest first, each ended by a line feed.
+    QString SelectedText() const;
+    void CopySelection() const;
+    // The menu the view offers on a right click: Copy, Select All, Clear.
+    QMenu* CreateContextMenu(QWidget* parent);
+    // The line number (the model's LineNumberRole) after the newest row painted so far.
+    qulonglong PaintedEnd() const { return paintedEnd; }
+    // The rows the viewport shows, the last one perhaps only in part.
+    int VisibleRows() const;
 
-    // Holds the lines shown during its lifetime back until the next flush.
-    class Batch
-    {
-    public:
-        explicit Batch(TrafficView& traffic);
-        ~Batch();
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
+signals:
+    // The user typed text (or pasted it) into the view.
+    void NoteTyped(const QString& text);
+    void ClearRequested();
 
-    private:
-        TrafficView& traffic;
-    };
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    enum class Place { AtStart, AtEnd };
-    // Older lines are put back only by the timer, so that lines shown one by one in quick
-    // succession (repeat sending) never wait on them.
-    enum class Backfill { Now, Later };
+    int RowHeight() const;
+    int RowAt(int y) const;
+    // Sets both scroll bars' ranges from the rows and the widest line seen, keeping the rows being
+    // read in place or following the newest.
+    void UpdateScrollBars();
 
-    void Flush(Backfill backfill);
-    void ScheduleFlush();
-    // The first of the lines before end that fit into budget, stopping at oldest; spends budget.
-    std::uint64_t FittingStart(std::uint64_t oldest, std::uint64_t end, std::size_t& budget) const;
-    bool WaitingFitsOneFlush() const;
-    void Insert(QTextCursor& cursor, std::uint64_t from, std::uint64_t to, Place place);
-
-    QPlainTextEdit* view;
-    TrafficLineRing lines;
-    // The lines in the document, by number: always a run without gaps.
-    std::uint64_t documentFirst = 0;
-    std::uint64_t documentEnd = 0;
-    int openBatches = 0;
-    QTimer flushTimer;
-    qint64 lastFlushMs = 0;
-    std::string formatted;
+    bool followNewest = true;
+    bool updatingScrollBars = false;
+    // Rows dropped above since the scroll bars were last set: the rows being read moved up by so
+    // many.
+    int rowsDroppedAbove = 0;
+    // The widest line painted since the view was emptied, in pixels. The range of the horizontal
+    // scroll bar grows to it, so that a long line scrolls into view once it has been seen.
+    int widestLine = 0;
+    qulonglong paintedEnd = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/LampGlyphs.h"
 #include "app/PlimtorTesterForm.h"
+#include "app/TrafficView.h"
 #include "links/SerialPortComponent.h"
 
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -74,11 +74,17 @@ void TfrmRS232Tester::BuildLayout()
     // Top band: Clear and Time Stamp on the left, the message to send on the right.
     btnResetAll = Named(new QPushButton(QStringLiteral("Clear")), "btnResetAll");
     chkTimeStamp = CaptionLeft(Named(new QCheckBox(QStringLiteral("Time Stamp")), "chkTimeStamp"));
+    btnLog = Named(new QPushButton(QStringLiteral("Log")), "btnLog");
+    btnLog->setCheckable(true);
+    btnLog->setToolTip(QStringLiteral("Log every traffic line and note to a file"));
     auto* clearColumn = new QWidget;
     clearColumn->setFixedWidth(122);
     auto* clearLayout = new QVBoxLayout(clearColumn);
+    clearLayout->setContentsMargins(6, 2, 6, 2);
+    clearLayout->setSpacing(2);
     clearLayout->addWidget(btnResetAll);
     clearLayout->addWidget(chkTimeStamp);
+    clearLayout->addWidget(btnLog);
     clearLayout->addStretch();
 
     gbSend = Named(new QGroupBox(QStringLiteral("Data To Send")), "gbSend");
@@ -254,14 +260,15 @@ void TfrmRS232Tester::BuildLayout()
 
     // The traffic view fills the rest.
     GroupBox1 = Named(new QGroupBox(QStringLiteral("Data In and Out")), "GroupBox1");
-    reDataInOut = Named(new QPlainTextEdit(QStringLiteral("reDataInOut")), "reDataInOut");
+    reDataInOut = Named(new TrafficView, "reDataInOut");
     reDataInOut->setFont(fixedFont);
-    reDataInOut->setLineWrapMode(QPlainTextEdit::NoWrap);
-    reDataInOut->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reDataInOut->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reDataInOut->setUndoRedoEnabled(false);
+    edtNote = Named(new QLineEdit, "edtNote");
+    edtNote->setFont(fixedFont);
+    edtNote->setPlaceholderText(QStringLiteral("Note: Enter adds it to the traffic, Esc drops it"));
+    edtNote->hide();
     auto* trafficLayout = new QVBoxLayout(GroupBox1);
     trafficLayout->addWidget(reDataInOut);
+    trafficLayout->addWidget(edtNote);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(leftColumn);
@@ -278,5 +285,8 @@ void TfrmRS232Tester::BuildLayout()
     sbMainPanel0 = Named(new QLabel, "sbMainPanel0");
     sbMainPanel0->setMinimumWidth(50);
     sbMain->addWidget(sbMainPanel0, 1);
+    sbLogPanel = Named(new QLabel, "sbLogPanel");
+    sbLogPanel->hide();
+    sbMain->addWidget(sbLogPanel);
     setStatusBar(sbMain);
 }

@@ -35,22 +35,27 @@ void AppendDecimalToken(std::string& line, std::uint8_t byte)
     line.append(token, length);
 }
 
+void AppendStamp(std::string& line, const std::optional<TimeStamp>& stamp)
+{
+    if (!stamp)
+        return;
+    AppendPadded(line, stamp->hours, 2);
+    line.push_back(':');
+    AppendPadded(line, stamp->minutes, 2);
+    line.push_back(':');
+    AppendPadded(line, stamp->seconds, 2);
+    line.push_back('.');
+    AppendPadded(line, stamp->milliseconds, 3);
+    line.push_back(' ');
+}
+
 } // namespace
 
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line)
 {
     line.clear();
-    if (stamp) {
-        AppendPadded(line, stamp->hours, 2);
-        line.push_back(':');
-        AppendPadded(line, stamp->minutes, 2);
-        line.push_back(':');
-        AppendPadded(line, stamp->seconds, 2);
-        line.push_back('.');
-        AppendPadded(line, stamp->milliseconds, 3);
-        line.push_back(' ');
-    }
+    AppendStamp(line, stamp);
     for (const std::uint8_t byte : bytes) {
         if (byte == 0x0D) {
             line.append("[cr]");
@@ -64,4 +69,13 @@ void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
             AppendHexToken(line, byte);
         }
     }
+}
+
+void FormatNoteLine(
+    std::span<const std::uint8_t> text, const std::optional<TimeStamp>& stamp, std::string& line)
+{
+    line.clear();
+    AppendStamp(line, stamp);
+    line.append(NoteMarker);
+    line.append(reinterpret_cast<const char*>(text.data()), text.size());
 }

@@ -4,8 +4,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 enum class DisplayMode { Text, Hex, Decimal };
+
+// Whose line it is: a message sent, a line received, or a note of the user's.
+enum class TrafficLineKind : std::uint8_t { Sent, Received, Note };
 
 struct TimeStamp
 {
@@ -20,3 +24,11 @@ struct TimeStamp
 // "[cr]" and "[lf]". The result is plain ASCII.
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line);
+
+// What marks a note, the user's own line among the traffic.
+inline constexpr std::string_view NoteMarker = "[note] ";
+
+// Writes a note as the traffic view shows it: the optional stamp, the marker, then its text as it
+// stands (UTF-8).
+void FormatNoteLine(
+    std::span<const std::uint8_t> text, const std::optional<TimeStamp>& stamp, std::string& line);

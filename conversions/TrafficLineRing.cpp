@@ -1,9 +1,34 @@
 #include "conversions/TrafficLineRing.h"
 
 #include <algorithm>
+#include <stdexcept>
 
-TrafficLineRing::TrafficLineRing(std::size_t capacity, std::size_t blockSize)
+namespace {
+
+constexpr std::uint32_t ModeBits = 0x3;
+constexpr int KindShift = 2;
+constexpr std::uint32_t KindBits = 0x3;
+constexpr std::uint32_t StampedBit = 1u << 4;
+constexpr int MillisecondsShift = 5;
+
+std::uint32_t PackLook(const TrafficLineStyle& style)
+{
+    std::uint32_t look = std::uint32_t(style.mode) | std::uint32_t(style.kind) << KindShift;
+    if (style.stamp) {
+        const TimeStamp& stamp = *style.stamp;
+        const std::uint32_t milliseconds = std::uint32_t(
+            ((stamp.hours * 60 + stamp.minutes) * 60 + stamp.seconds) * 1000 + stamp.milliseconds);
+        look |= StampedBit | milliseconds << MillisecondsShift;
+    }
+    return look;
+}
+
+} // namespace
+
+TrafficLineRing::TrafficLineRing(
+    std::size_t capacity, std::size_t byteBudget, std::size_t blockSize)
     : capacity(std::max<std::size_t>(capacity, 1))
+    , byteBudget(byteBudget)
     , blockSize(std::max<std::size_t>(blockSize, 1))
     , lines(this->capacity)
 {
@@ -11,10 +36,10 @@ TrafficLineRing::TrafficLineRing(std::size_t capacity, std::size_t blockSize)
 
 void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style)
 {
-    if (end - first == capacity) {
-        ++first;
-        firstSlot = firstSlot + 1 == capacity ? 0 : firstSlot + 1;
-    }
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("A traffic line of 4 GiB or more cannot be kept");
+    if (end - first == capacity)
+        DropOldest();
     if (blocks.empty()
         || blocks.back().bytes.capacity() - blocks.back().bytes.size() < bytes.size()) {
         ReleaseUnusedBlocks();
@@ -30,53 +55,75 @@ void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLin
     // of keeping a line.
     Line& line = lines[endSlot];
     line.block = block.number;
-    line.offset = block.bytes.size();
-    line.length = bytes.size();
-    line.style = style;
+    line.offset = std::uint32_t(block.bytes.size());
+    line.length = std::uint32_t(bytes.size());
+    line.look = PackLook(style);
+    line.colour = style.colour;
     block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
     ++end;
     endSlot = endSlot + 1 == capacity ? 0 : endSlot + 1;
+    keptBytes += bytes.size();
+    while (keptBytes > byteBudget && end - first > 1)
+        DropOldest();
+}
+
+void TrafficLineRing::DropOldest()
+{
+    keptBytes -= lines[firstSlot].length;
+    ++first;
+    firstSlot = firstSlot + 1 == capacity ? 0 : firstSlot + 1;
 }
 
 void TrafficLineRing::Clear()
 {
     first = end;
     firstSlot = endSlot;
+    keptBytes = 0;
     blocks.clear();
 }
 
-const TrafficLineStyle& TrafficLineRing::Style(std::uint64_t number) const
+TrafficLineStyle TrafficLineRing::Style(std::uint64_t number) const
 {
-    return At(number).style;
+    const Line& line = At(number);
+    TrafficLineStyle style;
+    style.mode = DisplayMode(line.look & ModeBits);
+    style.kind = TrafficLineKind(line.look >> KindShift & KindBits);
+    style.colour = line.colour;
+    if (line.look & StampedBit) {
+        const int milliseconds = int(line.look >> MillisecondsShift);
+        style.stamp = TimeStamp { milliseconds / 3600000, milliseconds / 60000 % 60,
+            milliseconds / 1000 % 60, milliseconds % 1000 };
+    }
+    return style;
+}
+
+TrafficLineKind TrafficLineRing::Kind(std::uint64_t number) const
+{
+    return TrafficLineKind(At(number).look >> KindShift & KindBits);
 }
 
 std::span<const std::uint8_t> TrafficLineRing::Bytes(std::uint64_t number) const
 {
     const Line& line = At(number);
-    const Block& block = blocks[line.block - blocks.front().number];
+    const Block& block = blocks[std::uint32_t(line.block - blocks.front().number)];
     return { block.bytes.data() + line.offset, line.length };
-}
-
-std::size_t TrafficLineRing::ShownLengthEstimate(std::uint64_t number) const
-{
-    const Line& line = At(number);
-    const std::size_t perByte = line.style.mode == DisplayMode::Text ? 1
-        : line.style.mode == DisplayMode::Hex                        ? 4
-                                                                     : 5;
-    return line.length * perByte + (line.style.stamp ? 13 : 0);
 }
 
 void TrafficLineRing::Format(std::uint64_t number, std::string& line) const
 {
-    const TrafficLineStyle& style = Style(number);
-    FormatTrafficLine(Bytes(number), style.mode, style.stamp, line);
+    const TrafficLineStyle style = Style(number);
+    if (style.kind == TrafficLineKind::Note)
+        FormatNoteLine(Bytes(number), style.stamp, line);
+    else
+        FormatTrafficLine(Bytes(number), style.mode, style.stamp, line);
 }
 
 void TrafficLineRing::ReleaseUnusedBlocks()
 {
     // With no line kept, every block may go; otherwise those before the oldest line's block.
-    const std::uint64_t oldestUsed = first == end ? nextBlock : lines[firstSlot].block;
-    while (!blocks.empty() && blocks.front().number < oldestUsed) {
+    const bool noneKept = first == end;
+    const std::uint32_t oldestUsed = lines[firstSlot].block;
+    while (!blocks.empty() && (noneKept || blocks.front().number != oldestUsed)) {
         if (blocks.front().bytes.capacity() == blockSize) {
             spare.swap(blocks.front().bytes);
             spare.clear();

@@ -4,33 +4,39 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-// How a line is to be shown: the display mode and time stamp in force when it was shown, and its
-// colour as 0xAARRGGBB.
+// How a line is to be shown: the display mode and time stamp in force when it was shown, its
+// colour as 0xAARRGGBB, and whose line it is.
 struct TrafficLineStyle
 {
     DisplayMode mode = DisplayMode::Text;
     std::optional<TimeStamp> stamp;
     std::uint32_t colour = 0;
+    TrafficLineKind kind = TrafficLineKind::Received;
 };
 
-// The newest traffic lines as they were shown, up to a capacity, numbered in the order they came.
-// Lines are kept as bytes and formatted only when asked, so a flood that scrolls past faster than
-// anyone can read costs no formatting for the lines that are never drawn. The bytes live in large
-// blocks released once no kept line uses them, so keeping a line allocates nothing of its own.
+// The newest traffic lines as they were shown, numbered in the order they came, up to a number of
+// lines and a budget of their bytes. Lines are kept as bytes with a 20-byte record and formatted
+// only when asked, so a flood that scrolls past faster than anyone can read costs no formatting
+// for the lines that are never drawn. The bytes live in large blocks released once no kept line
+// uses them, so keeping a line allocates nothing of its own.
 class TrafficLineRing
 {
 public:
     static constexpr std::size_t DefaultBlockSize = 1024 * 1024;
+    static constexpr std::size_t NoByteBudget = std::numeric_limits<std::size_t>::max();
 
-    // A capacity below one is taken as one; so is a block size.
-    explicit TrafficLineRing(std::size_t capacity, std::size_t blockSize = DefaultBlockSize);
+    // A capacity below one is taken as one; so is a block size. The kept lines' bytes stay within
+    // the budget, but the newest line is always kept, however long.
+    explicit TrafficLineRing(std::size_t capacity, std::size_t byteBudget = NoByteBudget,
+        std::size_t blockSize = DefaultBlockSize);
 
-    // Keeps a line, dropping the oldest one when the ring is full.
+    // Keeps a line, dropping the oldest ones while the ring is over its capacity or budget.
     void Push(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style);
     // Forgets every line; numbering carries on.
     void Clear();
@@ -38,44 +44,54 @@ public:
     // The number of the oldest line kept, and the number the next line will get.
     std::uint64_t First() const { return first; }
     std::uint64_t End() const { return end; }
-    // How many blocks of bytes are held, and how large one is at least.
+    // The bytes of the kept lines, how many blocks hold them, and how large one is at least.
+    std::size_t KeptBytes() const { return keptBytes; }
     std::size_t BlockCount() const { return blocks.size(); }
     std::size_t BlockSize() const { return blockSize; }
 
     // For a kept line (First() <= number < End()):
-    const TrafficLineStyle& Style(std::uint64_t number) const;
+    TrafficLineStyle Style(std::uint64_t number) const;
+    TrafficLineKind Kind(std::uint64_t number) const;
+    std::uint32_t Colour(std::uint64_t number) const { return At(number).colour; }
     std::span<const std::uint8_t> Bytes(std::uint64_t number) const;
-    // The length of the formatted line, or close to it (a Text line with CR or LF is longer).
-    std::size_t ShownLengthEstimate(std::uint64_t number) const;
+    // The line as the traffic view shows it.
     void Format(std::uint64_t number, std::string& line) const;
 
 private:
+    // The look is packed into one word: display mode, kind, whether stamped, and the stamp as
+    // milliseconds of the day, which a million kept lines would otherwise pay for many times over.
     struct Line
     {
-        std::uint64_t block = 0;
-        std::size_t offset = 0;
-        std::size_t length = 0;
-        TrafficLineStyle style;
+        std::uint32_t block = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        std::uint32_t look = 0;
+        std::uint32_t colour = 0;
     };
+    static_assert(sizeof(Line) == 20);
+    // Block numbers wrap; a kept line's block is found by its distance from the oldest block.
     struct Block
     {
-        std::uint64_t number = 0;
+        std::uint32_t number = 0;
         std::vector<std::uint8_t> bytes;
     };
 
     const Line& At(std::uint64_t number) const { return lines[number % capacity]; }
+    void DropOldest();
     // Run when a block is started, which keeps at most one block beyond those the kept lines use.
     void ReleaseUnusedBlocks();
 
     std::size_t capacity;
+    std::size_t byteBudget;
     std::size_t blockSize;
     std::vector<Line> lines;
     std::uint64_t first = 0;
     std::uint64_t end = 0;
+    std::size_t keptBytes = 0;
     // Where First() and End() sit in lines, kept apace so that adding a line needs no division.
     std::size_t firstSlot = 0;
     std::size_t endSlot = 0;
     std::deque<Block> blocks;
     std::vector<std::uint8_t> spare;
-    std::uint64_t nextBlock = 0;
+    std::uint32_t nextBlock = 0;
 };

@@ -1,53 +1,99 @@
-// The line ring on arbitrary sequences of lines and clears, with small blocks so that lines cross
-// block boundaries often: it must give back exactly the newest lines a plain list would keep, and
-// hold no more blocks than those lines need.
+// The line ring and the rows a view shows of it, on arbitrary sequences of lines, clears and
+// publications, with small blocks so that lines cross block boundaries often. The ring must give
+// back exactly the newest lines a plain list would keep within its capacity and byte budget, hold
+// no more blocks than those lines need, and the rows, changed only as the plan says, must show
+// exactly the kept lines after each publication and never a different line in between.
 #include "FuzzCheck.h"
 #include "conversions/TrafficLineRing.h"
+#include "conversions/TrafficRows.h"
 
 #include <algorithm>
 #include <deque>
 #include <vector>
 
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool Same(std::span<const std::uint8_t> kept, const Bytes& expected)
+{
+    return std::equal(kept.begin(), kept.end(), expected.begin(), expected.end());
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 2)
+    if (size < 3)
         return 0;
     const std::size_t capacity = 1 + data[0] % 16;
     const std::size_t blockSize = 1 + data[1] % 64;
-    data += 2;
-    size -= 2;
+    const std::size_t byteBudget = data[2] < 16 ? TrafficLineRing::NoByteBudget : data[2];
+    data += 3;
+    size -= 3;
 
-    TrafficLineRing ring(capacity, blockSize);
-    std::deque<std::vector<std::uint8_t>> model;
+    TrafficLineRing ring(capacity, byteBudget, blockSize);
+    TrafficRows rows;
+    std::deque<Bytes> kept;
+    std::size_t keptBytes = 0;
+    // What the rows show, as a view that applied each change would hold it.
+    std::deque<Bytes> shown;
     std::uint64_t numbered = 0;
     std::size_t offset = 0;
     while (offset < size) {
         const std::uint8_t command = data[offset++];
         if (command == 0xFF) {
             ring.Clear();
-            model.clear();
-            continue;
+            kept.clear();
+            keptBytes = 0;
+        } else if (command >= 0xF0) {
+            const TrafficRows::Change change = rows.Plan(ring.First(), ring.End());
+            if (change.restart) {
+                rows.Restart(ring.First(), ring.End());
+                shown = kept;
+            } else {
+                FUZZ_CHECK(change.droppedAtTop <= shown.size());
+                shown.erase(shown.begin(), shown.begin() + std::ptrdiff_t(change.droppedAtTop));
+                rows.DropAtTop(change.droppedAtTop);
+                const std::size_t oldRows = shown.size();
+                shown.insert(
+                    shown.end(), kept.end() - std::ptrdiff_t(change.addedAtBottom), kept.end());
+                FUZZ_CHECK(shown.size() == oldRows + change.addedAtBottom);
+                rows.AddAtBottom(change.addedAtBottom);
+            }
+            FUZZ_CHECK(rows.First() == ring.First() && rows.End() == ring.End());
+            FUZZ_CHECK(shown == kept);
+        } else {
+            // The line's bytes come from the input; its length may exceed a block or the budget.
+            const std::size_t length = std::min<std::size_t>(command % 80, size - offset);
+            const Bytes line(data + offset, data + offset + length);
+            offset += length;
+            ring.Push(line, TrafficLineStyle { DisplayMode::Text, std::nullopt, command });
+            kept.push_back(line);
+            keptBytes += line.size();
+            ++numbered;
+            while (kept.size() > capacity || (keptBytes > byteBudget && kept.size() > 1)) {
+                keptBytes -= kept.front().size();
+                kept.pop_front();
+            }
         }
-        // The line's bytes come from the input; its length may exceed a block.
-        const std::size_t length = std::min<std::size_t>(command % 80, size - offset);
-        const std::vector<std::uint8_t> line(data + offset, data + offset + length);
-        offset += length;
-        ring.Push(line, TrafficLineStyle { DisplayMode::Text, std::nullopt, command });
-        model.push_back(line);
-        ++numbered;
-        if (model.size() > capacity)
-            model.pop_front();
 
         FUZZ_CHECK(ring.End() == numbered);
-        FUZZ_CHECK(ring.End() - ring.First() == model.size());
+        FUZZ_CHECK(ring.End() - ring.First() == kept.size());
+        FUZZ_CHECK(ring.KeptBytes() == keptBytes);
         std::size_t blocksNeeded = 0;
-        for (std::size_t index = 0; index < model.size(); ++index) {
-            const auto kept = ring.Bytes(ring.First() + index);
-            FUZZ_CHECK(
-                std::equal(kept.begin(), kept.end(), model[index].begin(), model[index].end()));
-            blocksNeeded += model[index].size() / blockSize + 1;
+        for (std::size_t index = 0; index < kept.size(); ++index) {
+            FUZZ_CHECK(Same(ring.Bytes(ring.First() + index), kept[index]));
+            blocksNeeded += kept[index].size() / blockSize + 1;
         }
         FUZZ_CHECK(ring.BlockCount() <= blocksNeeded + 1);
+        // Between publications a row shows its own line while the ring keeps it.
+        FUZZ_CHECK(rows.Count() == shown.size());
+        for (std::size_t row = 0; row < rows.Count(); ++row) {
+            const std::uint64_t line = rows.LineOf(row);
+            if (line >= ring.First() && line < ring.End())
+                FUZZ_CHECK(Same(ring.Bytes(line), shown[row]));
+        }
     }
     return 0;
 }

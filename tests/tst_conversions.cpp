@@ -4,6 +4,7 @@
 #include "conversions/SendTextEncoder.h"
 #include "conversions/TrafficLine.h"
 #include "conversions/TrafficLineRing.h"
+#include "conversions/TrafficLogEntry.h"
 
 #include <QTest>
 
@@ -53,6 +54,9 @@ private slots:
     void ringKeepsNewestLinesWhole_data();
     void ringKeepsNewestLinesWhole();
     void ringFormatsEachLineInItsOwnStyle();
+    void ringKeepsLinesWithinByteBudget();
+    void startsLogEntries_data();
+    void startsLogEntries();
 
     void convertsIntegerText_data();
     void convertsIntegerText();
@@ -422,16 +426,64 @@ void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
 {
     TrafficLineRing ring(10);
     ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Text, std::nullopt, 1 });
-    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, 2 });
-    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, std::nullopt, 3 });
+    ring.Push(Span("A\r"),
+        TrafficLineStyle {
+            DisplayMode::Hex, TimeStamp { 23, 59, 59, 999 }, 2, TrafficLineKind::Sent });
+    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, TimeStamp {}, 3 });
+    ring.Push(Span("caf\xC3\xA9 {1}"),
+        TrafficLineStyle { DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, 4, TrafficLineKind::Note });
     std::string line;
-    const QStringList expected { "A[cr]", "01:02:03.004 {41}[cr]", "[65][cr]" };
-    for (std::uint64_t number = 0; number < 3; ++number) {
+    const QStringList expected { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
+        "01:02:03.004 [note] caf\xC3\xA9 {1}" };
+    const QList<TrafficLineKind> kinds { TrafficLineKind::Received, TrafficLineKind::Sent,
+        TrafficLineKind::Received, TrafficLineKind::Note };
+    for (std::uint64_t number = 0; number < 4; ++number) {
         ring.Format(number, line);
-        QCOMPARE(QString::fromStdString(line), expected[qsizetype(number)]);
-        QCOMPARE(ring.Style(number).colour, std::uint32_t(number + 1));
-        QVERIFY(ring.ShownLengthEstimate(number) >= line.size() - 3);
+        QCOMPARE(QByteArray::fromStdString(line), expected[qsizetype(number)].toUtf8());
+        QCOMPARE(ring.Colour(number), std::uint32_t(number + 1));
+        QCOMPARE(ring.Kind(number), kinds[qsizetype(number)]);
+        QCOMPARE(ring.Style(number).kind, kinds[qsizetype(number)]);
     }
+}
+
+void ConversionsTest::ringKeepsLinesWithinByteBudget()
+{
+    // The budget drops the oldest lines, but never the newest, however long.
+    TrafficLineRing ring(100, 10, 4);
+    for (const char* text : { "aaaa", "bbb", "cc", "d" })
+        ring.Push(Span(text), TrafficLineStyle {});
+    QCOMPARE(ring.End() - ring.First(), std::uint64_t(4));
+    QCOMPARE(ring.KeptBytes(), std::size_t(10));
+    ring.Push(Span("e"), TrafficLineStyle {});
+    QCOMPARE(ring.First(), std::uint64_t(1));
+    QCOMPARE(ring.KeptBytes(), std::size_t(7));
+    ring.Push(Span("a line far over the budget"), TrafficLineStyle {});
+    QCOMPARE(ring.First(), std::uint64_t(5));
+    QCOMPARE(ring.Bytes(5).size(), std::size_t(26));
+    ring.Push(Span("f"), TrafficLineStyle {});
+    QCOMPARE(ring.First(), std::uint64_t(6));
+    QCOMPARE(ring.KeptBytes(), std::size_t(1));
+    QVERIFY(ring.BlockCount() <= 2);
+}
+
+void ConversionsTest::startsLogEntries_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("sent") << int(TrafficLineKind::Sent) << "2026-01-02 03:04:05.006 sent     ";
+    QTest::newRow("received") << int(TrafficLineKind::Received)
+                              << "2026-01-02 03:04:05.006 received ";
+    QTest::newRow("note") << int(TrafficLineKind::Note) << "2026-01-02 03:04:05.006 note     ";
+}
+
+void ConversionsTest::startsLogEntries()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, start);
+    std::string text = "left over";
+    FormatLogEntryStart(
+        LocalDateTime { 2026, 1, 2, TimeStamp { 3, 4, 5, 6 } }, TrafficLineKind(kind), text);
+    QCOMPARE(QString::fromStdString(text), start);
 }
 
 void ConversionsTest::readsHistoryText_data()

@@ -3,6 +3,7 @@
 #include "support/PseudoTerminal.h"
 #include "support/WindowDriver.h"
 
+#include "app/TrafficView.h"
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
 
@@ -11,14 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolButton>
 #include <chrono>
 #include <csignal>
@@ -74,6 +74,19 @@ qint64 ProcessCpuMs()
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
+// Floods the first connection to the server from a thread of its own, then closes it in order.
+std::thread FloodFirstConnection(LoopbackServer& server, const FloodPattern& pattern, qint64 size)
+{
+    return std::thread([&server, &pattern, size] {
+        const int connection = server.Accept();
+        WriteFlood(connection, pattern, size);
+        ::shutdown(connection, SHUT_WR);
+        char drain[64];
+        while (::read(connection, drain, sizeof drain) > 0) { }
+        ::close(connection);
+    });
+}
+
 int OpenDescriptors()
 {
     return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
@@ -90,6 +103,7 @@ private slots:
 
     void floodArrivesWholeAndInOrder_data();
     void floodArrivesWholeAndInOrder();
+    void logHoldsEveryLineOfAFlood();
     void serialFarEndClosedInBurst();
     void serialFarEndClosedDuringByteDelayedSend();
     void tcpPeerResetInBurst();
@@ -153,12 +167,12 @@ void LinkFaultsTest::ConnectTcp(int port)
 void LinkFaultsTest::VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint64 size)
 {
     QTRY_VERIFY_WITH_TIMEOUT(window->TrafficViewComplete(), 60000);
-    const QTextDocument* document = window->reDataInOut->document();
-    QCOMPARE(std::uint64_t(document->blockCount()),
+    const QAbstractItemModel* model = window->reDataInOut->model();
+    QCOMPARE(std::uint64_t(model->rowCount()),
         std::min<std::uint64_t>(TfrmRS232Tester::TrafficLineCap, window->ReceivedLinesShown));
     ShownBytes tail;
-    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
-        tail.Decode(block.text().toStdString());
+    for (int row = 0; row < model->rowCount(); ++row)
+        tail.Decode(model->index(row, 0).data().toString().toStdString());
     QVERIFY(!tail.malformed);
     std::uint64_t expected = HashStart;
     const qint64 period = pattern.block.size();
@@ -212,14 +226,7 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
     PseudoTerminal line;
     LoopbackServer server;
     if (overTcp) {
-        writer = std::thread([&] {
-            const int connection = server.Accept();
-            WriteFlood(connection, pattern, size);
-            ::shutdown(connection, SHUT_WR);
-            char drain[64];
-            while (::read(connection, drain, sizeof drain) > 0) { }
-            ::close(connection);
-        });
+        writer = FloodFirstConnection(server, pattern, size);
         ConnectTcp(server.Port());
     } else {
         OpenSerial(line);
@@ -234,6 +241,45 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
     VerifyViewHoldsFloodTail(pattern, size);
     QVERIFY(boxes->boxes.isEmpty());
     VerifyQuietAndWorking();
+}
+
+// Every received line of the flood is in the log, whole, in order and in the mode it was shown
+// in, each with its date, time and direction.
+void LinkFaultsTest::logHoldsEveryLineOfAFlood()
+{
+    const qint64 size = LoadBytes();
+    const FloodPattern pattern = FloodPattern::AllBytes();
+    Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), "300");
+    const QString path = directory->FilePath("flood.log");
+    QVERIFY(window->StartLog(path, false));
+    LoopbackServer server;
+    std::thread writer = FloodFirstConnection(server, pattern, size);
+    ConnectTcp(server.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(window->ReceivedBytesShown >= std::uint64_t(size), 600000);
+    writer.join();
+    window->StopLog();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QRegularExpression start(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} received $)");
+    ShownBytes logged;
+    std::uint64_t entries = 0;
+    QByteArray previousTime;
+    while (!file.atEnd()) {
+        const QByteArray entry = file.readLine();
+        QVERIFY(entry.endsWith('\n'));
+        QVERIFY2(start.match(QString::fromLatin1(entry.left(33))).hasMatch(), entry.left(40));
+        QVERIFY(entry.left(23) >= previousTime);
+        previousTime = entry.left(23);
+        logged.Decode(std::string_view(entry.constData() + 33, std::size_t(entry.size() - 34)));
+        ++entries;
+    }
+    QVERIFY(!logged.malformed);
+    QCOMPARE(logged.count, size);
+    QCOMPARE(logged.hash, pattern.HashOfPrefix(size));
+    QCOMPARE(entries, window->ReceivedLinesShown);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void LinkFaultsTest::serialFarEndClosedInBurst()

@@ -1,40 +1,38 @@
+#include "app/TrafficModel.h"
 #include "app/TrafficView.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 
 namespace {
 
-constexpr int Cap = 5000;
 constexpr std::uint32_t Green = 0xFF008000;
 constexpr std::uint32_t Black = 0xFF000000;
 
-// Long enough that the kept lines are more than one flush may insert.
-QByteArray Line(int number) { return QByteArray::number(number) + ':' + QByteArray(60, 'x'); }
+QByteArray Line(int number) { return QByteArray::number(number) + ':' + QByteArray(20, 'x'); }
 
 std::span<const std::uint8_t> Span(const QByteArray& bytes)
 {
     return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
 }
 
-QColor BlockColour(const QTextBlock& block)
+TrafficLineStyle Received() { return { DisplayMode::Text, {}, Green, TrafficLineKind::Received }; }
+
+QString RowText(const QAbstractItemModel& model, int row)
 {
-    return block.begin().fragment().charFormat().foreground().color();
+    return model.index(row, 0).data(Qt::DisplayRole).toString();
 }
 
-// The number at the start of each line in the view, and whether each follows the one before.
-bool RunWithoutGaps(const QTextDocument& document)
+// The number at the start of each row, and whether each follows the one before.
+bool RowsRunWithoutGaps(const QAbstractItemModel& model, int first)
 {
-    int previous = -1;
-    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
-        const int number = block.text().section(':', 0, 0).toInt();
-        if (previous >= 0 && number != previous + 1)
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (RowText(model, row).section(':', 0, 0).toInt() != first + row)
             return false;
-        previous = number;
-    }
     return true;
 }
 
@@ -46,95 +44,240 @@ class TrafficViewTest : public QObject
 private slots:
     void init();
     void cleanup();
-    void floodEndsWithEveryKeptLineInOrder();
-    void readerKeepsPlaceWhileOlderLinesReturn();
-    void lineOutsideBatchGoesInAtOnceUnlessFloodWaits();
+
+    void keepsNewestLinesInOrderAndColour_data();
+    void keepsNewestLinesInOrderAndColour();
+    void batchBecomesRowsAtNextFrame();
+    void followsNewestUnlessReaderScrolledUp();
+    void readerKeepsPlaceWhileOldestGo();
+    void copiesSelectedLinesInOrder();
+    void contextMenuOffersCopySelectAllClear();
+    void typingNeverEditsALine();
 
 private:
+    void Make(int lineCap, std::size_t byteBudget = TrafficLineRing::NoByteBudget);
     // Hands lines over as one batch, as a link does with what it has received.
     void Flood(int first, int end);
+    QScrollBar* Vertical() const { return view->verticalScrollBar(); }
+    QString TopRowText() const { return view->indexAt(QPoint(2, 2)).data().toString(); }
 
-    std::unique_ptr<QPlainTextEdit> edit;
-    std::unique_ptr<TrafficView> traffic;
+    std::unique_ptr<TrafficModel> model;
+    std::unique_ptr<TrafficView> view;
 };
 
-void TrafficViewTest::init()
-{
-    edit = std::make_unique<QPlainTextEdit>();
-    edit->setReadOnly(true);
-    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit->resize(400, 300);
-    edit->show();
-    traffic = std::make_unique<TrafficView>(edit.get(), Cap);
-}
+void TrafficViewTest::init() { Make(1000); }
 
 void TrafficViewTest::cleanup()
 {
-    traffic.reset();
-    edit.reset();
+    view.reset();
+    model.reset();
+}
+
+void TrafficViewTest::Make(int lineCap, std::size_t byteBudget)
+{
+    view.reset();
+    model = std::make_unique<TrafficModel>(std::size_t(lineCap), byteBudget);
+    view = std::make_unique<TrafficView>();
+    view->setModel(model.get());
+    view->resize(400, 300);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
 }
 
 void TrafficViewTest::Flood(int first, int end)
 {
-    const TrafficView::Batch batch(*traffic);
+    const TrafficModel::Batch batch(*model);
     for (int number = first; number < end; ++number)
-        traffic->Append(Span(Line(number)), TrafficLineStyle { DisplayMode::Text, {}, Green });
+        model->Append(Span(Line(number)), Received());
 }
 
-// More than one flush may insert: the newest lines come first, the older ones return after, and
-// in the end the view holds exactly the newest lines up to the cap, in order, in their colours.
-void TrafficViewTest::floodEndsWithEveryKeptLineInOrder()
+void TrafficViewTest::keepsNewestLinesInOrderAndColour_data()
 {
-    Flood(0, 3 * Cap);
-    const QByteArray sent = QByteArray::number(3 * Cap) + ":sent";
-    traffic->Append(Span(sent), TrafficLineStyle { DisplayMode::Text, {}, Black });
-    Flood(3 * Cap + 1, 4 * Cap);
-
-    const QTextDocument& document = *edit->document();
-    QTRY_COMPARE_WITH_TIMEOUT(document.lastBlock().text(), QString(Line(4 * Cap - 1)), 5000);
-    QVERIFY(!traffic->Complete());
-    QVERIFY(RunWithoutGaps(document));
-
-    QTRY_VERIFY_WITH_TIMEOUT(traffic->Complete(), 10000);
-    QCOMPARE(document.blockCount(), Cap);
-    QCOMPARE(
-        document.firstBlock().text(), QString(Line(3 * Cap)).replace(QString(60, 'x'), "sent"));
-    QCOMPARE(BlockColour(document.firstBlock()), QColor::fromRgba(Black));
-    QCOMPARE(BlockColour(document.firstBlock().next()), QColor::fromRgba(Green));
-    QCOMPARE(document.lastBlock().text(), QString(Line(4 * Cap - 1)));
-    QVERIFY(RunWithoutGaps(document));
+    QTest::addColumn<int>("lineCap");
+    QTest::addColumn<int>("byteBudget");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("rowsKept");
+    // Line(n) for n < 1000 is 22 to 24 bytes long.
+    QTest::newRow("cap drops the oldest") << 100 << 0 << 350 << 100;
+    QTest::newRow("budget drops the oldest") << 1000 << 24 * 50 << 700 << 50;
+    QTest::newRow("fewer than both") << 100 << 0 << 40 << 40;
 }
 
-void TrafficViewTest::readerKeepsPlaceWhileOlderLinesReturn()
+// Lines go in one by one and in batches; the rows are the newest lines in order, each in its
+// colour and kind, however many the cap or the byte budget dropped.
+void TrafficViewTest::keepsNewestLinesInOrderAndColour()
 {
-    Flood(0, Cap);
-    QTRY_VERIFY_WITH_TIMEOUT(traffic->UpToDate(), 5000);
-    QVERIFY(!traffic->Complete());
-    QScrollBar* scrollBar = edit->verticalScrollBar();
-    scrollBar->setValue(scrollBar->maximum() / 2);
-    const QString read = edit->cursorForPosition(QPoint(5, 5)).block().text();
-
-    QTRY_VERIFY_WITH_TIMEOUT(traffic->Complete(), 10000);
-    QCOMPARE(edit->document()->firstBlock().text(), QString(Line(0)));
-    QCOMPARE(edit->cursorForPosition(QPoint(5, 5)).block().text(), read);
+    QFETCH(int, lineCap);
+    QFETCH(int, byteBudget);
+    QFETCH(int, lineCount);
+    QFETCH(int, rowsKept);
+    Make(lineCap, byteBudget > 0 ? std::size_t(byteBudget) : TrafficLineRing::NoByteBudget);
+    // Every twentieth line is sent, the others come in batches.
+    for (int number = 0; number < lineCount; number += 20) {
+        const TrafficLineStyle sent { DisplayMode::Text, {}, Black, TrafficLineKind::Sent };
+        model->Append(Span(Line(number)), sent);
+        Flood(number + 1, std::min(lineCount, number + 20));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(model->UpToDate(), 1000);
+    QCOMPARE(model->rowCount(), rowsKept);
+    QVERIFY(RowsRunWithoutGaps(*model, lineCount - rowsKept));
+    for (int row = 0; row < rowsKept; ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const bool sent = (lineCount - rowsKept + row) % 20 == 0;
+        QCOMPARE(index.data(Qt::ForegroundRole).value<QBrush>().color(),
+            QColor::fromRgba(sent ? Black : Green));
+        QCOMPARE(index.data(TrafficModel::KindRole).toInt(),
+            int(sent ? TrafficLineKind::Sent : TrafficLineKind::Received));
+        QCOMPARE(index.data(TrafficModel::LineNumberRole).toULongLong(),
+            qulonglong(lineCount - rowsKept + row));
+    }
 }
 
-void TrafficViewTest::lineOutsideBatchGoesInAtOnceUnlessFloodWaits()
+// Lines of a batch wait for the next frame and then become rows in one change; a line outside a
+// batch is a row at once, together with the lines that waited before it.
+void TrafficViewTest::batchBecomesRowsAtNextFrame()
 {
-    // With a few received lines waiting, they go in first and the line right after them.
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    Flood(0, 300);
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(!model->UpToDate());
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 300, 200);
+    QCOMPARE(inserted.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->PaintedEnd(), qulonglong(300), 1000);
+
+    Flood(300, 310);
+    model->Append(Span("typed"), TrafficLineStyle { DisplayMode::Hex, {}, Black });
+    QCOMPARE(model->rowCount(), 311);
+    QCOMPARE(RowText(*model, 310), QString("{74}{79}{70}{65}{64}"));
+    QCOMPARE(RowText(*model, 309), QString(Line(309)));
+}
+
+void TrafficViewTest::followsNewestUnlessReaderScrolledUp()
+{
+    Flood(0, 200);
+    QTRY_COMPARE(model->rowCount(), 200);
+    QVERIFY(Vertical()->maximum() > 0);
+    QCOMPARE(Vertical()->value(), Vertical()->maximum());
+    QTRY_COMPARE(view->PaintedEnd(), qulonglong(200));
+
+    Vertical()->setValue(10);
+    const QString read = TopRowText();
+    Flood(200, 300);
+    QTRY_COMPARE(model->rowCount(), 300);
+    QCOMPARE(Vertical()->value(), 10);
+    QCOMPARE(TopRowText(), read);
+
+    // Back at the bottom, the view follows again.
+    Vertical()->setValue(Vertical()->maximum());
+    Flood(300, 400);
+    QTRY_COMPARE(model->rowCount(), 400);
+    QCOMPARE(Vertical()->value(), Vertical()->maximum());
+    const int lastFullRowY = (view->VisibleRows() - 1) * view->fontMetrics().lineSpacing() + 2;
+    QCOMPARE(view->indexAt(QPoint(2, lastFullRowY)).row(), 399);
+}
+
+// With the view full, each new line drops the oldest; the line being read stays where it is on
+// the screen until it is dropped itself.
+void TrafficViewTest::readerKeepsPlaceWhileOldestGo()
+{
+    Make(200);
+    Flood(0, 200);
+    QTRY_COMPARE(model->rowCount(), 200);
+    Vertical()->setValue(120);
+    const QString read = TopRowText();
+    QCOMPARE(read, QString(Line(120)));
+
+    Flood(200, 250);
+    QTRY_VERIFY(model->UpToDate());
+    QCOMPARE(RowText(*model, 0), QString(Line(50)));
+    QCOMPARE(TopRowText(), read);
+    QCOMPARE(Vertical()->value(), 70);
+
+    // Lines shown one at a time move it just the same.
+    for (int number = 250; number < 260; ++number)
+        model->Append(Span(Line(number)), Received());
+    QCOMPARE(TopRowText(), read);
+
+    // Once the line read is gone, the view shows the oldest kept.
+    for (int number = 260; number < 400; ++number)
+        model->Append(Span(Line(number)), Received());
+    QCOMPARE(Vertical()->value(), 0);
+    QCOMPARE(TopRowText(), QString(Line(200)));
+}
+
+void TrafficViewTest::copiesSelectedLinesInOrder()
+{
+    Flood(0, 50);
+    QTRY_COMPARE(model->rowCount(), 50);
+    view->setFocus();
+    Vertical()->setValue(0);
+    // Click a row, shift-click another above it, ctrl-click one more: three lines in all, copied
+    // oldest first whatever the order of selecting.
+    const int height = view->fontMetrics().lineSpacing();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5 * height + 2));
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 4 * height + 2));
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(5, 1 * height + 2));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+        QString(Line(1) + '\n' + Line(4) + '\n' + Line(5) + '\n'));
+
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    QStringList all;
+    for (int number = 0; number < 50; ++number)
+        all << Line(number);
+    QCOMPARE(QApplication::clipboard()->text(), all.join('\n') + '\n');
+
+    // Keyboard selection: Shift+Up from the last row takes the two last lines.
+    view->clearSelection();
+    view->setCurrentIndex(model->index(49, 0));
+    QTest::keyClick(view.get(), Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(view->SelectedText(), QString(Line(48) + '\n' + Line(49) + '\n'));
+}
+
+void TrafficViewTest::contextMenuOffersCopySelectAllClear()
+{
+    Flood(0, 5);
+    QTRY_COMPARE(model->rowCount(), 5);
+    const std::unique_ptr<QMenu> menu(view->CreateContextMenu(nullptr));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    QCOMPARE(texts, (QStringList { "Copy", "Select All", "Clear" }));
+    QVERIFY(!menu->actions().at(0)->isEnabled());
+
+    menu->actions().at(1)->trigger();
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 5);
+    const std::unique_ptr<QMenu> withSelection(view->CreateContextMenu(nullptr));
+    QVERIFY(withSelection->actions().at(0)->isEnabled());
+    QSignalSpy cleared(view.get(), &TrafficView::ClearRequested);
+    withSelection->actions().last()->trigger();
+    QCOMPARE(cleared.size(), 1);
+}
+
+// Keys typed into the view are handed on as a note; no row changes, and no row can be edited.
+void TrafficViewTest::typingNeverEditsALine()
+{
     Flood(0, 3);
-    traffic->Append(Span("quiet"), TrafficLineStyle { DisplayMode::Text, {}, Black });
-    QCOMPARE(edit->document()->blockCount(), 4);
-    QCOMPARE(edit->document()->lastBlock().text(), QString("quiet"));
-
-    // Behind a flood it waits its turn, so that a line typed during a flood never stalls the
-    // window on the whole backlog.
-    Flood(0, Cap);
-    traffic->Append(Span("typed"), TrafficLineStyle { DisplayMode::Hex, {}, Black });
-    QCOMPARE(edit->document()->lastBlock().text(), QString("quiet"));
-    QTRY_COMPARE_WITH_TIMEOUT(
-        edit->document()->lastBlock().text(), QString("{74}{79}{70}{65}{64}"), 5000);
-    QCOMPARE(edit->document()->lastBlock().previous().text(), QString(Line(Cap - 1)));
+    QTRY_COMPARE(model->rowCount(), 3);
+    view->setFocus();
+    view->setCurrentIndex(model->index(1, 0));
+    QSignalSpy typed(view.get(), &TrafficView::NoteTyped);
+    QTest::keyClicks(view.get(), "zap");
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    QTest::keyClick(view.get(), Qt::Key_F2);
+    QCOMPARE(typed.size(), 3);
+    QCOMPARE(typed.at(0).at(0).toString(), QString("z"));
+    QVERIFY(!model->setData(model->index(1, 0), "changed"));
+    QVERIFY(!(model->flags(model->index(1, 0)) & Qt::ItemIsEditable));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view.get()));
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(RowText(*model, row), QString(Line(row)));
 }
 
 QTEST_MAIN(TrafficViewTest)

@@ -1,6 +1,7 @@
 #include "support/BoxCatcher.h"
 #include "support/WindowDriver.h"
 
+#include "app/TrafficView.h"
 #include "sending/RepeatTimer.h"
 
 #include <QApplication>
@@ -9,12 +10,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -60,7 +59,6 @@ private slots:
     void maxLengthFieldFallsBackTo512();
     void leaveHandlersRunOnEveryFocusOut();
     void uncheckedDelimiterFramesByLengthAndTime();
-    void keepsNewestLinesUpToCap();
     void followsEndUnlessScrolledUp();
 
 private:
@@ -141,7 +139,8 @@ void WindowTest::showsEveryControlWithItsCaption_data()
     row("btnSerialConnected", "QToolButton", "");
     row("btnTCPIPNotConnected", "QToolButton", "");
     row("btnTCPIPConnected", "QToolButton", "");
-    row("reDataInOut", "QPlainTextEdit", "");
+    row("reDataInOut", "TrafficView", "");
+    row("btnLog", "QPushButton", "Log");
     row("sbMain", "QStatusBar", "");
     row("sbMainPanel0", "QLabel", "No Active Connections");
 }
@@ -165,8 +164,8 @@ void WindowTest::showsEveryControlWithItsCaption()
         shown = edit->text();
     else if (auto* box = qobject_cast<QComboBox*>(control))
         shown = box->currentText();
-    else if (auto* view = qobject_cast<QPlainTextEdit*>(control))
-        shown = view->toPlainText();
+    else if (auto* view = qobject_cast<QAbstractItemView*>(control))
+        shown = TrafficLines(*window).join('\n');
     QCOMPARE(shown, caption);
 }
 
@@ -464,23 +463,6 @@ void WindowTest::uncheckedDelimiterFramesByLengthAndTime()
     Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(window->UseDelimiter);
-}
-
-void WindowTest::keepsNewestLinesUpToCap()
-{
-    constexpr int cap = TfrmRS232Tester::TrafficLineCap;
-    QByteArray lines;
-    for (int index = 0; index < cap + 25; ++index)
-        lines += QByteArray::number(index) + '\r';
-    // Fed in pieces, as a link would hand them over.
-    for (qsizetype offset = 0; offset < lines.size(); offset += 4096)
-        window->AccumulateReceived(Span(lines.mid(offset, 4096)));
-    const QTextDocument* document = window->reDataInOut->document();
-    QCOMPARE(document->blockCount(), cap);
-    QCOMPARE(document->firstBlock().text(), QString("25[cr]"));
-    QCOMPARE(document->lastBlock().text(), QString("%1[cr]").arg(cap + 24));
-    QCOMPARE(window->ReceivedLinesShown, std::uint64_t(cap + 25));
-    QCOMPARE(TrafficLineColour(*window, 0), Green);
 }
 
 void WindowTest::followsEndUnlessScrolledUp()

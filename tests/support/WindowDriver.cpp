@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "app/TrafficView.h"
+
+#include <QBrush>
 #include <QTest>
-#include <QTextBlock>
 
 TemporaryWorkingDirectory::TemporaryWorkingDirectory()
     : previous(QDir::currentPath())
@@ -49,18 +50,16 @@ void TypeAndLeave(QWidget* field, const QString& text)
 QStringList TrafficLines(const TfrmRS232Tester& window)
 {
     QStringList lines;
-    const QTextDocument* document = window.reDataInOut->document();
-    if (document->isEmpty())
-        return lines;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-        lines << block.text();
+    const QAbstractItemModel* model = window.reDataInOut->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        lines << model->index(row, 0).data(Qt::DisplayRole).toString();
     return lines;
 }
 
 QColor TrafficLineColour(const TfrmRS232Tester& window, int line)
 {
-    const QTextBlock block = window.reDataInOut->document()->findBlockByNumber(line);
-    return block.begin().fragment().charFormat().foreground().color();
+    const QAbstractItemModel* model = window.reDataInOut->model();
+    return model->index(line, 0).data(Qt::ForegroundRole).value<QBrush>().color();
 }
 
 QString StatusText(const TfrmRS232Tester& window) { return window.sbMainPanel0->text(); }

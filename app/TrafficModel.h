@@ -1,0 +1,71 @@
+#pragma once
+
+#include "conversions/TrafficLineRing.h"
+#include "conversions/TrafficRows.h"
+
+#include <QAbstractListModel>
+#include <QTimer>
+#include <span>
+#include <string>
+
+// The traffic lines as a list model, one row per line, oldest first, read straight from the line
+// store: a row is formatted only when it is painted or asked for. Lines shown while a batch is open
+// (a link handing over what it has received) become rows together at the next publication, at
+// most a frame later, so that a flood costs one row change a frame rather than one a line; a line
+// shown outside a batch becomes a row at once.
+class TrafficModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        // The line's TrafficLineKind, as an int.
+        KindRole = Qt::UserRole + 1,
+        // The line's number since start-up (qulonglong): rows shift as the oldest lines go, numbers
+        // do not.
+        LineNumberRole,
+    };
+    // About one frame of a display.
+    static constexpr int PublishDelayMs = 16;
+
+    TrafficModel(std::size_t lineCap, std::size_t byteBudget, QObject* parent = nullptr);
+
+    void Append(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style);
+    // Forgets every line and empties the model.
+    void Clear();
+    // Whether every line kept is a row.
+    bool UpToDate() const { return rows.First() == lines.First() && rows.End() == lines.End(); }
+    // The number the next row will carry.
+    std::uint64_t EndLineNumber() const { return rows.End(); }
+    // The line of a row as shown.
+    QString RowText(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Holds the lines shown during its lifetime back until the next publication.
+    class Batch
+    {
+    public:
+        explicit Batch(TrafficModel& model);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        TrafficModel& model;
+    };
+
+private:
+    // Turns the lines kept since the last publication into rows.
+    void Publish();
+    // The kept line a row shows, or nothing once the store has dropped it (until the next
+    // publication drops the row too).
+    std::optional<std::uint64_t> KeptLineOf(int row) const;
+
+    TrafficLineRing lines;
+    TrafficRows rows;
+    int openBatches = 0;
+    QTimer publishTimer;
+    mutable std::string formatted;
+};
