@@ -1,0 +1,244 @@
+#include "support/BoxCatcher.h"
+#include "support/WindowDriver.h"
+
+#include "app/TrafficModel.h"
+#include "app/TrafficView.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+std::span<const std::uint8_t> Span(const QByteArray& bytes)
+{
+    return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
+}
+
+const QColor NoteColour(0, 0, 192);
+
+enum class LogFault { MissingDirectory, FullDevice, RemovedFile };
+
+} // namespace
+
+class TrafficRecordTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void typingIntoViewAddsANote();
+    void escapeDropsTheNote();
+    void logHoldsEveryLineAndNoteAsShown();
+    void logAppendsWhenAsked();
+    void logFaultStopsWithOneMessage_data();
+    void logFaultStopsWithOneMessage();
+
+private:
+    QStringList LogLines(const QString& path) const;
+    int LinesContaining(const QString& text) const;
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<TfrmRS232Tester> window;
+};
+
+void TrafficRecordTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    window = ShowTesterWindow();
+}
+
+void TrafficRecordTest::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+QStringList TrafficRecordTest::LogLines(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+int TrafficRecordTest::LinesContaining(const QString& text) const
+{
+    return int(TrafficLines(*window).filter(text).size());
+}
+
+// What is typed into the view becomes a note line of its own colour and kind at the end; the
+// traffic lines stay as they were.
+void TrafficRecordTest::typingIntoViewAddsANote()
+{
+    window->AccumulateReceived(Span("OK\r"));
+    window->ShowData(Span("AT\r"), TrafficDirection::Sent);
+    window->reDataInOut->setFocus();
+    QTest::keyClicks(window->reDataInOut, "cable swapped");
+    QVERIFY(window->edtNote->isVisible());
+    QCOMPARE(window->edtNote->text(), QString("cable swapped"));
+    QCOMPARE(TrafficLines(*window), (QStringList { "OK[cr]", "AT[cr]" }));
+
+    QTest::keyClick(window->edtNote, Qt::Key_Return);
+    QCOMPARE(TrafficLines(*window), (QStringList { "OK[cr]", "AT[cr]", "[note] cable swapped" }));
+    QCOMPARE(TrafficLineColour(*window, 2), NoteColour);
+    const QAbstractItemModel* model = window->reDataInOut->model();
+    QCOMPARE(model->index(2, 0).data(TrafficModel::KindRole).toInt(), int(TrafficLineKind::Note));
+    QCOMPARE(
+        model->index(0, 0).data(TrafficModel::KindRole).toInt(), int(TrafficLineKind::Received));
+    QVERIFY(!window->edtNote->isVisible());
+    QVERIFY(window->reDataInOut->hasFocus());
+
+    // A note keeps to one line, even when what is pasted had several.
+    window->AddNote("first\nsecond");
+    QCOMPARE(TrafficLines(*window).last(), QString("[note] first second"));
+    window->AddNote("  ");
+    QCOMPARE(TrafficLines(*window).size(), 4);
+}
+
+void TrafficRecordTest::escapeDropsTheNote()
+{
+    window->reDataInOut->setFocus();
+    QTest::keyClicks(window->reDataInOut, "oops");
+    QTest::keyClick(window->edtNote, Qt::Key_Escape);
+    QVERIFY(!window->edtNote->isVisible());
+    QVERIFY(TrafficLines(*window).isEmpty());
+    // The next note starts afresh.
+    QTest::keyClicks(window->reDataInOut, "ok");
+    QTest::keyClick(window->edtNote, Qt::Key_Enter);
+    QCOMPARE(TrafficLines(*window), QStringList { "[note] ok" });
+}
+
+// Each line goes to the log as it is shown, in its mode, with the full date and time and its
+// direction; Clear empties the view but not the log.
+void TrafficRecordTest::logHoldsEveryLineAndNoteAsShown()
+{
+    const QString path = directory->FilePath("chosen.log");
+    QString suggested;
+    window->ChooseLogFile = [&](const QString& offered) {
+        suggested = offered;
+        return TfrmRS232Tester::LogFileChoice { path, false };
+    };
+    QTest::mouseClick(window->btnLog, Qt::LeftButton);
+    QVERIFY(window->btnLog->isChecked());
+    QVERIFY(QRegularExpression(R"(/traffic-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log$)")
+                .match(suggested)
+                .hasMatch());
+    QCOMPARE(window->sbLogPanel->text(), QString("Log: chosen.log"));
+
+    window->chkTimeStamp->setChecked(true);
+    window->AccumulateReceived(Span("OK\r"));
+    window->rdbHex->setChecked(true);
+    window->ShowData(Span("AB\r"), TrafficDirection::Sent);
+    window->AddNote("café");
+    QTest::mouseClick(window->btnResetAll, Qt::LeftButton);
+    QVERIFY(TrafficLines(*window).isEmpty());
+    window->rdbDecimal->setChecked(true);
+    window->AccumulateReceived(Span("1\r"));
+    QTest::mouseClick(window->btnLog, Qt::LeftButton);
+    QVERIFY(!window->btnLog->isChecked());
+    QVERIFY(window->sbLogPanel->isHidden());
+    // Lines after the log stopped are not in it.
+    window->AccumulateReceived(Span("late\r"));
+
+    const QStringList lines = LogLines(path);
+    const QStringList expected { "received OK[cr]", "sent     {41}{42}[cr]", "note     café",
+        "received [49][cr]" };
+    QCOMPARE(lines.size(), expected.size());
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QRegularExpression time(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        QVERIFY2(time.match(lines[index]).hasMatch(), qPrintable(lines[index]));
+        QCOMPARE(lines[index].left(10), today);
+        QCOMPARE(lines[index].mid(24), expected[index]);
+    }
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TrafficRecordTest::logAppendsWhenAsked()
+{
+    const QString path = directory->FilePath("kept.log");
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier entry\n");
+    earlier.close();
+    window->ChooseLogFile = [&](const QString&) {
+        return TfrmRS232Tester::LogFileChoice { path, true };
+    };
+    QTest::mouseClick(window->btnLog, Qt::LeftButton);
+    window->AccumulateReceived(Span("new\r"));
+    // Reaches the file within a second, while the log is still running.
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(path).size(), 2, 1000);
+    QCOMPARE(LogLines(path).first(), QString("earlier entry"));
+    QVERIFY(LogLines(path).last().endsWith(" received new[cr]"));
+
+    // Cancelling the choice starts nothing.
+    QTest::mouseClick(window->btnLog, Qt::LeftButton);
+    window->ChooseLogFile = [](const QString&) { return std::nullopt; };
+    QTest::mouseClick(window->btnLog, Qt::LeftButton);
+    QVERIFY(!window->btnLog->isChecked());
+}
+
+void TrafficRecordTest::logFaultStopsWithOneMessage_data()
+{
+    QTest::addColumn<LogFault>("fault");
+    QTest::newRow("missing directory") << LogFault::MissingDirectory;
+    QTest::newRow("disk full") << LogFault::FullDevice;
+    QTest::newRow("file removed") << LogFault::RemovedFile;
+}
+
+// A log that cannot be written stops, and says so once in the status bar and once in the view;
+// the traffic goes on being shown, and no box stops the user.
+void TrafficRecordTest::logFaultStopsWithOneMessage()
+{
+    QFETCH(LogFault, fault);
+    QString path = directory->FilePath("traffic.log");
+    if (fault == LogFault::MissingDirectory)
+        path = directory->FilePath("missing/traffic.log");
+    if (fault == LogFault::FullDevice) {
+        path = directory->FilePath("full");
+        // The same device as the system's always-full one, made inside the test's own directory.
+        if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            QSKIP("cannot make a device node here");
+    }
+    window->ChooseLogFile = [&](const QString&) {
+        return TfrmRS232Tester::LogFileChoice { path, false };
+    };
+    QTest::mouseClick(window->btnLog, Qt::LeftButton);
+    window->AccumulateReceived(Span("before\r"));
+    if (fault == LogFault::RemovedFile)
+        QVERIFY(QFile::remove(path));
+
+    QTRY_VERIFY_WITH_TIMEOUT(window->sbLogPanel->text().startsWith("Log stopped")
+            || window->sbLogPanel->text().startsWith("Cannot open"),
+        2000);
+    QVERIFY(!window->btnLog->isChecked());
+    QVERIFY(window->sbLogPanel->isVisible());
+    const QString message = window->sbLogPanel->text();
+    QVERIFY(message.contains(path));
+    QCOMPARE(LinesContaining(message), 1);
+
+    // Traffic goes on, and the message is not repeated.
+    for (int line = 0; line < 20; ++line)
+        window->AccumulateReceived(Span("after\r"));
+    QTest::qWait(600);
+    QCOMPARE(LinesContaining("after[cr]"), 20);
+    QCOMPARE(LinesContaining(message), 1);
+    QCOMPARE(LinesContaining("before[cr]"), 1);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+QTEST_MAIN(TrafficRecordTest)
+#include "tst_traffic_record.moc"
