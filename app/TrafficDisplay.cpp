@@ -72,13 +72,11 @@ void TfrmRS232Tester::RecordLine(std::span<const std::uint8_t> data, const Traff
     if (entryStart.empty())
         FormatLogEntryStart(now, style.kind, entryStart);
     logEntry = entryStart;
-    if (style.kind == TrafficLineKind::Note) {
+    // The entry has its own date and time, so the view's time stamp is left out.
+    if (style.kind == TrafficLineKind::Note)
         logEntry.append(reinterpret_cast<const char*>(data.data()), data.size());
-    } else {
-        // The entry has its own date and time, so the view's time stamp is left out.
-        FormatTrafficLine(data, style.mode, std::nullopt, trafficLine);
-        logEntry += trafficLine;
-    }
+    else
+        AppendTrafficTokens(data, style.mode, logEntry);
     logEntry += '\n';
     trafficLog->Write(logEntry);
 }

@@ -1,12 +1,16 @@
 // Floods the tester over a pseudo-terminal and over TCP on the loopback address and compares how
-// fast it drains the flood with a plain reading loop in the same run. Prints one table.
+// fast it is done with the flood (every line read, a row of the view and painted) with a plain
+// reading loop in the same run. Prints one table.
 #include "app/PlimtorTesterForm.h"
+#include "app/TrafficView.h"
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
 #include "tests/support/FloodPeer.h"
 #include "tests/support/PseudoTerminal.h"
+#include "tests/support/ShownBytes.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -76,6 +81,22 @@ void AwaitStart(const std::atomic<bool>& start)
         std::this_thread::yield();
 }
 
+qint64 SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// When the writer of the flood under way handed its last byte to the kernel.
+std::atomic<qint64> lastByteWrittenNs { 0 };
+
+void WriteWholeFlood(int descriptor, const Flood& flood)
+{
+    WriteFlood(descriptor, flood.pattern, flood.size);
+    lastByteWrittenNs = SteadyNanoseconds();
+}
+
 // Floods the first client of the server from a thread of its own, once start is set.
 std::thread FloodFirstClient(
     LoopbackServer& server, const Flood& flood, const std::atomic<bool>& start)
@@ -83,7 +104,7 @@ std::thread FloodFirstClient(
     return std::thread([&server, &flood, &start] {
         const int client = server.Accept();
         AwaitStart(start);
-        WriteFlood(client, flood.pattern, flood.size);
+        WriteWholeFlood(client, flood);
         ::shutdown(client, SHUT_WR);
         char drain[256];
         while (::read(client, drain, sizeof drain) > 0) { }
@@ -143,18 +164,22 @@ double TcpBaselineSeconds(const Flood& flood)
 
 struct Measurement
 {
-    double seconds = 0;
+    double readSeconds = 0;
+    double doneSeconds = 0;
+    double newestVisibleMs = 0;
     double cpuSeconds = 0;
-    double completeSeconds = 0;
+    double idleCpuMs = 0;
     double lateMaxMs = 0;
     double lateP99Ms = 0;
     quint64 linesShown = 0;
     quint64 bytesShown = 0;
+    bool rowsInOrder = false;
 };
 
-// Lets the writer go and runs the event loop until the tester has shown every byte but the last (a
-// lone LF that waits for the 300 ms flush), and on until every line the view keeps is in it, timing
-// a 10 ms UI timer meanwhile.
+// Lets the writer go and runs the event loop until the tester is done with the flood: every byte
+// but the last (a lone LF that waits for the 300 ms pause) shown, every line a row of the view,
+// and the newest row painted. A 10 ms UI timer is timed meanwhile; afterwards the CPU the window
+// takes in a quiet 200 ms tells whether it is idle again.
 Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>& start)
 {
     const quint64 linesBefore = window.ReceivedLinesShown;
@@ -178,26 +203,31 @@ Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>
     QObject::connect(&finish, &QTimer::timeout, &loop, [&] {
         if (!drained && window.ReceivedBytesShown - bytesBefore >= quint64(flood.size - 1)) {
             drained = true;
-            result.seconds = clock.nsecsElapsed() / 1e9;
-            result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+            result.readSeconds = clock.nsecsElapsed() / 1e9;
         }
-        if ((drained && window.TrafficViewComplete()) || clock.elapsed() > 120000)
+        if ((drained && window.TrafficViewShowsNewest()) || clock.elapsed() > 120000)
             loop.quit();
     });
+    lastByteWrittenNs = 0;
     tick.start();
     probe.start();
     finish.start();
     clock.start();
     start = true;
     loop.exec();
-    if (!drained) {
-        result.seconds = clock.nsecsElapsed() / 1e9;
-        result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
-    }
-    result.completeSeconds = clock.nsecsElapsed() / 1e9;
+    result.doneSeconds = clock.nsecsElapsed() / 1e9;
+    result.newestVisibleMs = (SteadyNanoseconds() - lastByteWrittenNs.load()) / 1e6;
+    result.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+    if (!drained)
+        result.readSeconds = result.doneSeconds;
+    finish.stop();
     probe.stop();
+    const double idleStart = ThreadCpuSeconds();
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    result.idleCpuMs = (ThreadCpuSeconds() - idleStart) * 1000;
     // Let the last partial line time out so that every byte is counted.
-    QTimer::singleShot(600, &loop, &QEventLoop::quit);
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
     loop.exec();
     std::sort(lateness.begin(), lateness.end());
     result.lateMaxMs = lateness.isEmpty() ? 0 : lateness.last();
@@ -207,11 +237,49 @@ Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>
     return result;
 }
 
+// Whether the view's rows decode back to the newest bytes of the flood, in order.
+bool RowsHoldFloodTail(const TfrmRS232Tester& window, const Flood& flood, std::size_t stampLength)
+{
+    const QAbstractItemModel* model = window.reDataInOut->model();
+    ShownBytes tail;
+    for (int row = 0; row < model->rowCount(); ++row)
+        tail.Decode(model->index(row, 0).data().toString().toStdString(), stampLength);
+    if (qEnvironmentVariableIsSet("FLOOD_DEBUG"))
+        fprintf(stderr, "rows %d malformed %d count %lld size %lld first [%s] last [%s]\n", model->rowCount(), tail.malformed, tail.count, flood.size, qPrintable(model->index(0, 0).data().toString()), qPrintable(model->index(model->rowCount() - 1, 0).data().toString()));
+    return !tail.malformed
+        && tail.hash == flood.pattern.HashOfRange(flood.size - tail.count, flood.size);
+}
+
+// Whether the log holds every byte of the flood, in order, one received entry per line.
+bool LogHoldsFlood(const QString& path, const Flood& flood, quint64 lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    ShownBytes logged;
+    quint64 entries = 0;
+    constexpr std::size_t entryStart = 33;
+    while (!file.atEnd()) {
+        const QByteArray entry = file.readLine();
+        if (entry.size() <= qsizetype(entryStart) || !entry.endsWith('\n')
+            || entry.mid(24, 9) != "received ")
+            return false;
+        logged.Decode(
+            std::string_view(entry.constData(), std::size_t(entry.size() - 1)), entryStart);
+        ++entries;
+    }
+    return !logged.malformed && logged.count == flood.size && entries == lines
+        && logged.hash == flood.pattern.HashOfPrefix(flood.size);
+}
+
 void SetMode(TfrmRS232Tester& window, const QString& mode)
 {
+    window.StopLog();
     window.chkTimeStamp->setChecked(mode.contains("stamp"));
     (mode.contains("hex") ? window.rdbHex : window.rdbText)->setChecked(true);
     window.btnResetAll->click();
+    if (mode.contains("log"))
+        window.StartLog(QDir::current().filePath("flood.log"), false);
 }
 
 Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& mode)
@@ -226,7 +294,7 @@ Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& m
     std::atomic<bool> start = false;
     std::thread writer([&] {
         AwaitStart(start);
-        WriteFlood(pair.Master(), flood.pattern, flood.size);
+        WriteWholeFlood(pair.Master(), flood);
     });
     const Measurement result = Drain(window, flood, start);
     writer.join();
@@ -270,12 +338,15 @@ int main(int argc, char* argv[])
         window.show();
 
     QTextStream out(stdout);
-    out << QString("%1 MB of %2-byte lines ending in CR LF per run\n\n")
+    out << QString("%1 MB of %2-byte lines ending in CR LF per run, on the %3 platform\n\n")
                .arg(megabytes)
-               .arg(LineLength);
-    out << "| transport | mode | MB/s | % of baseline | CPU s/MB | peak RSS MB | UI late max ms | "
-           "UI late p99 ms | lines sent | lines shown | bytes shown | view complete s |\n";
-    out << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+               .arg(LineLength)
+               .arg(QGuiApplication::platformName());
+    out << "| transport | mode | read MB/s | done MB/s | done % of plain reader | newest visible "
+           "ms "
+           "| CPU s/MB | idle CPU ms after | peak RSS MB | UI late max ms | UI late p99 ms | "
+           "lines sent | rows | rows in order | log |\n";
+    out << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     const double sizeMb = double(flood.size) / (1024 * 1024);
     // FLOOD_TRANSPORTS and FLOOD_MODES (comma lists) pick a part of the table.
     const auto chosen = [](const char* variable, const QString& name) {
@@ -296,29 +367,39 @@ int main(int argc, char* argv[])
         baselineSeconds();
         const double baseline = baselineSeconds();
         run("default");
-        out << QString("| %1 | plain reader | %2 | 100 | | | | | %3 | | | |\n")
+        out << QString("| %1 | plain reader | %2 | %2 | 100 | | | | | | | %3 | | | |\n")
                    .arg(transport)
                    .arg(sizeMb / baseline, 0, 'f', 1)
                    .arg(linesSent);
         out.flush();
-        for (const QString mode : { "default", "stamp", "hex" }) {
+        for (const QString mode : { "default", "stamp", "hex", "log" }) {
             if (!chosen("FLOOD_MODES", mode))
                 continue;
             const Measurement result = run(mode);
-            out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 |\n")
+            const bool logged = mode == "log";
+            if (logged)
+                window.StopLog();
+            const QString log = !logged ? QString()
+                : LogHoldsFlood(QDir::current().filePath("flood.log"), flood, result.linesShown)
+                ? "every byte"
+                : "INCOMPLETE";
+            const bool inOrder = RowsHoldFloodTail(window, flood, mode == "stamp" ? 13 : 0);
+            out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 | %13 | "
+                           "%14 | %15 |\n")
                        .arg(transport, mode)
-                       .arg(sizeMb / result.seconds, 0, 'f', 1)
-                       .arg(100.0 * baseline / result.seconds, 0, 'f', 1)
+                       .arg(sizeMb / result.readSeconds, 0, 'f', 1)
+                       .arg(sizeMb / result.doneSeconds, 0, 'f', 1)
+                       .arg(100.0 * baseline / result.doneSeconds, 0, 'f', 1)
+                       .arg(result.newestVisibleMs, 0, 'f', 1)
                        .arg(result.cpuSeconds / sizeMb, 0, 'f', 4)
+                       .arg(result.idleCpuMs, 0, 'f', 1)
                        .arg(PeakResidentMegabytes(), 0, 'f', 0)
                        .arg(result.lateMaxMs, 0, 'f', 1)
                        .arg(result.lateP99Ms, 0, 'f', 1)
                        .arg(linesSent)
-                       .arg(result.linesShown)
-                       .arg(result.bytesShown == quint64(flood.size)
-                               ? "all"
-                               : QString::number(result.bytesShown))
-                       .arg(result.completeSeconds, 0, 'f', 2);
+                       .arg(window.reDataInOut->model()->rowCount())
+                       .arg(inOrder && result.bytesShown == quint64(flood.size) ? "yes" : "NO")
+                       .arg(log);
             out.flush();
         }
     }

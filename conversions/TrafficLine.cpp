@@ -1,5 +1,7 @@
 #include "conversions/TrafficLine.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char UppercaseHexDigits[] = "0123456789ABCDEF";
@@ -56,18 +58,39 @@ void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
 {
     line.clear();
     AppendStamp(line, stamp);
-    for (const std::uint8_t byte : bytes) {
-        if (byte == 0x0D) {
-            line.append("[cr]");
-        } else if (byte == 0x0A) {
-            line.append("[lf]");
-        } else if (mode == DisplayMode::Decimal) {
-            AppendDecimalToken(line, byte);
-        } else if (mode == DisplayMode::Text && byte >= 0x20 && byte <= 0x7A) {
-            line.push_back(static_cast<char>(byte));
-        } else {
-            AppendHexToken(line, byte);
+    AppendTrafficTokens(bytes, mode, line);
+}
+
+void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, std::string& line)
+{
+    if (mode != DisplayMode::Text) {
+        for (const std::uint8_t byte : bytes) {
+            if (byte == 0x0D)
+                line.append("[cr]");
+            else if (byte == 0x0A)
+                line.append("[lf]");
+            else if (mode == DisplayMode::Decimal)
+                AppendDecimalToken(line, byte);
+            else
+                AppendHexToken(line, byte);
         }
+        return;
+    }
+    // Text is mostly characters shown as they are: those go in a run at a time.
+    const auto shownAsItIs = [](std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7A; };
+    for (auto run = bytes.begin(); run != bytes.end();) {
+        const auto runEnd = std::find_if_not(run, bytes.end(), shownAsItIs);
+        line.append(reinterpret_cast<const char*>(&*run), std::size_t(runEnd - run));
+        if (runEnd == bytes.end())
+            break;
+        const std::uint8_t byte = *runEnd;
+        if (byte == 0x0D)
+            line.append("[cr]");
+        else if (byte == 0x0A)
+            line.append("[lf]");
+        else
+            AppendHexToken(line, byte);
+        run = runEnd + 1;
     }
 }
 

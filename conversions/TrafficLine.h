@@ -25,6 +25,9 @@ struct TimeStamp
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line);
 
+// Appends the tokens of the bytes alone, as FormatTrafficLine writes them after the stamp.
+void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, std::string& line);
+
 // What marks a note, the user's own line among the traffic.
 inline constexpr std::string_view NoteMarker = "[note] ";
 

@@ -30,7 +30,7 @@ TrafficLineRing::TrafficLineRing(
     : capacity(std::max<std::size_t>(capacity, 1))
     , byteBudget(byteBudget)
     , blockSize(std::max<std::size_t>(blockSize, 1))
-    , lines(this->capacity)
+    , lines(std::make_unique_for_overwrite<Line[]>(this->capacity))
 {
 }
 
@@ -43,10 +43,11 @@ void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLin
     if (blocks.empty()
         || blocks.back().bytes.capacity() - blocks.back().bytes.size() < bytes.size()) {
         ReleaseUnusedBlocks();
-        // A released block is taken again, so that a flood does not map fresh memory all the time.
         std::vector<std::uint8_t> storage;
-        if (spare.capacity() >= bytes.size())
-            storage.swap(spare);
+        if (!spareBlocks.empty() && bytes.size() <= blockSize) {
+            storage.swap(spareBlocks.back());
+            spareBlocks.pop_back();
+        }
         storage.reserve(std::max(blockSize, bytes.size()));
         blocks.push_back({ nextBlock++, std::move(storage) });
     }
@@ -79,7 +80,18 @@ void TrafficLineRing::Clear()
     first = end;
     firstSlot = endSlot;
     keptBytes = 0;
+    for (Block& block : blocks)
+        KeepForReuse(block.bytes);
     blocks.clear();
+}
+
+void TrafficLineRing::KeepForReuse(std::vector<std::uint8_t>& bytes)
+{
+    // A block made larger for one long line is let go rather than kept.
+    if (bytes.capacity() != blockSize)
+        return;
+    bytes.clear();
+    spareBlocks.push_back(std::move(bytes));
 }
 
 TrafficLineStyle TrafficLineRing::Style(std::uint64_t number) const
@@ -124,10 +136,7 @@ void TrafficLineRing::ReleaseUnusedBlocks()
     const bool noneKept = first == end;
     const std::uint32_t oldestUsed = lines[firstSlot].block;
     while (!blocks.empty() && (noneKept || blocks.front().number != oldestUsed)) {
-        if (blocks.front().bytes.capacity() == blockSize) {
-            spare.swap(blocks.front().bytes);
-            spare.clear();
-        }
+        KeepForReuse(blocks.front().bytes);
         blocks.pop_front();
     }
 }

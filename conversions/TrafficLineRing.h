@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,13 +61,15 @@ public:
 private:
     // The look is packed into one word: display mode, kind, whether stamped, and the stamp as
     // milliseconds of the day, which a million kept lines would otherwise pay for many times over.
+    // Left uninitialised until a line is kept in it, so that the records of a million lines take
+    // memory only as lines come.
     struct Line
     {
-        std::uint32_t block = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        std::uint32_t look = 0;
-        std::uint32_t colour = 0;
+        std::uint32_t block;
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint32_t look;
+        std::uint32_t colour;
     };
     static_assert(sizeof(Line) == 20);
     // Block numbers wrap; a kept line's block is found by its distance from the oldest block.
@@ -78,13 +81,14 @@ private:
 
     const Line& At(std::uint64_t number) const { return lines[number % capacity]; }
     void DropOldest();
-    // Run when a block is started, which keeps at most one block beyond those the kept lines use.
+    // Run when a block is started; blocks of the standard size are kept for reuse.
     void ReleaseUnusedBlocks();
+    void KeepForReuse(std::vector<std::uint8_t>& bytes);
 
     std::size_t capacity;
     std::size_t byteBudget;
     std::size_t blockSize;
-    std::vector<Line> lines;
+    std::unique_ptr<Line[]> lines;
     std::uint64_t first = 0;
     std::uint64_t end = 0;
     std::size_t keptBytes = 0;
@@ -92,6 +96,9 @@ private:
     std::size_t firstSlot = 0;
     std::size_t endSlot = 0;
     std::deque<Block> blocks;
-    std::vector<std::uint8_t> spare;
+    // Blocks no kept line uses any more, taken again before new memory is: memory once faulted in
+    // stays so, and a flood after the first runs at the speed of copying. There are never more
+    // blocks in all than the most the kept lines ever used, so the budget bounds them too.
+    std::vector<std::vector<std::uint8_t>> spareBlocks;
     std::uint32_t nextBlock = 0;
 };

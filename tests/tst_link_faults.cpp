@@ -1,6 +1,7 @@
 #include "support/BoxCatcher.h"
 #include "support/FloodPeer.h"
 #include "support/PseudoTerminal.h"
+#include "support/ShownBytes.h"
 #include "support/WindowDriver.h"
 
 #include "app/TrafficView.h"
@@ -33,38 +34,6 @@ qint64 LoadBytes()
     const QByteArray configured = qgetenv("TESTER_LOAD_MB");
     return (configured.isEmpty() ? 50 : configured.toLongLong()) * 1024 * 1024;
 }
-
-int HexDigit(char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; }
-
-// Hashes what Hex-mode traffic lines decode back to, in the order they are shown.
-struct ShownBytes
-{
-    std::uint64_t hash = HashStart;
-    qint64 count = 0;
-    bool malformed = false;
-
-    void Decode(std::string_view line)
-    {
-        std::uint8_t bytes[512];
-        std::size_t length = 0;
-        for (std::size_t index = 0; index + 3 < line.size() + 0 && !malformed; index += 4) {
-            const std::string_view token = line.substr(index, 4);
-            if (token == "[cr]")
-                bytes[length++] = 0x0D;
-            else if (token == "[lf]")
-                bytes[length++] = 0x0A;
-            else if (token[0] == '{' && token[3] == '}')
-                bytes[length++] = std::uint8_t(HexDigit(token[1]) * 16 + HexDigit(token[2]));
-            else
-                malformed = true;
-            if (length == sizeof bytes)
-                malformed = true;
-        }
-        malformed |= line.size() % 4 != 0;
-        hash = ContinueHash(hash, bytes, length);
-        count += qint64(length);
-    }
-};
 
 qint64 ProcessCpuMs()
 {
@@ -174,16 +143,7 @@ void LinkFaultsTest::VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint6
     for (int row = 0; row < model->rowCount(); ++row)
         tail.Decode(model->index(row, 0).data().toString().toStdString());
     QVERIFY(!tail.malformed);
-    std::uint64_t expected = HashStart;
-    const qint64 period = pattern.block.size();
-    for (qint64 position = size - tail.count; position < size;) {
-        const qint64 offset = position % period;
-        const qint64 length = std::min(period - offset, size - position);
-        expected = ContinueHash(expected,
-            reinterpret_cast<const std::uint8_t*>(pattern.block.constData()) + offset,
-            std::size_t(length));
-        position += length;
-    }
+    const std::uint64_t expected = pattern.HashOfRange(size - tail.count, size);
     QCOMPARE(tail.hash, expected);
 }
 

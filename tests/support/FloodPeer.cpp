@@ -41,14 +41,16 @@ std::uint64_t ContinueHash(std::uint64_t hash, const std::uint8_t* bytes, std::s
     return hash;
 }
 
-std::uint64_t FloodPattern::HashOfPrefix(qint64 size) const
+std::uint64_t FloodPattern::HashOfRange(qint64 from, qint64 to) const
 {
     std::uint64_t hash = HashStart;
-    for (qint64 done = 0; done < size;) {
-        const qint64 length = std::min<qint64>(block.size(), size - done);
-        hash = ContinueHash(
-            hash, reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(length));
-        done += length;
+    const qint64 period = block.size();
+    for (qint64 position = from; position < to;) {
+        const qint64 offset = position % period;
+        const qint64 length = std::min(period - offset, to - position);
+        hash = ContinueHash(hash, reinterpret_cast<const std::uint8_t*>(block.constData()) + offset,
+            std::size_t(length));
+        position += length;
     }
     return hash;
 }

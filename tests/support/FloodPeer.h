@@ -16,8 +16,10 @@ struct FloodPattern
     static FloodPattern TextLines(int lineLength);
     // Every byte value, in an order that repeats only with the block.
     static FloodPattern AllBytes();
-    // The 64-bit FNV-1a hash of the first size bytes of the flood.
-    std::uint64_t HashOfPrefix(qint64 size) const;
+    // The 64-bit FNV-1a hash of the first size bytes of the flood, and of the bytes from from up
+    // to to.
+    std::uint64_t HashOfPrefix(qint64 size) const { return HashOfRange(0, size); }
+    std::uint64_t HashOfRange(qint64 from, qint64 to) const;
 };
 
 // Continues a 64-bit FNV-1a hash over more bytes.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "FloodPeer.h"
+
+#include <cstdint>
+#include <string_view>
+
+// Hashes what traffic lines decode back to, in the order they are given: "[cr]", "[lf]", "{XX}"
+// and "[ddd]" tokens and, in Text mode, the printable characters as they stand. Text-mode lines
+// of bytes that include "[" or "{" cannot be told apart from tokens; floods that check Text mode
+// send none.
+struct ShownBytes
+{
+    std::uint64_t hash = HashStart;
+    qint64 count = 0;
+    bool malformed = false;
+
+    // Decodes one line, leaving out the first skip characters (a time stamp).
+    void Decode(std::string_view line, std::size_t skip = 0);
+};
