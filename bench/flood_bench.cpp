@@ -244,8 +244,6 @@ bool RowsHoldFloodTail(const TfrmRS232Tester& window, const Flood& flood, std::s
     ShownBytes tail;
     for (int row = 0; row < model->rowCount(); ++row)
         tail.Decode(model->index(row, 0).data().toString().toStdString(), stampLength);
-    if (qEnvironmentVariableIsSet("FLOOD_DEBUG"))
-        fprintf(stderr, "rows %d malformed %d count %lld size %lld first [%s] last [%s]\n", model->rowCount(), tail.malformed, tail.count, flood.size, qPrintable(model->index(0, 0).data().toString()), qPrintable(model->index(model->rowCount() - 1, 0).data().toString()));
     return !tail.malformed
         && tail.hash == flood.pattern.HashOfRange(flood.size - tail.count, flood.size);
 }
