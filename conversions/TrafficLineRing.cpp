@@ -64,8 +64,12 @@ void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLin
     ++end;
     endSlot = endSlot + 1 == capacity ? 0 : endSlot + 1;
     keptBytes += bytes.size();
-    while (keptBytes > byteBudget && end - first > 1)
-        DropOldest();
+    if (keptBytes > byteBudget) {
+        while (keptBytes > byteBudget && end - first > 1)
+            DropOldest();
+        // A line far over the budget may have dropped many blocks' worth at once.
+        ReleaseUnusedBlocks();
+    }
 }
 
 void TrafficLineRing::DropOldest()
