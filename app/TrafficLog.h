@@ -27,7 +27,7 @@ public:
     // otherwise the reason, e.g. "Cannot open the log file /x/y.log: No such file or directory";
     // on failure the log stays inactive. Starting while active stops the earlier log first.
     QString Start(const QString& path, bool append);
-    // Writes out what waits and closes the file. No signal.
+    // Writes out what waits and closes the file; Failed says so if that last write fails.
     void Stop();
     bool Active() const;
     QString Path() const; // the file being logged to (empty when none)

@@ -31,6 +31,12 @@ void TfrmRS232Tester::BindRecordHandlers()
     connect(reDataInOut, &TrafficView::NoteTyped, this,
         [this](const QString& text) { RunGuarded(this, [&] { reDataInOutNoteTyped(text); }); });
     Bind(reDataInOut, &TrafficView::ClearRequested, &TfrmRS232Tester::btnResetAllClick);
+    connect(reDataInOut, &TrafficView::CopyRefused, this, [this](qsizetype lines) {
+        ShowNoticeBox(this,
+            QStringLiteral("The %1 lines selected are too many to copy at once. Select fewer, or "
+                           "keep the traffic in a log.")
+                .arg(lines));
+    });
     Bind(edtNote, &QLineEdit::returnPressed, &TfrmRS232Tester::edtNoteReturn);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), edtNote);
     escape->setContext(Qt::WidgetShortcut);

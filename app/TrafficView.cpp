@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -41,16 +42,21 @@ TrafficView::TrafficView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (!updatingScrollBars)
+        if (!updatingScrollBars && !removingRows)
             followNewest = value == verticalScrollBar()->maximum();
     });
+    repaintTimer.setSingleShot(true);
+    connect(&repaintTimer, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 void TrafficView::setModel(QAbstractItemModel* model)
 {
     QAbstractItemView::setModel(model);
     if (model)
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TrafficView::UpdateScrollBars);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+            removingRows = false;
+            UpdateScrollBars();
+        });
     UpdateScrollBars();
 }
 
@@ -58,7 +64,9 @@ void TrafficView::reset()
 {
     QAbstractItemView::reset();
     followNewest = true;
+    removingRows = false;
     rowsDroppedAbove = 0;
+    rowsDroppedSincePress = 0;
     widestLine = 0;
     paintedEnd = 0;
     UpdateScrollBars();
@@ -78,7 +86,10 @@ int TrafficView::RowAt(int y) const
 
 int TrafficView::horizontalOffset() const { return horizontalScrollBar()->value(); }
 
-int TrafficView::verticalOffset() const { return verticalScrollBar()->value() * RowHeight(); }
+int TrafficView::verticalOffset() const
+{
+    return (verticalScrollBar()->value() + rowsDroppedSincePress) * RowHeight();
+}
 
 bool TrafficView::isIndexHidden(const QModelIndex&) const { return false; }
 
@@ -103,7 +114,7 @@ QModelIndex TrafficView::indexAt(const QPoint& point) const
 
 void TrafficView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    if (!index.isValid())
+    if (!index.isValid() || removingRows)
         return;
     QScrollBar* bar = verticalScrollBar();
     const int row = index.row();
@@ -174,6 +185,8 @@ void TrafficView::setSelection(const QRect& rect, QItemSelectionModel::Selection
     if (rows == 0)
         return;
     const QRect area = rect.normalized();
+    // Points come in content coordinates less the offset, which counts the rows dropped since
+    // the press; the rows' own numbers do not.
     const int top = std::clamp(RowAt(area.top()), 0, rows - 1);
     const int bottom = std::clamp(RowAt(area.bottom()), 0, rows - 1);
     selectionModel()->select(
@@ -221,27 +234,63 @@ void TrafficView::UpdateScrollBars()
     updatingScrollBars = false;
 }
 
-void TrafficView::scrollContentsBy(int, int) { viewport()->update(); }
+void TrafficView::scrollContentsBy(int, int)
+{
+    if (updatingScrollBars)
+        RequestRepaint();
+    else
+        viewport()->update();
+}
+
+void TrafficView::RequestRepaint()
+{
+    if (repaintTimer.isActive())
+        return;
+    const qint64 since = sinceLastPaint.isValid() ? sinceLastPaint.elapsed() : FrameMs;
+    if (since >= FrameMs)
+        viewport()->update();
+    else
+        repaintTimer.start(int(FrameMs - since));
+}
 
 void TrafficView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     QAbstractItemView::rowsInserted(parent, start, end);
     UpdateScrollBars();
-    viewport()->update();
+    RequestRepaint();
 }
 
 void TrafficView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
+    removingRows = true;
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     // The rows being read move up by the rows that go above them.
     const int top = verticalScrollBar()->value();
     if (start < top)
         rowsDroppedAbove += std::min(end, top - 1) - start + 1;
-    viewport()->update();
+    // Counted only while a drag may be under way, and never so far that pixels overflow.
+    constexpr int mostCounted = 1 << 24;
+    if (start == 0 && mouseHeld)
+        rowsDroppedSincePress = std::min(mostCounted, rowsDroppedSincePress + end + 1);
+    RequestRepaint();
+}
+
+void TrafficView::mousePressEvent(QMouseEvent* event)
+{
+    rowsDroppedSincePress = 0;
+    mouseHeld = true;
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void TrafficView::mouseReleaseEvent(QMouseEvent* event)
+{
+    mouseHeld = false;
+    QAbstractItemView::mouseReleaseEvent(event);
 }
 
 void TrafficView::paintEvent(QPaintEvent*)
 {
+    sinceLastPaint.start();
     if (!model())
         return;
     QPainter painter(viewport());
@@ -298,18 +347,40 @@ QString TrafficView::SelectedText() const
     int next = 0;
     for (const auto& [top, bottom] : ranges)
         for (int row = std::max(top, next); row <= bottom; ++row) {
-            text += model()->index(row, 0, rootIndex()).data(Qt::DisplayRole).toString();
-            text += QLatin1Char('\n');
             next = row + 1;
+            // A row whose line has just been dropped, until the next publication removes it.
+            const QVariant line = model()->index(row, 0, rootIndex()).data(Qt::DisplayRole);
+            if (!line.isValid())
+                continue;
+            text += line.toString();
+            text += QLatin1Char('\n');
+            if (text.size() > CopyLimitCharacters)
+                return QString();
         }
     return text;
 }
 
-void TrafficView::CopySelection() const
+qsizetype TrafficView::SelectedRowCount() const
+{
+    qsizetype count = 0;
+    if (selectionModel())
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            count += range.height();
+    return count;
+}
+
+void TrafficView::CopySelection()
 {
     const QString text = SelectedText();
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
+    else if (selectionModel() && selectionModel()->hasSelection())
+        emit CopyRefused(SelectedRowCount());
+}
+
+void TrafficView::keyboardSearch(const QString&)
+{
+    // Typing starts a note; searching a million rows by their first letters would only stall.
 }
 
 QMenu* TrafficView::CreateContextMenu(QWidget* parent)
@@ -353,4 +424,12 @@ void TrafficView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractItemView::keyPressEvent(event);
+}
+
+void TrafficView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Text composed with dead keys or an input method starts a note like typed text.
+    if (!event->commitString().isEmpty())
+        emit NoteTyped(event->commitString());
+    event->accept();
 }

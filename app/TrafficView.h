@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QTimer>
 
 class QMenu;
 
@@ -21,9 +23,17 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void reset() override;
 
-    // The selected lines, oldest first, each ended by a line feed.
+    // The most text a copy may take: more would hold the window and hundreds of megabytes.
+    static constexpr qsizetype CopyLimitCharacters = 128 * 1024 * 1024;
+    // How often the view is repainted at most while rows come and go.
+    static constexpr int FrameMs = 16;
+
+    // The selected lines, oldest first, each ended by a line feed; nothing when they would be more
+    // than CopyLimitCharacters.
     QString SelectedText() const;
-    void CopySelection() const;
+    void CopySelection();
+    qsizetype SelectedRowCount() const;
+    void keyboardSearch(const QString& search) override;
     // The menu the view offers on a right click: Copy, Select All, Clear.
     QMenu* CreateContextMenu(QWidget* parent);
     // The line number (the model's LineNumberRole) after the newest row painted so far.
@@ -35,6 +45,8 @@ signals:
     // The user typed text (or pasted it) into the view.
     void NoteTyped(const QString& text);
     void ClearRequested();
+    // The selection was too large to copy.
+    void CopyRefused(qsizetype lines);
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -49,6 +61,9 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -57,9 +72,19 @@ private:
     // Sets both scroll bars' ranges from the rows and the widest line seen, keeping the rows being
     // read in place or following the newest.
     void UpdateScrollBars();
+    // Repaints now, or when a frame has passed since the last paint: rows change with every drain
+    // of a flood, far more often than anyone can see.
+    void RequestRepaint();
 
     bool followNewest = true;
     bool updatingScrollBars = false;
+    // Between the model's announcing that rows go and their going: what the base class scrolls to
+    // meanwhile (a current row moved off the dropped ones) is not the reader's doing.
+    bool removingRows = false;
+    // Rows dropped at the top since the mouse was last pressed. Content coordinates count them, so
+    // that the point where a drag selection began stays on its line while older lines go.
+    int rowsDroppedSincePress = 0;
+    bool mouseHeld = false;
     // Rows dropped above since the scroll bars were last set: the rows being read moved up by so
     // many.
     int rowsDroppedAbove = 0;
@@ -67,4 +92,6 @@ private:
     // scroll bar grows to it, so that a long line scrolls into view once it has been seen.
     int widestLine = 0;
     qulonglong paintedEnd = 0;
+    QElapsedTimer sinceLastPaint;
+    QTimer repaintTimer;
 };

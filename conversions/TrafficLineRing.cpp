@@ -25,12 +25,13 @@ std::uint32_t PackLook(const TrafficLineStyle& style)
 
 } // namespace
 
-TrafficLineRing::TrafficLineRing(
-    std::size_t capacity, std::size_t byteBudget, std::size_t blockSize)
+TrafficLineRing::TrafficLineRing(std::size_t capacity, std::size_t byteBudget,
+    std::size_t blockSize, std::uint32_t firstBlockNumber)
     : capacity(std::max<std::size_t>(capacity, 1))
     , byteBudget(byteBudget)
     , blockSize(std::max<std::size_t>(blockSize, 1))
     , lines(std::make_unique_for_overwrite<Line[]>(this->capacity))
+    , nextBlock(firstBlockNumber)
 {
 }
 

@@ -34,8 +34,9 @@ public:
 
     // A capacity below one is taken as one; so is a block size. The kept lines' bytes stay within
     // the budget, but the newest line is always kept, however long.
+    // Blocks are numbered from firstBlockNumber on, wrapping past 2^32; tests start near the wrap.
     explicit TrafficLineRing(std::size_t capacity, std::size_t byteBudget = NoByteBudget,
-        std::size_t blockSize = DefaultBlockSize);
+        std::size_t blockSize = DefaultBlockSize, std::uint32_t firstBlockNumber = 0);
 
     // Keeps a line, dropping the oldest ones while the ring is over its capacity or budget.
     void Push(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style);
@@ -48,6 +49,7 @@ public:
     // The bytes of the kept lines, how many blocks hold them, and how large one is at least.
     std::size_t KeptBytes() const { return keptBytes; }
     std::size_t BlockCount() const { return blocks.size(); }
+    std::size_t SpareBlockCount() const { return spareBlocks.size(); }
     std::size_t BlockSize() const { return blockSize; }
 
     // For a kept line (First() <= number < End()):

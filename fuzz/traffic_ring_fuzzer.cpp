@@ -2,7 +2,9 @@
 // publications, with small blocks so that lines cross block boundaries often. The ring must give
 // back exactly the newest lines a plain list would keep within its capacity and byte budget, hold
 // no more blocks than those lines need, and the rows, changed only as the plan says, must show
-// exactly the kept lines after each publication and never a different line in between.
+// exactly the kept lines after each publication and never a different line in between. Each
+// line's look (mode, kind, time stamp, colour) comes back as it went in, block numbers start just
+// short of their wrap, and the blocks kept for reuse never outnumber the most the lines needed.
 #include "FuzzCheck.h"
 #include "conversions/TrafficLineRing.h"
 #include "conversions/TrafficRows.h"
@@ -14,6 +16,41 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+struct KeptLine
+{
+    Bytes bytes;
+    TrafficLineStyle style;
+};
+
+// A look made from the line's first bytes, so that every field varies.
+TrafficLineStyle StyleOf(std::uint8_t command, const Bytes& line)
+{
+    TrafficLineStyle style;
+    style.mode = DisplayMode(command % 3);
+    style.kind = TrafficLineKind(command / 3 % 3);
+    style.colour = 0xFF000000u | std::uint32_t(command) << 8 | (line.empty() ? 0 : line[0]);
+    if (command & 0x10) {
+        const std::uint32_t seed = line.size() < 2 ? command : line[0] * 256u + line[1];
+        style.stamp =
+            TimeStamp { int(seed % 24), int(seed % 60), int(seed / 60 % 60), int(seed * 7 % 1000) };
+    }
+    return style;
+}
+
+bool SameStyle(const TrafficLineStyle& kept, const TrafficLineStyle& expected)
+{
+    const auto stampsAgree = [&] {
+        if (!kept.stamp || !expected.stamp)
+            return kept.stamp.has_value() == expected.stamp.has_value();
+        return kept.stamp->hours == expected.stamp->hours
+            && kept.stamp->minutes == expected.stamp->minutes
+            && kept.stamp->seconds == expected.stamp->seconds
+            && kept.stamp->milliseconds == expected.stamp->milliseconds;
+    };
+    return kept.mode == expected.mode && kept.kind == expected.kind
+        && kept.colour == expected.colour && stampsAgree();
+}
 
 bool Same(std::span<const std::uint8_t> kept, const Bytes& expected)
 {
@@ -32,12 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 3;
     size -= 3;
 
-    TrafficLineRing ring(capacity, byteBudget, blockSize);
+    // A few hundred blocks at most are started in one run: begin close enough to see the wrap.
+    TrafficLineRing ring(capacity, byteBudget, blockSize, 0xFFFFFFFFu - 40);
     TrafficRows rows;
-    std::deque<Bytes> kept;
+    std::deque<KeptLine> kept;
+    std::size_t mostBlocksNeeded = 0;
     std::size_t keptBytes = 0;
     // What the rows show, as a view that applied each change would hold it.
-    std::deque<Bytes> shown;
+    std::deque<KeptLine> shown;
     std::uint64_t numbered = 0;
     std::size_t offset = 0;
     while (offset < size) {
@@ -62,18 +101,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 rows.AddAtBottom(change.addedAtBottom);
             }
             FUZZ_CHECK(rows.First() == ring.First() && rows.End() == ring.End());
-            FUZZ_CHECK(shown == kept);
+            FUZZ_CHECK(shown.size() == kept.size());
+            for (std::size_t index = 0; index < kept.size(); ++index)
+                FUZZ_CHECK(shown[index].bytes == kept[index].bytes);
         } else {
             // The line's bytes come from the input; its length may exceed a block or the budget.
             const std::size_t length = std::min<std::size_t>(command % 80, size - offset);
             const Bytes line(data + offset, data + offset + length);
             offset += length;
-            ring.Push(line, TrafficLineStyle { DisplayMode::Text, std::nullopt, command });
-            kept.push_back(line);
+            const TrafficLineStyle style = StyleOf(command, line);
+            ring.Push(line, style);
+            kept.push_back({ line, style });
             keptBytes += line.size();
             ++numbered;
             while (kept.size() > capacity || (keptBytes > byteBudget && kept.size() > 1)) {
-                keptBytes -= kept.front().size();
+                keptBytes -= kept.front().bytes.size();
                 kept.pop_front();
             }
         }
@@ -83,16 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(ring.KeptBytes() == keptBytes);
         std::size_t blocksNeeded = 0;
         for (std::size_t index = 0; index < kept.size(); ++index) {
-            FUZZ_CHECK(Same(ring.Bytes(ring.First() + index), kept[index]));
-            blocksNeeded += kept[index].size() / blockSize + 1;
+            const std::uint64_t number = ring.First() + index;
+            FUZZ_CHECK(Same(ring.Bytes(number), kept[index].bytes));
+            FUZZ_CHECK(SameStyle(ring.Style(number), kept[index].style));
+            FUZZ_CHECK(ring.Kind(number) == kept[index].style.kind);
+            FUZZ_CHECK(ring.Colour(number) == kept[index].style.colour);
+            blocksNeeded += kept[index].bytes.size() / blockSize + 1;
         }
         FUZZ_CHECK(ring.BlockCount() <= blocksNeeded + 1);
+        mostBlocksNeeded = std::max(mostBlocksNeeded, blocksNeeded + 1);
+        FUZZ_CHECK(ring.BlockCount() + ring.SpareBlockCount() <= mostBlocksNeeded + 1);
         // Between publications a row shows its own line while the ring keeps it.
         FUZZ_CHECK(rows.Count() == shown.size());
         for (std::size_t row = 0; row < rows.Count(); ++row) {
             const std::uint64_t line = rows.LineOf(row);
             if (line >= ring.First() && line < ring.End())
-                FUZZ_CHECK(Same(ring.Bytes(line), shown[row]));
+                FUZZ_CHECK(Same(ring.Bytes(line), shown[row].bytes));
         }
     }
     return 0;

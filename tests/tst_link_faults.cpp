@@ -166,21 +166,25 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder_data()
 {
     QTest::addColumn<bool>("overTcp");
     QTest::addColumn<bool>("useDelimiter");
-    QTest::newRow("pty, delimiter") << false << true;
-    QTest::newRow("pty, length") << false << false;
-    QTest::newRow("tcp, delimiter") << true << true;
-    QTest::newRow("tcp, length") << true << false;
+    QTest::addColumn<QString>("maxLength");
+    QTest::newRow("pty, delimiter") << false << true << "300";
+    QTest::newRow("pty, length") << false << false << "300";
+    QTest::newRow("tcp, delimiter") << true << true << "300";
+    QTest::newRow("tcp, length") << true << false << "300";
+    // More lines than the view keeps: the oldest rows go while the flood lasts.
+    QTest::newRow("tcp, short lines") << true << false << "40";
 }
 
 void LinkFaultsTest::floodArrivesWholeAndInOrder()
 {
     QFETCH(bool, overTcp);
     QFETCH(bool, useDelimiter);
+    QFETCH(QString, maxLength);
     const qint64 size = LoadBytes();
     const FloodPattern pattern = FloodPattern::AllBytes();
     ObserveInHexMode();
     Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
-    TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), "300");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), maxLength);
 
     std::thread writer;
     PseudoTerminal line;

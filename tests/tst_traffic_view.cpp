@@ -1,6 +1,7 @@
 #include "app/TrafficModel.h"
 #include "app/TrafficView.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -50,6 +51,9 @@ private slots:
     void batchBecomesRowsAtNextFrame();
     void followsNewestUnlessReaderScrolledUp();
     void readerKeepsPlaceWhileOldestGo();
+    void followsNewestWhileCurrentRowIsDropped();
+    void dragSelectionKeepsToItsLinesWhileOldestGo();
+    void copyLeavesOutLinesDroppedBeforeTheirRowsGo();
     void copiesSelectedLinesInOrder();
     void contextMenuOffersCopySelectAllClear();
     void typingNeverEditsALine();
@@ -77,6 +81,9 @@ void TrafficViewTest::Make(int lineCap, std::size_t byteBudget)
 {
     view.reset();
     model = std::make_unique<TrafficModel>(std::size_t(lineCap), byteBudget);
+    // Checks every change the model announces against Qt's rules for models.
+    new QAbstractItemModelTester(
+        model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
     view = std::make_unique<TrafficView>();
     view->setModel(model.get());
     view->resize(400, 300);
@@ -203,6 +210,71 @@ void TrafficViewTest::readerKeepsPlaceWhileOldestGo()
         model->Append(Span(Line(number)), Received());
     QCOMPARE(Vertical()->value(), 0);
     QCOMPARE(TopRowText(), QString(Line(200)));
+}
+
+// A current row (the user clicked one) that the cap drops moves the current index; that must not
+// stop the view from following the newest row.
+void TrafficViewTest::followsNewestWhileCurrentRowIsDropped()
+{
+    Make(200);
+    Flood(0, 200);
+    QTRY_COMPARE(model->rowCount(), 200);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(view->currentIndex().row(), Vertical()->value());
+    // Past the base class's delayed scroll to a clicked row.
+    QTest::qWait(QApplication::doubleClickInterval() + 200);
+    Vertical()->setValue(Vertical()->maximum());
+    int next = 200;
+    for (int round = 0; round < 25; ++round) {
+        Flood(next, next + 10);
+        next += 10;
+        QTRY_VERIFY(model->UpToDate());
+        QCOMPARE(Vertical()->value(), Vertical()->maximum());
+    }
+    QCOMPARE(
+        view->indexAt(QPoint(2, 2)).data().toString(), QString(Line(next - view->VisibleRows())));
+}
+
+// Where a drag began stays on its line while the lines above it go.
+void TrafficViewTest::dragSelectionKeepsToItsLinesWhileOldestGo()
+{
+    Make(200);
+    Flood(0, 200);
+    QTRY_COMPARE(model->rowCount(), 200);
+    Vertical()->setValue(100);
+    const int height = view->fontMetrics().lineSpacing();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(5, 2 * height + 2));
+    QTest::mouseMove(view->viewport(), QPoint(5, 4 * height + 2));
+    QCOMPARE(view->SelectedText(), QString(Line(102) + '\n' + Line(103) + '\n' + Line(104) + '\n'));
+    Flood(200, 250);
+    QTRY_VERIFY(model->UpToDate());
+    QCOMPARE(view->indexAt(QPoint(2, 2 * height + 2)).data().toString(), QString(Line(102)));
+    QTest::mouseMove(view->viewport(), QPoint(5, 5 * height + 2));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5 * height + 2));
+    QStringList expected;
+    for (int number = 102; number <= 105; ++number)
+        expected << Line(number);
+    QCOMPARE(view->SelectedText(), expected.join('\n') + '\n');
+}
+
+// Lines the store drops while a batch is open keep their rows until the next frame; a copy then
+// leaves them out rather than giving empty lines.
+void TrafficViewTest::copyLeavesOutLinesDroppedBeforeTheirRowsGo()
+{
+    Make(100);
+    Flood(0, 100);
+    QTRY_COMPARE(model->rowCount(), 100);
+    view->selectAll();
+    Flood(100, 130);
+    QCOMPARE(model->rowCount(), 100);
+    QStringList kept;
+    for (int number = 30; number < 100; ++number)
+        kept << Line(number);
+    QCOMPARE(view->SelectedText(), kept.join('\n') + '\n');
+    QTRY_VERIFY(model->UpToDate());
+    QCOMPARE(view->SelectedText(), kept.join('\n') + '\n');
 }
 
 void TrafficViewTest::copiesSelectedLinesInOrder()
