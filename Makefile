@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 5
 PACKAGES := cmake ninja-build g++ clang libclang-rt-dev qt6-base-dev qt6-serialport-dev \
 	libbenchmark-dev fonts-dejavu-core
+BENCH_PACKAGES := xvfb xauth
 FUZZ_TARGETS := send_text_fuzzer framer_fuzzer traffic_line_fuzzer integer_text_fuzzer \
 	history_text_fuzzer traffic_ring_fuzzer
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
@@ -16,10 +17,10 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: run test test-release test-sanitized bench build build-sanitized build-fuzz fuzz \
-	fuzz-short deps clean
+	fuzz-short deps bench-deps clean
 
-deps:
-	@missing=""; for package in $(PACKAGES); do \
+# Installs whichever of the packages given are missing.
+install-missing = missing=""; for package in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$package 2>/dev/null | grep -q "install ok installed" \
 	    || missing="$$missing $$package"; \
 	done; \
@@ -27,6 +28,13 @@ deps:
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
 	fi
+
+deps:
+	@$(call install-missing,$(PACKAGES))
+
+# The flood benchmark also runs in a real X11 window, on a virtual display.
+bench-deps:
+	@$(call install-missing,$(BENCH_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -77,9 +85,14 @@ run-fuzzers:
 	  if [ $$status -ne 0 ]; then echo "$$target failed"; exit $$status; fi; \
 	done
 
-bench: build
+# The flood benchmark offscreen and in a window on an X11 server, then the memory of a flood that
+# fills the traffic view to its limit.
+bench: build bench-deps
 	$(BUILD_DIR)/bench/conversions_bench
 	$(BUILD_DIR)/bench/flood_bench $(FLOOD_MB)
+	xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
+	  $(BUILD_DIR)/bench/flood_bench $(FLOOD_MB)
+	FLOOD_TRANSPORTS=tcp FLOOD_MODES=default $(BUILD_DIR)/bench/flood_bench 100
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitized build-fuzz

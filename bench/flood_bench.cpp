@@ -209,6 +209,7 @@ Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>
             loop.quit();
     });
     lastByteWrittenNs = 0;
+    const qint64 startedNs = SteadyNanoseconds();
     tick.start();
     probe.start();
     finish.start();
@@ -222,6 +223,10 @@ Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>
         result.readSeconds = result.doneSeconds;
     finish.stop();
     probe.stop();
+    // For `perf record -k CLOCK_MONOTONIC` and `perf report --time FROM,TO`: the measured span.
+    if (qEnvironmentVariableIsSet("FLOOD_TIMES"))
+        std::fprintf(
+            stderr, "measured span %.6f,%.6f\n", startedNs / 1e9, SteadyNanoseconds() / 1e9);
     const double idleStart = ThreadCpuSeconds();
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();
