@@ -247,6 +247,8 @@ private:
 
     // How a line shown now looks: display mode, time stamp, colour and kind.
     TrafficLineStyle CurrentTrafficStyle(TrafficLineKind kind, const LocalDateTime& now);
+    // Shows a received line stamped with the time its first byte was read.
+    void ShowReceivedLine(std::span<const std::uint8_t> data, const LocalDateTime& firstByteTime);
     // Puts a line into the view, and into the log when one is kept.
     // entryStart is how its log entry starts: made here when empty, so a drain makes it once.
     void RecordLine(std::span<const std::uint8_t> data, const TrafficLineStyle& style,
@@ -258,6 +260,8 @@ private:
     TrafficLog* trafficLog = nullptr;
     // The time and look of the lines of the drain under way, taken once for all of them.
     std::optional<LocalDateTime> drainTime;
+    // When the first byte of the line waiting in the framer was read.
+    LocalDateTime pendingLineTime;
     std::optional<TrafficLineStyle> drainStyle;
     // How the drain's log entries start, made when the first of them is logged.
     std::string drainLogStart;

@@ -25,9 +25,21 @@ void TfrmRS232Tester::AccumulateReceived(std::span<const std::uint8_t> data)
 
 bool TfrmRS232Tester::FrameReceived(std::span<const std::uint8_t> data)
 {
+    // Bytes handed over outside a drain arrived now.
+    std::optional<LocalDateTime> ownTime;
+    const LocalDateTime& now = drainTime ? *drainTime : ownTime.emplace(clock->Now());
+    // A line stamps the time its first byte was read, however it ends: the first line to end here
+    // may have begun in an earlier chunk.
+    bool carriedOver = Receiver.PendingCount() > 0;
     const FramingSettings settings { UseDelimiter, Delimiter, MaxLength };
-    return Receiver.Accumulate(data, settings,
-        [this](std::span<const std::uint8_t> line) { ShowData(line, TrafficDirection::Received); });
+    const bool finishedLine =
+        Receiver.Accumulate(data, settings, [&](std::span<const std::uint8_t> line) {
+            ShowReceivedLine(line, carriedOver ? pendingLineTime : now);
+            carriedOver = false;
+        });
+    if (Receiver.PendingCount() > 0 && !carriedOver)
+        pendingLineTime = now;
+    return finishedLine;
 }
 
 void TfrmRS232Tester::RestartReadTimer(bool finishedLine)
@@ -67,7 +79,7 @@ void TfrmRS232Tester::tmrReadTimer()
 {
     tmrRead->stop();
     Receiver.Flush(
-        [this](std::span<const std::uint8_t> line) { ShowData(line, TrafficDirection::Received); });
+        [this](std::span<const std::uint8_t> line) { ShowReceivedLine(line, pendingLineTime); });
 }
 
 void TfrmRS232Tester::chkUseDelimiterClick() { UseDelimiter = chkUseDelimiter->isChecked(); }

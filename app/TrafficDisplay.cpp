@@ -37,30 +37,41 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
 {
     if (data.empty())
         return;
-    const bool received = direction == TrafficDirection::Received;
-    if (received) {
-        ++ReceivedLinesShown;
-        ReceivedBytesShown += data.size();
-    }
-    // Lines of a drain use its time and look where they lie, which keeps a copy per line off a
-    // flood's path.
-    if (received && drainStyle) {
-        if (TrafficLineObserver) {
-            FormatTrafficLine(data, drainStyle->mode, drainStyle->stamp, trafficLine);
-            TrafficLineObserver(trafficLine, direction);
-        }
-        RecordLine(data, *drainStyle, *drainTime, drainLogStart);
+    if (direction == TrafficDirection::Received) {
+        std::optional<LocalDateTime> ownTime;
+        ShowReceivedLine(data, drainTime ? *drainTime : ownTime.emplace(clock->Now()));
         return;
     }
     const LocalDateTime now = clock->Now();
-    const TrafficLineStyle style =
-        CurrentTrafficStyle(received ? TrafficLineKind::Received : TrafficLineKind::Sent, now);
+    const TrafficLineStyle style = CurrentTrafficStyle(TrafficLineKind::Sent, now);
     if (TrafficLineObserver) {
         FormatTrafficLine(data, style.mode, style.stamp, trafficLine);
         TrafficLineObserver(trafficLine, direction);
     }
     std::string entryStart;
     RecordLine(data, style, now, entryStart);
+}
+
+void TfrmRS232Tester::ShowReceivedLine(
+    std::span<const std::uint8_t> data, const LocalDateTime& firstByteTime)
+{
+    if (data.empty())
+        return;
+    ++ReceivedLinesShown;
+    ReceivedBytesShown += data.size();
+    // Lines whose first byte came in the drain under way use its look and log entry start where
+    // they lie, which keeps a copy per line off a flood's path.
+    const bool ofThisDrain = drainStyle && &firstByteTime == &*drainTime;
+    std::optional<TrafficLineStyle> ownStyle;
+    if (!ofThisDrain)
+        ownStyle = CurrentTrafficStyle(TrafficLineKind::Received, firstByteTime);
+    const TrafficLineStyle& style = ofThisDrain ? *drainStyle : *ownStyle;
+    if (TrafficLineObserver) {
+        FormatTrafficLine(data, style.mode, style.stamp, trafficLine);
+        TrafficLineObserver(trafficLine, TrafficDirection::Received);
+    }
+    std::string ownEntryStart;
+    RecordLine(data, style, firstByteTime, ofThisDrain ? drainLogStart : ownEntryStart);
 }
 
 void TfrmRS232Tester::RecordLine(std::span<const std::uint8_t> data, const TrafficLineStyle& style,

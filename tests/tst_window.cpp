@@ -47,6 +47,7 @@ private slots:
     void showsLinesInModeAndColour_data();
     void showsLinesInModeAndColour();
     void stampsLinesWhenAsked();
+    void stampsLineWithItsFirstBytesTime();
     void addsNoLineForNoBytes();
 
     void showsLineAtDelimiterAndRestAfterPause();
@@ -306,6 +307,28 @@ void WindowTest::stampsLinesWhenAsked()
     const QTime shown = QTime::fromString(line.left(12), "HH:mm:ss.zzz");
     QVERIFY(shown.isValid());
     QVERIFY(qAbs(before.msecsTo(shown)) < 2000);
+}
+
+// However a line ends, its stamp is when its first byte arrived: a line ended by the pause is not
+// stamped 300 ms late, nor a line ended by a later chunk when that chunk came.
+void WindowTest::stampsLineWithItsFirstBytesTime()
+{
+    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
+    const auto shownAt = [this](int line) {
+        return QTime::fromString(TrafficLines(*window).value(line).left(12), "HH:mm:ss.zzz");
+    };
+    const QTime firstChunk = QTime::currentTime();
+    window->AccumulateReceived(Span("he"));
+    QTest::qWait(150);
+    const QTime secondChunk = QTime::currentTime();
+    window->AccumulateReceived(Span("llo\rpart"));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 2000);
+    QVERIFY(TrafficLines(*window).value(0).endsWith(" hello[cr]"));
+    QVERIFY(TrafficLines(*window).value(1).endsWith(" part"));
+    QVERIFY2(
+        qAbs(firstChunk.msecsTo(shownAt(0))) <= 20, qPrintable(TrafficLines(*window).value(0)));
+    QVERIFY2(
+        qAbs(secondChunk.msecsTo(shownAt(1))) <= 20, qPrintable(TrafficLines(*window).value(1)));
 }
 
 void WindowTest::addsNoLineForNoBytes()
