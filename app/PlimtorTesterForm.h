@@ -45,6 +45,8 @@ public:
     // of up to 67 bytes each. Older lines are dropped from the top.
     static constexpr int TrafficLineCap = 1000000;
     static constexpr std::size_t TrafficByteBudget = 64 * 1024 * 1024;
+    // The longest message the send box takes: well beyond any message typed or pasted by hand.
+    static constexpr int SendTextLimit = 4 * 1024 * 1024;
 
     // Where to log the traffic, and whether to add to what the file holds.
     struct LogFileChoice
@@ -268,6 +270,8 @@ private:
     std::unique_ptr<LocalClock> clock;
     std::string trafficLine;
     std::string logEntry;
+    // Whether the history file may be written at shut-down: it was missing, or read whole.
+    bool historyMayBeSaved = true;
 };
 
 #include "app/HandlerGuard.h"

@@ -13,6 +13,7 @@
 #include <QStyleOptionFocusRect>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ namespace {
 
 // Room between the view's edge and the text.
 constexpr int Margin = 3;
+// Lines longer than this are drawn in part.
+constexpr qsizetype LongLineCharacters = 4096;
 
 bool IsNoteText(const QString& text)
 {
@@ -300,6 +303,7 @@ void TrafficView::paintEvent(QPaintEvent*)
     const int last = std::min(rows - 1, top + viewport()->height() / height);
     const QFontMetrics metrics = fontMetrics();
     const int x = Margin - horizontalOffset();
+    const int characterWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
     const QModelIndex current = currentIndex();
     const QItemSelectionModel* selection = selectionModel();
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
@@ -313,8 +317,19 @@ void TrafficView::paintEvent(QPaintEvent*)
         const QString text = index.data(Qt::DisplayRole).toString();
         painter.setPen(selected ? palette().color(group, QPalette::HighlightedText)
                                 : index.data(Qt::ForegroundRole).value<QBrush>().color());
-        painter.drawText(x, rowRect.top() + metrics.ascent(), text);
-        const int width = metrics.horizontalAdvance(text);
+        int width = 0;
+        if (text.size() <= LongLineCharacters) {
+            painter.drawText(x, rowRect.top() + metrics.ascent(), text);
+            width = metrics.horizontalAdvance(text);
+        } else {
+            // Laying out a line of a million characters takes a second: a long line is placed by
+            // the font's fixed pitch, and only what is on screen is drawn.
+            const qsizetype first = std::max(0, horizontalOffset() - Margin) / characterWidth;
+            const qsizetype shown = viewport()->width() / characterWidth + 2;
+            painter.drawText(x + int(first) * characterWidth, rowRect.top() + metrics.ascent(),
+                text.mid(first, shown));
+            width = int(std::min<qsizetype>(text.size() * characterWidth, INT_MAX / 2));
+        }
         if (width > widestLine) {
             widestLine = width;
             widened = true;

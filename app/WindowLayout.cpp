@@ -1,5 +1,6 @@
 #include "app/LampGlyphs.h"
 #include "app/PlimtorTesterForm.h"
+#include "app/ShortTextDelegate.h"
 #include "app/TrafficView.h"
 #include "links/SerialPortComponent.h"
 
@@ -91,6 +92,8 @@ void TfrmRS232Tester::BuildLayout()
     gbSend->setFont(fixedFont);
     edtToData = EditableList("edtToData", {}, QStringLiteral("This is a Test"));
     edtToData->setMaxVisibleItems(20);
+    edtToData->lineEdit()->setMaxLength(SendTextLimit);
+    edtToData->setItemDelegate(new ShortTextDelegate(edtToData));
     edtToData->setToolTip(QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
                                          "{5A}  Decimal [243 24]  Text: ZON 1"));
     edtToData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

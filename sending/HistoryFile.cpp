@@ -4,31 +4,77 @@
 #include "conversions/HistoryText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
-QStringList ReadHistoryFile(const QString& path)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString NotRegularFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    return QStringLiteral("The history file \"%1\" is not a regular file: it is neither read nor "
+                          "written.")
+        .arg(path);
+}
+
+} // namespace
+
+HistoryRead ReadHistoryFile(const QString& path, qsizetype longestEntry)
+{
+    // The type and size are those of what was opened, so nothing can be swapped in between.
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        throw TesterError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(errno)));
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw TesterError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QByteArray contents = file.readAll();
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        throw TesterError(NotRegularFile(path));
+    if (status.st_size > HistoryFileLimit)
+        throw TesterError(QStringLiteral("The history file \"%1\" is larger than %2 bytes: it is "
+                                         "neither read nor written.")
+                              .arg(path)
+                              .arg(HistoryFileLimit));
+    const QByteArray contents = file.read(HistoryFileLimit + 1);
     if (file.error() != QFileDevice::NoError)
         throw TesterError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    QStringList items;
+    HistoryRead read;
     for (const std::string& item :
         ParseHistoryText(std::string_view(contents.constData(), std::size_t(contents.size()))))
-        items << QString::fromLatin1(item.data(), qsizetype(item.size()));
-    return items;
+        read.items << QString::fromLatin1(item.data(), qsizetype(item.size())).left(longestEntry);
+    read.endedEarly = contents.contains('\0');
+    return read;
 }
 
 void WriteHistoryFile(const QString& path, const QStringList& items)
 {
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile())
+        throw TesterError(NotRegularFile(path));
+    // Only what fits the size a history may have is written, newest first, so that the file always
+    // reads back: a message of megabytes stays in the list for the session, not in the file.
     std::vector<std::string> lines;
-    lines.reserve(std::size_t(items.size()));
-    for (const QString& item : items)
+    qint64 size = 0;
+    for (const QString& item : items) {
+        const qint64 lineSize = item.size() + 2;
+        if (size + lineSize > HistoryFileLimit)
+            continue;
+        size += lineSize;
         lines.push_back(item.toLatin1().toStdString());
+    }
     const std::string text = FormatHistoryText(lines);
 
     // Unbuffered, so that a write cut short (a full disk, a file size limit) shows in its count: a

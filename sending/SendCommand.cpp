@@ -1,12 +1,13 @@
 #include "app/PlimtorTesterForm.h"
 
+#include "app/TesterError.h"
 #include "conversions/SendTextEncoder.h"
 #include "sending/HistoryFile.h"
 #include "sending/RepeatTimer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -71,17 +72,28 @@ void TfrmRS232Tester::AddToHistory(const QString& text)
 
 void TfrmRS232Tester::LoadHistory()
 {
-    if (!QFile::exists(HistoryFileName))
+    // A file that is there but was not read whole is never written over: it may be the user's,
+    // or not a history at all.
+    const QFileInfo file(HistoryFileName);
+    historyMayBeSaved = !file.exists() && !file.isSymLink();
+    if (!file.exists() && !file.isSymLink())
         return;
-    const QStringList items = ReadHistoryFile(HistoryFileName);
+    const HistoryRead read = ReadHistoryFile(HistoryFileName, SendTextLimit);
     KeepingText(edtToData, [&] {
         edtToData->clear();
-        edtToData->addItems(items);
+        edtToData->addItems(read.items);
     });
+    if (read.endedEarly)
+        throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: the entries "
+                                         "after it are not shown, and the file is not written.")
+                              .arg(HistoryFileName));
+    historyMayBeSaved = true;
 }
 
 void TfrmRS232Tester::SaveHistory()
 {
+    if (!historyMayBeSaved)
+        return;
     QStringList items;
     for (int index = 0; index < edtToData->count(); ++index)
         items << edtToData->itemText(index);

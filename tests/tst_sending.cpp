@@ -4,6 +4,7 @@
 
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
+#include "sending/HistoryFile.h"
 #include "sending/RepeatTimer.h"
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -66,6 +69,11 @@ private slots:
     void readsCrLfAndZeroByteInHistoryFile();
     void savesHistoryAsLatin1WithCrLf();
     void startsFullyWhenHistoryFileCannotBeRead();
+    void historyFileNotReadWholeIsNeverWritten_data();
+    void historyFileNotReadWholeIsNeverWritten();
+    void savesHistoryThroughALinkToARegularFile();
+    void sendsMessagesBeyondTheLineEditsDefaultLimit_data();
+    void sendsMessagesBeyondTheLineEditsDefaultLimit();
 
     void repeatsAtInterval_data();
     void repeatsAtInterval();
@@ -337,11 +345,109 @@ void SendingTest::startsFullyWhenHistoryFileCannotBeRead()
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(15), QByteArray("This is a Test\r"));
 
-    // The save at shut-down fails too: reported, and the program still ends.
+    // What could not be read is not written at shut-down either.
     boxes->Clear();
     window.reset();
-    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY(boxes->boxes.isEmpty());
     QVERIFY(QFileInfo("PLT_Hist.txt").isDir());
+}
+
+void SendingTest::historyFileNotReadWholeIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to a device node") << "device";
+    QTest::newRow("too big") << "big";
+    QTest::newRow("zero byte") << "zero";
+}
+
+// Whatever stands in the history file's place that is not a history read whole: start-up does
+// not hang on it, says why once, and shut-down leaves it exactly as it was.
+void SendingTest::historyFileNotReadWholeIsNeverWritten()
+{
+    QFETCH(QString, kind);
+    window.reset();
+    QFile::remove("PLT_Hist.txt");
+    const QByteArray name = QFile::encodeName("PLT_Hist.txt");
+    QByteArray contents;
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+    } else if (kind == "device") {
+        // The same device as the system's null device, made inside the test's own directory.
+        if (::mknod("null", S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here");
+        QVERIFY(QFile::link("null", "PLT_Hist.txt"));
+    } else {
+        contents = kind == "big" ? QByteArray(int(HistoryFileLimit) + 1, 'x')
+                                 : QByteArray("first\r\nsecond\0more\r\n", 21);
+        WriteFile("PLT_Hist.txt", contents);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    window = ShowTesterWindow();
+    QVERIFY(clock.elapsed() < 1000);
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY(boxes->boxes.first().text.contains("PLT_Hist.txt"));
+    window->AddToHistory("new entry");
+    boxes->Clear();
+    window.reset();
+    QVERIFY(boxes->boxes.isEmpty());
+
+    struct stat status
+    {
+    };
+    QCOMPARE(::stat(name.constData(), &status), 0);
+    if (kind == "fifo")
+        QVERIFY(S_ISFIFO(status.st_mode));
+    else if (kind == "device")
+        QVERIFY(S_ISCHR(status.st_mode) && QFileInfo("PLT_Hist.txt").isSymLink());
+    else
+        QCOMPARE(ReadFile("PLT_Hist.txt"), contents);
+}
+
+void SendingTest::savesHistoryThroughALinkToARegularFile()
+{
+    window.reset();
+    QFile::remove("PLT_Hist.txt");
+    WriteFile("kept.txt", "old\r\n");
+    QVERIFY(QFile::link("kept.txt", "PLT_Hist.txt"));
+    window = ShowTesterWindow();
+    QCOMPARE(HistoryItems(*window), QStringList { "old" });
+    window->AddToHistory("new");
+    window.reset();
+    QVERIFY(QFileInfo("PLT_Hist.txt").isSymLink());
+    QCOMPARE(ReadFile("kept.txt"), QByteArray("new\r\nold\r\n"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("32,767") << 32767;
+    QTest::newRow("32,768") << 32768;
+    QTest::newRow("1 MiB") << 1024 * 1024;
+}
+
+void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit()
+{
+    QFETCH(int, length);
+    ConnectTcp();
+    QByteArray typed(length, 'x');
+    for (int index = 0; index < length; index += 61)
+        typed[index] = char('a' + index % 26);
+    window->edtToData->setEditText(QString::fromLatin1(typed));
+    QCOMPARE(window->edtToData->currentText().size(), length);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(length + 1), typed + '\r');
+    QCOMPARE(HistoryItems(*window).first().size(), length);
+    QCOMPARE(TrafficLines(*window).value(0).size(), length + 4);
+
+    // The history file keeps what fits its size, so that it always reads back whole.
+    window.reset();
+    window = ShowTesterWindow();
+    QVERIFY(boxes->boxes.isEmpty());
+    QCOMPARE(
+        HistoryItems(*window).contains(QString::fromLatin1(typed)), length + 2 <= HistoryFileLimit);
 }
 
 QList<qint64> SendingTest::SendTimesOfRun(int waitMs)
