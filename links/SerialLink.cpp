@@ -27,6 +27,27 @@ bool LookUp(
     return false;
 }
 
+// Takes the box's entry, whatever its case, and shows the entry in use: one the user typed that is
+// no entry leaves the setting as it was, and the box then says what that is.
+template <typename Value>
+void ChooseListed(
+    QComboBox* box, std::initializer_list<std::pair<const char*, Value>> table, Value& setting)
+{
+    const QString text = box->currentText();
+    for (const auto& [name, value] : table) {
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            setting = value;
+            break;
+        }
+    }
+    for (const auto& [name, value] : table) {
+        if (value == setting && text != QLatin1String(name)) {
+            box->setEditText(QLatin1String(name));
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void TfrmRS232Tester::BindSerialHandlers()
@@ -82,24 +103,23 @@ void TfrmRS232Tester::OpenSerialPort()
             { "9600", 9600 }, { "19200", 19200 }, { "38400", 38400 }, { "57600", 57600 },
             { "115200", 115200 } },
         settings.BaudRate);
-    LookUp(edtparity->currentText(),
+    ChooseListed(edtparity,
         { { "None", QSerialPort::NoParity }, { "Even", QSerialPort::EvenParity },
             { "Odd", QSerialPort::OddParity } },
         settings.Parity);
-    LookUp(edtStopBits->currentText(),
-        { { "1", QSerialPort::OneStop }, { "2", QSerialPort::TwoStop } }, settings.StopBits);
-    if (!LookUp(edtDataBits->currentText(),
-            { { "5", QSerialPort::Data5 }, { "6", QSerialPort::Data6 }, { "7", QSerialPort::Data7 },
-                { "8", QSerialPort::Data8 } },
-            settings.DataBits)) {
-        settings.DataBits = QSerialPort::Data8;
-        edtDataBits->setEditText(QStringLiteral("8"));
-    }
-    LookUp(edtDTR->currentText(),
+    ChooseListed(edtStopBits, { { "1", QSerialPort::OneStop }, { "2", QSerialPort::TwoStop } },
+        settings.StopBits);
+    // Data bits fall back to 8, not to the setting before.
+    settings.DataBits = QSerialPort::Data8;
+    ChooseListed(edtDataBits,
+        { { "5", QSerialPort::Data5 }, { "6", QSerialPort::Data6 }, { "7", QSerialPort::Data7 },
+            { "8", QSerialPort::Data8 } },
+        settings.DataBits);
+    ChooseListed(edtDTR,
         { { "Enabled", Dtr::Enable }, { "Disabled", Dtr::Disable },
             { "Handshake", Dtr::Handshake } },
         settings.ControlDTR);
-    LookUp(edtRTS->currentText(),
+    ChooseListed(edtRTS,
         { { "Enabled", Rts::Enable }, { "Disabled", Rts::Disable }, { "Toggle", Rts::Toggle },
             { "Handshake", Rts::Handshake } },
         settings.ControlRTS);

@@ -25,7 +25,8 @@ private slots:
     void opensFromRedLampWithDefaults();
     void appliesChangedSettingsAtOpen();
     void reopensAfterSettingChangeWhileOpen();
-    void rewritesUnknownDataBitsAsEight();
+    void listBoxesShowTheSettingInUse_data();
+    void listBoxesShowTheSettingInUse();
     void byteDelayFieldFallsBackOrStopsConnect_data();
     void byteDelayFieldFallsBackOrStopsConnect();
     void showsReceivedBytesAsGreenLines();
@@ -152,13 +153,58 @@ void SerialLinkTest::appliesChangedSettingsAtOpen()
     QCOMPARE(window->ComPort1->Line().stopBits(), QSerialPort::TwoStop);
     QCOMPARE(window->ComPort1->Line().flowControl(), QSerialPort::HardwareControl);
 
-    // Texts are compared exactly: a text that matches nothing keeps the setting it had.
+    // A baud text that matches nothing keeps the rate it had.
     window->ComPort1->Close();
     Find<QComboBox>(*window, "edtBaud")->setEditText("1200x");
-    Find<QComboBox>(*window, "edtparity")->setEditText("odd");
     OpenFromRedLamp();
     QCOMPARE(settings.BaudRate, 115200);
-    QCOMPARE(settings.Parity, QSerialPort::EvenParity);
+}
+
+void SerialLinkTest::listBoxesShowTheSettingInUse_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("parity in lower case") << "edtparity"
+                                          << "even"
+                                          << "Even";
+    QTest::newRow("parity unknown keeps the one before") << "edtparity"
+                                                         << "mark"
+                                                         << "None";
+    QTest::newRow("stop bits 1.5 are 1") << "edtStopBits"
+                                         << "1.5"
+                                         << "1";
+    QTest::newRow("RTS in lower case") << "edtRTS"
+                                       << "toggle"
+                                       << "Toggle";
+    QTest::newRow("DTR in capitals") << "edtDTR"
+                                     << "DISABLED"
+                                     << "Disabled";
+    QTest::newRow("data bits unknown are 8") << "edtDataBits"
+                                             << "9"
+                                             << "8";
+}
+
+// Whatever is typed, once the port opens each box shows the setting the line uses.
+void SerialLinkTest::listBoxesShowTheSettingInUse()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Find<QComboBox>(*window, qPrintable(box))->setEditText(typed);
+    OpenFromRedLamp();
+    QCOMPARE(Find<QComboBox>(*window, qPrintable(box))->currentText(), shown);
+    const SerialPortComponent::Settings& settings = window->ComPort1->settings;
+    if (box == "edtStopBits")
+        QCOMPARE(window->ComPort1->Line().stopBits(), QSerialPort::OneStop);
+    if (box == "edtRTS")
+        QCOMPARE(settings.ControlRTS, SerialPortComponent::RtsControl::Toggle);
+    if (box == "edtDTR")
+        QCOMPARE(settings.ControlDTR, SerialPortComponent::DtrControl::Disable);
+    if (box == "edtparity")
+        QCOMPARE(
+            settings.Parity, shown == "Even" ? QSerialPort::EvenParity : QSerialPort::NoParity);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SerialLinkTest::reopensAfterSettingChangeWhileOpen()
@@ -183,14 +229,6 @@ void SerialLinkTest::reopensAfterSettingChangeWhileOpen()
     QVERIFY(!window->ComPort1->Connected());
     QTest::keyClick(port->lineEdit(), Qt::Key_Backspace);
     QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
-}
-
-void SerialLinkTest::rewritesUnknownDataBitsAsEight()
-{
-    Find<QComboBox>(*window, "edtDataBits")->setEditText("9");
-    OpenFromRedLamp();
-    QCOMPARE(Find<QComboBox>(*window, "edtDataBits")->currentText(), QString("8"));
-    QCOMPARE(window->ComPort1->settings.DataBits, QSerialPort::Data8);
 }
 
 void SerialLinkTest::byteDelayFieldFallsBackOrStopsConnect_data()
