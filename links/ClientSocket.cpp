@@ -99,7 +99,8 @@ void ClientSocket::OnError(QAbstractSocket::SocketError error)
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
     if (error == QAbstractSocket::HostNotFoundError) {
-        emit Error(0, QStringLiteral("Host not found: %1").arg(Host));
+        // A text taken for an address (such as 10.0.0.300) is looked up as a name too.
+        emit Error(0, QStringLiteral("Host not found: %1").arg(Host.isEmpty() ? Address : Host));
         return;
     }
     const QString message = socket.errorString();

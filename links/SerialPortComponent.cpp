@@ -186,8 +186,16 @@ void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
     // The line is gone (an adapter pulled out, the far end of a pseudo-terminal closed): close it
     // at once so that nothing polls a dead descriptor, then report it once.
     if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        // What the system said last is often about a retry ("Resource temporarily unavailable"),
+        // not about the line: a line that hung up or whose device went is said to be gone.
+        pollfd line { int(port.handle()), POLLIN, 0 };
+        const bool hungUp = error == QSerialPort::ResourceError
+            || (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)));
+        const QString reason = hungUp
+            ? QStringLiteral("the device was disconnected or closed (%1)").arg(port.errorString())
+            : port.errorString();
         const QString message = QStringLiteral("The serial port %1 is no longer available: %2")
-                                    .arg(port.portName(), port.errorString());
+                                    .arg(port.portName(), reason);
         port.close();
         emit PortLost(message);
     }

@@ -260,6 +260,8 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
     QTRY_VERIFY_WITH_TIMEOUT(!window->ComPort1->Connected(), 30000);
     writer.join();
     QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
+    QVERIFY2(boxes->boxes.first().text.contains("the device was disconnected or closed"),
+        qPrintable(boxes->boxes.first().text));
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
     // What arrived before the line went away is shown as it was sent.

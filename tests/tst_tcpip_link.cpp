@@ -55,6 +55,8 @@ private slots:
     void changingPortWhileConnectedMovesTheConnection();
     void leavingAddressFieldWhileConnectedDisconnects();
     void refusedConnectionReportsItsErrorNumber();
+    void hostNotFoundNamesWhatWasTyped_data();
+    void hostNotFoundNamesWhatWasTyped();
     void peerClosingIsADisconnect();
     void greenLampAndPageSwitchDisconnect();
 
@@ -103,7 +105,7 @@ void TcpipLinkTest::connectsByNameFromRedLamp()
     connect(window->csClient, &ClientSocket::Connecting, this,
         [&] { connectingStatus = StatusText(*window); });
     ConnectFromRedLamp();
-    QCOMPARE(connectingStatus, QString("Connecting to: "));
+    QCOMPARE(connectingStatus, QString("Connecting to: localhost"));
     QCOMPARE(StatusText(*window), QString("TCPIP Connected"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPConnected")->isHidden());
     QVERIFY(Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
@@ -232,6 +234,23 @@ void TcpipLinkTest::refusedConnectionReportsItsErrorNumber()
     // The red lamp still works afterwards.
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
     ConnectFromRedLamp();
+}
+
+void TcpipLinkTest::hostNotFoundNamesWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("taken for an address") << "10.0.0.300";
+    QTest::newRow("a name with a space") << "no such host";
+}
+
+void TcpipLinkTest::hostNotFoundNamesWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), typed);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 30000);
+    QCOMPARE(boxes->boxes.first().text, "Host not found: " + typed);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
 }
 
 void TcpipLinkTest::peerClosingIsADisconnect()
