@@ -207,6 +207,8 @@ public:
     void csClientError(int errorCode, const QString& message);
     void csClientRead();
     bool SendTCPIP(std::span<const std::uint8_t> data);
+    // A connection ended with bytes the peer never got.
+    void csClientUnsent(qint64 bytes);
 
     // Link selection and status.
     void UpdateConnectionStatus();

@@ -1,6 +1,9 @@
 #include "links/ClientSocket.h"
 
 #include <cerrno>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <linux/sockios.h>
 
 namespace {
 
@@ -49,18 +52,55 @@ ClientSocket::ClientSocket(QObject* parent)
     connect(&socket, &QTcpSocket::disconnected, this, &ClientSocket::OnDisconnected);
     connect(&socket, &QTcpSocket::readyRead, this, &ClientSocket::Read);
     connect(&socket, &QTcpSocket::errorOccurred, this, &ClientSocket::OnError);
+    closeGrace.setSingleShot(true);
+    closeGrace.setInterval(CloseGraceMs);
+    connect(&closeGrace, &QTimer::timeout, this, &ClientSocket::Cut);
 }
 
 void ClientSocket::SetActive(bool active)
 {
     if (active) {
+        // A new connection does not wait for the old one to finish sending.
+        if (closeGrace.isActive())
+            Cut();
         if (socket.state() != QAbstractSocket::UnconnectedState)
             return;
         socket.connectToHost(Host.isEmpty() ? Address : Host, static_cast<quint16>(Port));
         return;
     }
-    socket.abort();
+    if (closeGrace.isActive())
+        return;
+    if (connected && socket.bytesToWrite() > 0) {
+        // The user is done with the connection, not with what was sent on it: it closes once the
+        // bytes have gone, or is cut after the grace period.
+        closeGrace.start();
+        socket.disconnectFromHost();
+        OnDisconnected();
+        return;
+    }
+    Cut();
     OnDisconnected();
+}
+
+void ClientSocket::Cut()
+{
+    closeGrace.stop();
+    qint64 unsent = socket.bytesToWrite();
+    const int descriptor = int(socket.socketDescriptor());
+    if (socket.state() != QAbstractSocket::UnconnectedState && descriptor >= 0) {
+        // What the system has not sent yet goes with the connection: a reset drops it at once,
+        // rather than leaving the system to send it in the background, maybe in part.
+        int systemUnsent = 0;
+        if (::ioctl(descriptor, SIOCOUTQNSD, &systemUnsent) == 0)
+            unsent += systemUnsent;
+        // With nothing left to send the connection closes in order, as it always has.
+        const linger resetOnClose { 1, 0 };
+        if (systemUnsent > 0)
+            ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
+    }
+    socket.abort();
+    if (unsent > 0)
+        emit Unsent(unsent);
 }
 
 qint64 ClientSocket::SendBuf(std::span<const std::uint8_t> bytes)
@@ -87,6 +127,9 @@ void ClientSocket::OnConnected()
 
 void ClientSocket::OnDisconnected()
 {
+    // A connection closing after its grace began has sent everything it held.
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        closeGrace.stop();
     if (!connected)
         return;
     connected = false;
@@ -105,8 +148,8 @@ void ClientSocket::OnError(QAbstractSocket::SocketError error)
     }
     const QString message = socket.errorString();
     // A failed attempt leaves the socket unconnected; a failure on a live connection ends it.
-    if (connected) {
-        socket.abort();
+    if (connected || closeGrace.isActive()) {
+        Cut();
         OnDisconnected();
     }
     emit Error(SystemErrorNumber(error, message), message);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstdint>
 #include <span>
 
@@ -13,6 +14,12 @@ class ClientSocket : public QObject
 {
     Q_OBJECT
 public:
+    // The most that may wait unsent: a peer that does not read must not grow the program without
+    // end.
+    static constexpr qint64 SendQueueLimit = 16 * 1024 * 1024;
+    // How long a connection the user ends may go on sending what waits.
+    static constexpr int CloseGraceMs = 2000;
+
     explicit ClientSocket(QObject* parent = nullptr);
 
     QString Host;
@@ -21,11 +28,14 @@ public:
 
     bool Active() const { return connected; }
     // true starts a connection unless one is under way or up; false closes it (with the
-    // disconnect notification when it was connected) or abandons an attempt.
+    // disconnect notification when it was connected) or abandons an attempt. A connection with
+    // bytes still waiting is closed once they have gone, or cut after CloseGraceMs.
     void SetActive(bool active);
 
     // Queues every byte for sending; returns the number accepted.
     qint64 SendBuf(std::span<const std::uint8_t> bytes);
+    // The bytes queued that the system has not taken yet.
+    qint64 Queued() const { return socket.bytesToWrite(); }
     // Up to maximum bytes that have already arrived; never waits.
     qint64 ReceiveBuf(std::uint8_t* buffer, qint64 maximum);
 
@@ -37,13 +47,18 @@ signals:
     // errorCode is the system's error number, or 0 for a host name that could not be looked up;
     // message describes the failure.
     void Error(int errorCode, const QString& message);
+    // A connection ended with bytes that never reached the peer.
+    void Unsent(qint64 bytes);
 
 private:
     void OnStateChanged(QAbstractSocket::SocketState state);
     void OnConnected();
     void OnDisconnected();
     void OnError(QAbstractSocket::SocketError error);
+    // Cuts the connection, saying how many bytes it leaves unsent.
+    void Cut();
 
     QTcpSocket socket;
+    QTimer closeGrace;
     bool connected = false;
 };

@@ -27,6 +27,8 @@ void TfrmRS232Tester::BindTcpipHandlers()
     Bind(csClient, &ClientSocket::Connected, &TfrmRS232Tester::csClientConnect);
     Bind(csClient, &ClientSocket::Disconnected, &TfrmRS232Tester::csClientDisconnect);
     Bind(csClient, &ClientSocket::Read, &TfrmRS232Tester::csClientRead);
+    connect(csClient, &ClientSocket::Unsent, this,
+        [this](qint64 bytes) { RunGuarded(this, [&] { csClientUnsent(bytes); }); });
     connect(csClient, &ClientSocket::Error, this, [this](int errorCode, const QString& message) {
         RunGuarded(this, [&] { csClientError(errorCode, message); });
     });
@@ -113,6 +115,16 @@ bool TfrmRS232Tester::SendTCPIP(std::span<const std::uint8_t> data)
         ShowNoticeBox(this, QStringLiteral("TCPIP Socket is not Open"));
         return false;
     }
+    if (csClient->Queued() + qint64(data.size()) > ClientSocket::SendQueueLimit)
+        throw TesterError(QStringLiteral("The peer is not reading: %1 bytes wait to be sent, and "
+                                         "this message would make more than %2. Nothing was sent.")
+                              .arg(csClient->Queued())
+                              .arg(ClientSocket::SendQueueLimit));
     csClient->SendBuf(data);
     return true;
+}
+
+void TfrmRS232Tester::csClientUnsent(qint64 bytes)
+{
+    AddNote(QStringLiteral("%1 bytes not sent").arg(bytes));
 }

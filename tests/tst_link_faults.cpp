@@ -76,6 +76,7 @@ private slots:
     void serialFarEndClosedInBurst();
     void serialFarEndClosedDuringByteDelayedSend();
     void tcpPeerResetInBurst();
+    void tcpSendQueueIsBoundedAndUnsentBytesAreSaid();
     void openCloseCyclesLeakNoDescriptors();
     void unwritableHistoryKeepsPreviousFile();
 
@@ -324,6 +325,46 @@ void LinkFaultsTest::tcpPeerResetInBurst()
     QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
     QVERIFY(boxes->boxes.isEmpty());
     VerifyQuietAndWorking();
+}
+
+// A peer that never reads: sends are refused once 16 MiB wait, and when the user disconnects, what
+// has not gone within the grace period is said, and matches what the peer got.
+void LinkFaultsTest::tcpSendQueueIsBoundedAndUnsentBytesAreSaid()
+{
+    LoopbackServer server;
+    ConnectTcp(server.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    const int peer = server.Accept();
+    QVERIFY(peer >= 0);
+    const QByteArray message(1024 * 1024, 'x');
+    window->edtToData->setEditText(QString::fromLatin1(message));
+    qint64 sent = 0;
+    int accepted = 0;
+    for (int attempt = 0; attempt < 40 && boxes->boxes.isEmpty(); ++attempt) {
+        QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+        if (boxes->boxes.isEmpty()) {
+            sent += message.size() + 1;
+            ++accepted;
+        }
+    }
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY2(boxes->boxes.first().text.startsWith("The peer is not reading"),
+        qPrintable(boxes->boxes.first().text));
+    QVERIFY(window->csClient->Queued() <= ClientSocket::SendQueueLimit);
+    QCOMPARE(TrafficLines(*window).size(), accepted);
+
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QTRY_VERIFY_WITH_TIMEOUT(TrafficLines(*window).last().endsWith(" bytes not sent"), 5000);
+    const QString note = TrafficLines(*window).last();
+    const qint64 unsent = note.section(' ', 1, 1).toLongLong();
+    QVERIFY2(unsent > 0, qPrintable(note));
+    qint64 received = 0;
+    char buffer[65536];
+    for (ssize_t count = 0; (count = ::read(peer, buffer, sizeof buffer)) > 0;)
+        received += count;
+    ::close(peer);
+    QCOMPARE(received, sent - unsent);
 }
 
 void LinkFaultsTest::openCloseCyclesLeakNoDescriptors()
