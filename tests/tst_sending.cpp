@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -359,6 +360,7 @@ void SendingTest::historyFileNotReadWholeIsNeverWritten_data()
     QTest::newRow("link to a device node") << "device";
     QTest::newRow("too big") << "big";
     QTest::newRow("zero byte") << "zero";
+    QTest::newRow("no read permission") << "unreadable";
 }
 
 // Whatever stands in the history file's place that is not a history read whole: start-up does
@@ -377,6 +379,12 @@ void SendingTest::historyFileNotReadWholeIsNeverWritten()
         if (::mknod("null", S_IFCHR | 0666, makedev(1, 3)) != 0)
             QSKIP("cannot make a device node here");
         QVERIFY(QFile::link("null", "PLT_Hist.txt"));
+    } else if (kind == "unreadable") {
+        if (::geteuid() == 0)
+            QSKIP("root reads a file whatever its permissions");
+        contents = "mine\r\n";
+        WriteFile("PLT_Hist.txt", contents);
+        QVERIFY(QFile::setPermissions("PLT_Hist.txt", QFileDevice::WriteOwner));
     } else {
         contents = kind == "big" ? QByteArray(int(HistoryFileLimit) + 1, 'x')
                                  : QByteArray("first\r\nsecond\0more\r\n", 21);
@@ -401,6 +409,8 @@ void SendingTest::historyFileNotReadWholeIsNeverWritten()
         QVERIFY(S_ISFIFO(status.st_mode));
     else if (kind == "device")
         QVERIFY(S_ISCHR(status.st_mode) && QFileInfo("PLT_Hist.txt").isSymLink());
+    else if (kind == "unreadable")
+        QCOMPARE(QFileInfo("PLT_Hist.txt").size(), qint64(contents.size()));
     else
         QCOMPARE(ReadFile("PLT_Hist.txt"), contents);
 }
