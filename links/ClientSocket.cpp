@@ -57,6 +57,12 @@ ClientSocket::ClientSocket(QObject* parent)
     connect(&closeGrace, &QTimer::timeout, this, &ClientSocket::Cut);
 }
 
+ClientSocket::~ClientSocket()
+{
+    // The socket closes as it goes, after the members it would notify.
+    socket.disconnect(this);
+}
+
 void ClientSocket::SetActive(bool active)
 {
     if (active) {

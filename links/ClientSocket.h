@@ -21,6 +21,7 @@ public:
     static constexpr int CloseGraceMs = 2000;
 
     explicit ClientSocket(QObject* parent = nullptr);
+    ~ClientSocket() override;
 
     QString Host;
     QString Address;
