@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int HistoryLimit = 25;
@@ -42,6 +44,19 @@ void TfrmRS232Tester::btnSendClick() { SendData(); }
 void TfrmRS232Tester::SendData()
 {
     const QString text = edtToData->currentText();
+    // Each character is sent as one byte: one that has no byte of its own would go out as "?".
+    const auto beyond = std::find_if(
+        text.cbegin(), text.cend(), [](QChar character) { return character.unicode() > 0xFF; });
+    if (beyond != text.cend()) {
+        const qsizetype position = beyond - text.cbegin();
+        const char32_t code = QStringView(text).mid(position).toUcs4().value(0);
+        throw TesterError(
+            QStringLiteral("\"%1\" (U+%2) at position %3 is no Latin-1 character: it "
+                           "cannot be sent as a byte. Nothing was sent.")
+                .arg(QString::fromUcs4(&code, 1))
+                .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
+                .arg(position + 1));
+    }
     const QByteArray bytes = text.toLatin1();
     ParseSendText(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), SendBuf, HexBuf, DecBuf);

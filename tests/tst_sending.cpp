@@ -69,6 +69,8 @@ private slots:
     void loadsEveryLineOfHistoryFile();
     void readsCrLfAndZeroByteInHistoryFile();
     void savesHistoryAsLatin1WithCrLf();
+    void refusesCharactersBeyondLatin1_data();
+    void refusesCharactersBeyondLatin1();
     void startsFullyWhenHistoryFileCannotBeRead();
     void historyFileNotReadWholeIsNeverWritten_data();
     void historyFileNotReadWholeIsNeverWritten();
@@ -323,6 +325,36 @@ void SendingTest::savesHistoryAsLatin1WithCrLf()
         HistoryItems(*window), (QStringList { "second", QString::fromUtf8("caf\u00e9 {E9}") }));
     // Nothing is left beside the file from the save.
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList { "PLT_Hist.txt" });
+}
+
+void SendingTest::refusesCharactersBeyondLatin1_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("euro sign") << QString::fromUtf8("price: 5\u20ac")
+                               << QString::fromUtf8("\"\u20ac\" (U+20AC) at position 9");
+    QTest::newRow("beyond the basic plane") << QString::fromUtf8(
+        "a\U0001F600b") << QString::fromUtf8("\"\U0001F600\" (U+1F600) at position 2");
+}
+
+// A character with no byte of its own is refused, named, and nothing is sent or remembered; a
+// Latin-1 one beyond ASCII goes out as its byte.
+void SendingTest::refusesCharactersBeyondLatin1()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    ConnectTcp();
+    window->edtToData->setEditText(typed);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY2(boxes->boxes.first().text.startsWith(named), qPrintable(boxes->boxes.first().text));
+    QVERIFY(TrafficLines(*window).isEmpty());
+    QVERIFY(HistoryItems(*window).isEmpty());
+    QTest::qWait(50);
+    QVERIFY(peer->readAll().isEmpty());
+    window->edtToData->setEditText(QString::fromUtf8("\u00e9"));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(2), QByteArray("\xE9\r"));
 }
 
 void SendingTest::startsFullyWhenHistoryFileCannotBeRead()
