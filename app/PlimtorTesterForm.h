@@ -274,6 +274,7 @@ private:
     std::string logEntry;
     // Whether the history file may be written at shut-down: it was missing, or read whole.
     bool historyMayBeSaved = true;
+    bool historyExistedAtStart = false;
 };
 
 #include "app/HandlerGuard.h"

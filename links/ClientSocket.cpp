@@ -84,7 +84,10 @@ void ClientSocket::SetActive(bool active)
         OnDisconnected();
         return;
     }
-    Cut();
+    // Nothing waits in the program: the connection closes in order, and the system delivers what
+    // it still holds, as it always has.
+    closeGrace.stop();
+    socket.abort();
     OnDisconnected();
 }
 
@@ -144,9 +147,15 @@ void ClientSocket::OnDisconnected()
 
 void ClientSocket::OnError(QAbstractSocket::SocketError error)
 {
-    // The peer closing the connection is a disconnect, not a failure.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    // The peer closing the connection is a disconnect, not a failure; but what was still waiting to
+    // go to it is lost, and said so.
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        const qint64 unsent = socket.bytesToWrite();
+        closeGrace.stop();
+        if (unsent > 0)
+            emit Unsent(unsent);
         return;
+    }
     if (error == QAbstractSocket::HostNotFoundError) {
         // A text taken for an address (such as 10.0.0.300) is looked up as a name too.
         emit Error(0, QStringLiteral("Host not found: %1").arg(Host.isEmpty() ? Address : Host));

@@ -25,7 +25,13 @@ QString NotRegularFile(const QString& path)
 
 HistoryRead ReadHistoryFile(const QString& path, qsizetype longestEntry)
 {
-    // The type and size are those of what was opened, so nothing can be swapped in between.
+    // Looked at before it is opened, since opening a device (a terminal, say) can change it; and
+    // the type and size are checked again on what was opened, so nothing can be swapped in between.
+    struct stat named
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &named) == 0 && !S_ISREG(named.st_mode))
+        throw TesterError(NotRegularFile(path));
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
@@ -42,15 +48,21 @@ HistoryRead ReadHistoryFile(const QString& path, qsizetype longestEntry)
     };
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         throw TesterError(NotRegularFile(path));
+    const auto tooLarge = [&path] {
+        return TesterError(QStringLiteral("The history file \"%1\" is larger than %2 bytes: it is "
+                                          "neither read nor written.")
+                               .arg(path)
+                               .arg(HistoryFileLimit));
+    };
     if (status.st_size > HistoryFileLimit)
-        throw TesterError(QStringLiteral("The history file \"%1\" is larger than %2 bytes: it is "
-                                         "neither read nor written.")
-                              .arg(path)
-                              .arg(HistoryFileLimit));
+        throw tooLarge();
     const QByteArray contents = file.read(HistoryFileLimit + 1);
     if (file.error() != QFileDevice::NoError)
         throw TesterError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+    // A file that grew while it was read is no more a history of ours than a large one.
+    if (contents.size() > HistoryFileLimit)
+        throw tooLarge();
     HistoryRead read;
     for (const std::string& item :
         ParseHistoryText(std::string_view(contents.constData(), std::size_t(contents.size()))))
@@ -70,7 +82,8 @@ void WriteHistoryFile(const QString& path, const QStringList& items)
     qint64 size = 0;
     for (const QString& item : items) {
         const qint64 lineSize = item.size() + 2;
-        if (size + lineSize > HistoryFileLimit)
+        // A zero byte would end the file's text there, and hide every entry after it.
+        if (size + lineSize > HistoryFileLimit || item.contains(QChar(0)))
             continue;
         size += lineSize;
         lines.push_back(item.toLatin1().toStdString());

@@ -49,7 +49,12 @@ void TfrmRS232Tester::SendData()
         text.cbegin(), text.cend(), [](QChar character) { return character.unicode() > 0xFF; });
     if (beyond != text.cend()) {
         const qsizetype position = beyond - text.cbegin();
-        const char32_t code = QStringView(text).mid(position).toUcs4().value(0);
+        // A character beyond the basic plane takes two code units; an unpaired one is named as it
+        // stands.
+        const bool pair = beyond->isHighSurrogate() && beyond + 1 != text.cend()
+            && (beyond + 1)->isLowSurrogate();
+        const char32_t code =
+            pair ? QChar::surrogateToUcs4(*beyond, *(beyond + 1)) : char32_t(beyond->unicode());
         throw TesterError(
             QStringLiteral("\"%1\" (U+%2) at position %3 is no Latin-1 character: it "
                            "cannot be sent as a byte. Nothing was sent.")
@@ -90,8 +95,9 @@ void TfrmRS232Tester::LoadHistory()
     // A file that is there but was not read whole is never written over: it may be the user's,
     // or not a history at all.
     const QFileInfo file(HistoryFileName);
-    historyMayBeSaved = !file.exists() && !file.isSymLink();
-    if (!file.exists() && !file.isSymLink())
+    historyExistedAtStart = file.exists() || file.isSymLink();
+    historyMayBeSaved = !historyExistedAtStart;
+    if (!historyExistedAtStart)
         return;
     const HistoryRead read = ReadHistoryFile(HistoryFileName, SendTextLimit);
     KeepingText(edtToData, [&] {
@@ -109,6 +115,13 @@ void TfrmRS232Tester::SaveHistory()
 {
     if (!historyMayBeSaved)
         return;
+    // A file put in place since start-up is read first: what is not a history read whole is left
+    // as it is, and said so.
+    if (!historyExistedAtStart && QFileInfo::exists(HistoryFileName)
+        && ReadHistoryFile(HistoryFileName, SendTextLimit).endedEarly)
+        throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: it is not "
+                                         "written.")
+                              .arg(HistoryFileName));
     QStringList items;
     for (int index = 0; index < edtToData->count(); ++index)
         items << edtToData->itemText(index);

@@ -77,6 +77,7 @@ private slots:
     void serialFarEndClosedDuringByteDelayedSend();
     void tcpPeerResetInBurst();
     void tcpSendQueueIsBoundedAndUnsentBytesAreSaid();
+    void tcpPeerResetWithQueuedBytesSaysTheyWereNotSent();
     void openCloseCyclesLeakNoDescriptors();
     void unwritableHistoryKeepsPreviousFile();
 
@@ -365,6 +366,24 @@ void LinkFaultsTest::tcpSendQueueIsBoundedAndUnsentBytesAreSaid()
         received += count;
     ::close(peer);
     QCOMPARE(received, sent - unsent);
+}
+
+void LinkFaultsTest::tcpPeerResetWithQueuedBytesSaysTheyWereNotSent()
+{
+    LoopbackServer server;
+    ConnectTcp(server.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    const int peer = server.Accept();
+    QVERIFY(peer >= 0);
+    window->edtToData->setEditText(QString(1024 * 1024, 'z'));
+    for (int send = 0; send < 8; ++send)
+        QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY(window->csClient->Queued() > 0);
+    LoopbackServer::Reset(peer);
+    QTRY_VERIFY_WITH_TIMEOUT(TrafficLines(*window).last().endsWith(" bytes not sent"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 3000);
+    QCOMPARE(TrafficLines(*window).filter("bytes not sent").size(), 1);
+    QVERIFY(boxes->boxes.size() <= 1);
 }
 
 void LinkFaultsTest::openCloseCyclesLeakNoDescriptors()

@@ -75,6 +75,7 @@ private slots:
     void historyFileNotReadWholeIsNeverWritten_data();
     void historyFileNotReadWholeIsNeverWritten();
     void savesHistoryThroughALinkToARegularFile();
+    void leavesAHistoryFilePutInPlaceSinceStartUp();
     void sendsMessagesBeyondTheLineEditsDefaultLimit_data();
     void sendsMessagesBeyondTheLineEditsDefaultLimit();
 
@@ -460,6 +461,21 @@ void SendingTest::savesHistoryThroughALinkToARegularFile()
     QVERIFY(QFileInfo("PLT_Hist.txt").isSymLink());
     QCOMPARE(ReadFile("kept.txt"), QByteArray("new\r\nold\r\n"));
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+// A file that appeared while the tester ran is read before it is replaced: one that is no
+// history read whole stays as it is.
+void SendingTest::leavesAHistoryFilePutInPlaceSinceStartUp()
+{
+    window.reset();
+    QFile::remove("PLT_Hist.txt");
+    window = ShowTesterWindow();
+    const QByteArray large(int(HistoryFileLimit) + 10, 'y');
+    WriteFile("PLT_Hist.txt", large);
+    window->AddToHistory("new entry");
+    window.reset();
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(ReadFile("PLT_Hist.txt"), large);
 }
 
 void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit_data()
