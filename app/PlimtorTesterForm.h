@@ -251,6 +251,9 @@ private:
 
     // How a line shown now looks: display mode, time stamp, colour and kind.
     TrafficLineStyle CurrentTrafficStyle(TrafficLineKind kind, const LocalDateTime& now);
+    // When bytes handed over now arrived: the drain's time during a drain (the very object, which
+    // tells its lines apart), otherwise now, kept in ownTime.
+    const LocalDateTime& ArrivalTime(std::optional<LocalDateTime>& ownTime);
     // Shows a received line stamped with the time its first byte was read.
     void ShowReceivedLine(std::span<const std::uint8_t> data, const LocalDateTime& firstByteTime);
     // Puts a line into the view, and into the log when one is kept.

@@ -25,9 +25,8 @@ void TfrmRS232Tester::AccumulateReceived(std::span<const std::uint8_t> data)
 
 bool TfrmRS232Tester::FrameReceived(std::span<const std::uint8_t> data)
 {
-    // Bytes handed over outside a drain arrived now.
     std::optional<LocalDateTime> ownTime;
-    const LocalDateTime& now = drainTime ? *drainTime : ownTime.emplace(clock->Now());
+    const LocalDateTime& now = ArrivalTime(ownTime);
     // A line stamps the time its first byte was read, however it ends: the first line to end here
     // may have begun in an earlier chunk.
     bool carriedOver = Receiver.PendingCount() > 0;

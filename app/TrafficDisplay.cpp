@@ -39,7 +39,7 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
         return;
     if (direction == TrafficDirection::Received) {
         std::optional<LocalDateTime> ownTime;
-        ShowReceivedLine(data, drainTime ? *drainTime : ownTime.emplace(clock->Now()));
+        ShowReceivedLine(data, ArrivalTime(ownTime));
         return;
     }
     const LocalDateTime now = clock->Now();
@@ -50,6 +50,11 @@ void TfrmRS232Tester::ShowData(std::span<const std::uint8_t> data, TrafficDirect
     }
     std::string entryStart;
     RecordLine(data, style, now, entryStart);
+}
+
+const LocalDateTime& TfrmRS232Tester::ArrivalTime(std::optional<LocalDateTime>& ownTime)
+{
+    return drainTime ? *drainTime : ownTime.emplace(clock->Now());
 }
 
 void TfrmRS232Tester::ShowReceivedLine(

@@ -61,12 +61,9 @@ std::optional<std::uint64_t> TrafficModel::KeptLineOf(int row) const
     return number;
 }
 
-QString TrafficModel::RowText(int row) const
+QString TrafficModel::LineText(std::uint64_t number) const
 {
-    const std::optional<std::uint64_t> number = KeptLineOf(row);
-    if (!number)
-        return QString();
-    lines.Format(*number, formatted);
+    lines.Format(number, formatted);
     return QString::fromUtf8(formatted.data(), qsizetype(formatted.size()));
 }
 
@@ -82,7 +79,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
-        return RowText(index.row());
+        return LineText(*number);
     case Qt::ForegroundRole:
         return QBrush(QColor::fromRgba(lines.Colour(*number)));
     case KindRole:

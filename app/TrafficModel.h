@@ -36,8 +36,6 @@ public:
     bool UpToDate() const { return rows.First() == lines.First() && rows.End() == lines.End(); }
     // The number the next row will carry.
     std::uint64_t EndLineNumber() const { return rows.End(); }
-    // The line of a row as shown.
-    QString RowText(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -62,6 +60,8 @@ private:
     // The kept line a row shows, or nothing once the store has dropped it (until the next
     // publication drops the row too).
     std::optional<std::uint64_t> KeptLineOf(int row) const;
+    // A kept line as shown.
+    QString LineText(std::uint64_t number) const;
 
     TrafficLineRing lines;
     TrafficRows rows;
