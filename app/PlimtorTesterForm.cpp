@@ -9,6 +9,7 @@
 #include "links/SerialPortComponent.h"
 #include "sending/RepeatTimer.h"
 
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -68,6 +69,11 @@ void TfrmRS232Tester::CreateComponents()
     tmrRepeat = new RepeatTimer(this);
     tmrRepeat->setObjectName(QStringLiteral("tmrRepeat"));
     tmrRepeat->setTimerType(Qt::PreciseTimer);
+
+    tmrByteDelay = new QTimer(this);
+    tmrByteDelay->setObjectName(QStringLiteral("tmrByteDelay"));
+    tmrByteDelay->setSingleShot(true);
+    tmrByteDelay->setTimerType(Qt::PreciseTimer);
 }
 
 void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())
@@ -90,7 +96,16 @@ void TfrmRS232Tester::FormCreate()
 void TfrmRS232Tester::FormDestroy()
 {
     ComPort1->Close();
+    // A window that closed saved it while it was still there to tell of a failure.
+    if (!historySavedAtClose)
+        RunGuarded(this, [this] { SaveHistory(); });
+}
+
+void TfrmRS232Tester::closeEvent(QCloseEvent* event)
+{
     RunGuarded(this, [this] { SaveHistory(); });
+    historySavedAtClose = true;
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmRS232Tester::btnResetAllClick() { ResetAll(); }

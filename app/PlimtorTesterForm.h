@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +35,10 @@ class TrafficModel;
 class TrafficView;
 
 enum class TrafficDirection { Sent, Received };
+
+// What became of a message given to a link: gone (echoed, in the history), started and going out
+// byte by byte (echoed once its last byte has gone), or not sent at all (the user was told why).
+enum class SendOutcome { Sent, Started, NotSent };
 
 // The tester window: it owns every control, both link components, the timers and all state. Its
 // handlers are defined in the folder of their concern (app/, links/, sending/).
@@ -70,6 +75,8 @@ public:
     QLabel* Label4 = nullptr;
     QLineEdit* edtRepeatDelay = nullptr;
     QPushButton* btnRepeat = nullptr;
+    // Ends the repeat run under way; enabled only while one is.
+    QPushButton* btnStopRepeat = nullptr;
     QGroupBox* rdgSendType = nullptr;
     QRadioButton* rdbText = nullptr;
     QRadioButton* rdbHex = nullptr;
@@ -120,6 +127,9 @@ public:
     QLabel* sbMainPanel0 = nullptr;
     // The traffic log's file, or why logging stopped.
     QLabel* sbLogPanel = nullptr;
+    // What a send under way is doing: the repeat run's progress, a byte-delayed send, or why a send
+    // was refused meanwhile.
+    QLabel* sbActivityPanel = nullptr;
 
     // Components and timers.
     SerialPortComponent* ComPort1 = nullptr;
@@ -127,6 +137,8 @@ public:
     QTimer* tmrPortOpen = nullptr;
     QTimer* tmrRead = nullptr;
     RepeatTimer* tmrRepeat = nullptr;
+    // Paces the bytes of a byte-delayed send.
+    QTimer* tmrByteDelay = nullptr;
 
     // State. The message buffers grow to fit; the received line being collected lives in Receiver.
     ByteBuffer HexBuf;
@@ -194,7 +206,10 @@ public:
     void ComPort1RxChar();
     void ComPort1Lost(const QString& message);
     bool SendSerial(std::span<const std::uint8_t> data);
-    bool SendSerialByteDelayed(std::span<const std::uint8_t> data);
+    // Starts sending data a byte at a time, ByteDelayMs apart; text is what the history gets.
+    SendOutcome SendSerialByteDelayed(std::span<const std::uint8_t> data, const QString& text);
+    void tmrByteDelayTimer();
+    bool ByteDelayedSendUnderWay() const { return byteDelayedSend.has_value(); }
 
     // TCP/IP client link.
     void edtIPAddressExit();
@@ -217,15 +232,40 @@ public:
     // Sending, history and repeat.
     void btnSendClick();
     void SendData();
+    // Sends text as one message, as typed into the send box.
+    SendOutcome SendText(const QString& text);
     void AddToHistory(const QString& text);
     void LoadHistory();
     void SaveHistory();
     void btnRepeatClick();
+    void btnStopRepeatClick();
     void tmrRepeatTimer();
+    bool RepeatRunActive() const { return repeatRun.has_value(); }
     void edtTimesToRepeatExit();
     void edtRepeatDelayExit();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // A message going out a byte at a time.
+    struct ByteDelayedSend
+    {
+        std::vector<std::uint8_t> bytes;
+        std::size_t next = 0;
+        QString text;
+        bool forRepeatRun = false;
+        // Whether a send was refused while this one went out.
+        bool refusedAnother = false;
+    };
+    // A repeat run: the message as it stood when Repeat was clicked, and how many sends it makes.
+    struct RepeatRun
+    {
+        QString text;
+        std::int32_t total = 1;
+    };
+
     void BuildLayout();
     void CreateComponents();
     void BindTrafficHandlers();
@@ -248,6 +288,18 @@ private:
     void RestartReadTimer(bool finishedLine);
     // Writes on the serial port; a write that lost the line leaves the lamps showing it.
     void WriteSerial(std::span<const std::uint8_t> data);
+    // Writes the next byte of the byte-delayed send, and finishes it after the last one.
+    void SendNextDelayedByte();
+    // Ends a byte-delayed send that failed: nothing of it is echoed, and its run ends too.
+    void AbandonByteDelayedSend();
+    // Echoes a message that has gone and remembers its text.
+    void FinishSend(std::span<const std::uint8_t> bytes, const QString& text);
+    // One send of the repeat run; the next waits until it has gone.
+    void SendRepeated();
+    // A send of the run has gone: wait for the next, or end the run after the last.
+    void RepeatSendDone();
+    void EndRepeatRun();
+    void UpdateActivityStatus();
 
     // How a line shown now looks: display mode, time stamp, colour and kind.
     TrafficLineStyle CurrentTrafficStyle(TrafficLineKind kind, const LocalDateTime& now);
@@ -275,8 +327,14 @@ private:
     std::unique_ptr<LocalClock> clock;
     std::string trafficLine;
     std::string logEntry;
+    std::optional<ByteDelayedSend> byteDelayedSend;
+    std::optional<RepeatRun> repeatRun;
+    // A tick of the run came while another byte-delayed send went out: the run's send follows it.
+    bool repeatTickWaiting = false;
     // Whether the history file may be written at shut-down: it was missing, or read whole.
     bool historyMayBeSaved = true;
+    // Whether the history was saved as the window closed, with nothing added since.
+    bool historySavedAtClose = false;
     bool historyExistedAtStart = false;
 };
 

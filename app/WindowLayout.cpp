@@ -107,6 +107,9 @@ void TfrmRS232Tester::BuildLayout()
     edtRepeatDelay = Named(new QLineEdit(QStringLiteral("500")), "edtRepeatDelay");
     btnRepeat = Named(new QPushButton(QStringLiteral("Repeat")), "btnRepeat");
     btnRepeat->setDefault(true);
+    btnStopRepeat = Named(new QPushButton(QStringLiteral("Stop")), "btnStopRepeat");
+    btnStopRepeat->setEnabled(false);
+    btnStopRepeat->setToolTip(QStringLiteral("Stop the repeat run (Esc)"));
     auto* repeatLayout = new QHBoxLayout(GroupBox2);
     repeatLayout->setContentsMargins(6, 0, 6, 2);
     repeatLayout->addWidget(lblRepeatNum);
@@ -114,6 +117,7 @@ void TfrmRS232Tester::BuildLayout()
     repeatLayout->addWidget(Label4);
     repeatLayout->addWidget(edtRepeatDelay);
     repeatLayout->addWidget(btnRepeat);
+    repeatLayout->addWidget(btnStopRepeat);
 
     auto* sendLayout = new QGridLayout(gbSend);
     sendLayout->setContentsMargins(6, 2, 6, 2);
@@ -291,5 +295,7 @@ void TfrmRS232Tester::BuildLayout()
     sbLogPanel = Named(new QLabel, "sbLogPanel");
     sbLogPanel->hide();
     sbMain->addWidget(sbLogPanel);
+    sbActivityPanel = Named(new QLabel, "sbActivityPanel");
+    sbMain->addWidget(sbActivityPanel);
     setStatusBar(sbMain);
 }

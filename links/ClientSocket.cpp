@@ -1,5 +1,7 @@
 #include "links/ClientSocket.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -22,7 +24,10 @@ int SystemErrorNumber(QAbstractSocket::SocketError error, const QString& message
     case QAbstractSocket::SocketTimeoutError:
         return ETIMEDOUT;
     case QAbstractSocket::NetworkError:
-        return message.contains(QStringLiteral("Host unreachable"), Qt::CaseInsensitive)
+        // Qt gives both the same kind and tells them apart only in its text, in the language it
+        // was loaded with: compare with that text, not with the English one.
+        return message.contains(
+                   QCoreApplication::translate("QNativeSocketEngine", "Host unreachable"))
             ? EHOSTUNREACH
             : ENETUNREACH;
     case QAbstractSocket::SocketAccessError:

@@ -8,9 +8,10 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,7 @@ void TfrmRS232Tester::BindSerialHandlers()
         Bind(box, &QComboBox::editTextChanged, &TfrmRS232Tester::edtparityChange);
     BindLeave(edtByteDelayMs, &TfrmRS232Tester::edtByteDelayMsExit);
     Bind(ComPort1, &SerialPortComponent::RxChar, &TfrmRS232Tester::ComPort1RxChar);
+    Bind(tmrByteDelay, &QTimer::timeout, &TfrmRS232Tester::tmrByteDelayTimer);
     connect(ComPort1, &SerialPortComponent::PortLost, this,
         [this](const QString& message) { RunGuarded(this, [&] { ComPort1Lost(message); }); });
 }
@@ -170,6 +172,13 @@ void TfrmRS232Tester::ComPort1RxChar()
 void TfrmRS232Tester::ComPort1Lost(const QString& message)
 {
     UpdateConnectionStatus();
+    // A byte-delayed send under way ends with its write error, said once for both; a repeat run
+    // ends with this box.
+    if (byteDelayedSend) {
+        AbandonByteDelayedSend();
+        throw TesterError(SerialPortComponent::WriteErrorText(EIO));
+    }
+    EndRepeatRun();
     throw TesterError(message);
 }
 
@@ -194,11 +203,51 @@ void TfrmRS232Tester::WriteSerial(std::span<const std::uint8_t> data)
     }
 }
 
-bool TfrmRS232Tester::SendSerialByteDelayed(std::span<const std::uint8_t> data)
+SendOutcome TfrmRS232Tester::SendSerialByteDelayed(
+    std::span<const std::uint8_t> data, const QString& text)
 {
-    for (std::size_t index = 0; index < data.size(); ++index) {
-        WriteSerial(data.subspan(index, 1));
-        QThread::msleep(static_cast<unsigned long>(ByteDelayMs));
+    if (data.empty()) {
+        FinishSend(data, text);
+        return SendOutcome::Sent;
     }
-    return true;
+    byteDelayedSend = ByteDelayedSend { { data.begin(), data.end() }, 0, text };
+    SendNextDelayedByte();
+    return byteDelayedSend ? SendOutcome::Started : SendOutcome::Sent;
+}
+
+void TfrmRS232Tester::tmrByteDelayTimer()
+{
+    if (byteDelayedSend)
+        SendNextDelayedByte();
+}
+
+void TfrmRS232Tester::SendNextDelayedByte()
+{
+    ByteDelayedSend& send = *byteDelayedSend;
+    try {
+        WriteSerial(std::span(send.bytes).subspan(send.next, 1));
+    } catch (const TesterError&) {
+        AbandonByteDelayedSend();
+        throw;
+    }
+    if (++send.next < send.bytes.size()) {
+        tmrByteDelay->start(ByteDelayMs);
+        UpdateActivityStatus();
+        return;
+    }
+    const ByteDelayedSend sent = std::move(send);
+    byteDelayedSend.reset();
+    UpdateActivityStatus();
+    FinishSend(sent.bytes, sent.text);
+    if (sent.forRepeatRun)
+        RepeatSendDone();
+    else if (std::exchange(repeatTickWaiting, false) && repeatRun)
+        SendRepeated();
+}
+
+void TfrmRS232Tester::AbandonByteDelayedSend()
+{
+    tmrByteDelay->stop();
+    byteDelayedSend.reset();
+    EndRepeatRun();
 }

@@ -1,12 +1,15 @@
 #include "links/SerialPortComponent.h"
 
 #include "app/TesterError.h"
+#include "conversions/SerialTiming.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 #include <QThread>
 #include <cerrno>
+#include <termios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -119,9 +122,14 @@ void SerialPortComponent::Close()
 
 bool SerialPortComponent::Connected() const { return port.isOpen(); }
 
+QString SerialPortComponent::WriteErrorText(int errorNumber)
+{
+    return QStringLiteral("write function failed (error code: %1)").arg(errorNumber);
+}
+
 void SerialPortComponent::RaiseWriteError(int errorNumber)
 {
-    throw TesterError(QStringLiteral("write function failed (error code: %1)").arg(errorNumber));
+    throw TesterError(WriteErrorText(errorNumber));
 }
 
 void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
@@ -131,8 +139,16 @@ void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
     const int descriptor = static_cast<int>(port.handle());
     QDeadlineTimer deadline(1000 + 100 * static_cast<qint64>(bytes.size()));
     const bool toggleRts = settings.ControlRTS == RtsControl::Toggle;
+    // With RTS keying a line driver, RTS left high holds the bus: it goes low on every way out,
+    // the failed write's included.
+    auto lowerRts = qScopeGuard([this] {
+        if (port.isOpen())
+            port.setRequestToSend(false);
+    });
     if (toggleRts)
         port.setRequestToSend(true);
+    else
+        lowerRts.dismiss();
 
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -160,8 +176,14 @@ void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
     int queued = 0;
     while (::ioctl(descriptor, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
         QThread::usleep(500);
-    if (toggleRts)
-        port.setRequestToSend(false);
+    if (toggleRts && queued == 0) {
+        // The driver's queue is empty before the UART's FIFO and shift register are: wait for the
+        // hardware, then for the last character's own time on the wire.
+        while (::tcdrain(descriptor) != 0 && errno == EINTR) { }
+        QThread::usleep(static_cast<unsigned long>(CharacterTimeMicroseconds(settings.BaudRate,
+            settings.DataBits, settings.Parity != QSerialPort::NoParity,
+            settings.StopBits == QSerialPort::TwoStop ? 2 : 1)));
+    }
 }
 
 void SerialPortComponent::FailWrite(int errorNumber)

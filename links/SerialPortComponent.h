@@ -49,8 +49,11 @@ public:
 
     // Hands every byte to the driver and waits until they have left it, for at most 1000 ms plus
     // 100 ms a byte. Raises the write error when the port is closed, a write fails or the bytes
-    // could not all be handed over in time.
+    // could not all be handed over in time. With RTS "Toggle", RTS is high from before the first
+    // byte until the last one has left the line, or until the write fails.
     void Write(std::span<const std::uint8_t> bytes);
+    // What the user is told when a write fails with the system's errorNumber.
+    static QString WriteErrorText(int errorNumber);
 
     // Up to maximum bytes that have already arrived; never waits.
     qint64 Read(std::uint8_t* buffer, qint64 maximum);

@@ -97,6 +97,8 @@ void TfrmRS232Tester::csClientDisconnect() { UpdateConnectionStatus(); }
 void TfrmRS232Tester::csClientError(int errorCode, const QString& message)
 {
     UpdateConnectionStatus();
+    // This box is the repeat run's one: no later send of it follows the failure.
+    EndRepeatRun();
     if (errorCode == 0)
         throw TesterError(message);
     throw TesterError(QStringLiteral("Asynchronous socket error %1").arg(errorCode));

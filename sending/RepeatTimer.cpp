@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <limits>
 
-void RepeatTimer::SetEnabled(bool enable)
+RepeatTimer::RepeatTimer(QObject* parent)
+    : QTimer(parent)
 {
-    if (enable == enabled)
-        return;
-    enabled = enable;
-    Apply();
+    setSingleShot(true);
+}
+
+void RepeatTimer::Arm()
+{
+    constexpr std::uint32_t longest = std::numeric_limits<int>::max();
+    start(static_cast<int>(std::min(intervalMs, longest)));
 }
 
 void RepeatTimer::SetInterval(std::uint32_t milliseconds)
@@ -16,15 +20,6 @@ void RepeatTimer::SetInterval(std::uint32_t milliseconds)
     if (milliseconds == intervalMs)
         return;
     intervalMs = milliseconds;
-    Apply();
-}
-
-void RepeatTimer::Apply()
-{
-    if (!enabled || intervalMs == 0) {
-        stop();
-        return;
-    }
-    constexpr std::uint32_t longest = std::numeric_limits<int>::max();
-    start(static_cast<int>(std::min(intervalMs, longest)));
+    if (isActive())
+        Arm();
 }

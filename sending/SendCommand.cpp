@@ -34,6 +34,7 @@ void TfrmRS232Tester::BindSendingHandlers()
     Bind(btnSend, &QPushButton::clicked, &TfrmRS232Tester::btnSendClick);
     Bind(edtToData->lineEdit(), &QLineEdit::returnPressed, &TfrmRS232Tester::btnSendClick);
     Bind(btnRepeat, &QPushButton::clicked, &TfrmRS232Tester::btnRepeatClick);
+    Bind(btnStopRepeat, &QPushButton::clicked, &TfrmRS232Tester::btnStopRepeatClick);
     Bind(tmrRepeat, &QTimer::timeout, &TfrmRS232Tester::tmrRepeatTimer);
     BindLeave(edtTimesToRepeat, &TfrmRS232Tester::edtTimesToRepeatExit);
     BindLeave(edtRepeatDelay, &TfrmRS232Tester::edtRepeatDelayExit);
@@ -41,9 +42,15 @@ void TfrmRS232Tester::BindSendingHandlers()
 
 void TfrmRS232Tester::btnSendClick() { SendData(); }
 
-void TfrmRS232Tester::SendData()
+void TfrmRS232Tester::SendData() { SendText(edtToData->currentText()); }
+
+SendOutcome TfrmRS232Tester::SendText(const QString& text)
 {
-    const QString text = edtToData->currentText();
+    if (byteDelayedSend) {
+        byteDelayedSend->refusedAnother = true;
+        UpdateActivityStatus();
+        return SendOutcome::NotSent;
+    }
     // Each character is sent as one byte: one that has no byte of its own would go out as "?".
     const auto beyond = std::find_if(
         text.cbegin(), text.cend(), [](QChar character) { return character.unicode() > 0xFF; });
@@ -68,14 +75,18 @@ void TfrmRS232Tester::SendData()
     if (UseDelimiter)
         SendBuf.push_back(Delimiter);
 
-    bool sent = false;
-    if (pgcConnection->currentWidget() == tabSerial)
-        sent = cbByteDelayed->isChecked() ? SendSerialByteDelayed(SendBuf) : SendSerial(SendBuf);
-    else
-        sent = SendTCPIP(SendBuf);
-    if (!sent)
-        return;
-    ShowData(SendBuf, TrafficDirection::Sent);
+    const bool serial = pgcConnection->currentWidget() == tabSerial;
+    if (serial && cbByteDelayed->isChecked())
+        return SendSerialByteDelayed(SendBuf, text);
+    if (!(serial ? SendSerial(SendBuf) : SendTCPIP(SendBuf)))
+        return SendOutcome::NotSent;
+    FinishSend(SendBuf, text);
+    return SendOutcome::Sent;
+}
+
+void TfrmRS232Tester::FinishSend(std::span<const std::uint8_t> bytes, const QString& text)
+{
+    ShowData(bytes, TrafficDirection::Sent);
     AddToHistory(text);
 }
 
@@ -83,6 +94,7 @@ void TfrmRS232Tester::AddToHistory(const QString& text)
 {
     if (edtToData->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
         return;
+    historySavedAtClose = false;
     KeepingText(edtToData, [&] {
         edtToData->insertItem(0, text);
         if (edtToData->count() > HistoryLimit)

@@ -21,6 +21,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <sys/resource.h>
@@ -44,11 +45,13 @@ qint64 ProcessCpuMs()
 }
 
 // Floods the first connection to the server from a thread of its own, then closes it in order.
-std::thread FloodFirstConnection(LoopbackServer& server, const FloodPattern& pattern, qint64 size)
+// The threads of these tests are joined on every way out of a test, a failed check's included: a
+// failure stops the writer rather than leaving it to end the test process.
+std::jthread FloodFirstConnection(LoopbackServer& server, const FloodPattern& pattern, qint64 size)
 {
-    return std::thread([&server, &pattern, size] {
+    return std::jthread([&server, &pattern, size](std::stop_token stop) {
         const int connection = server.Accept();
-        WriteFlood(connection, pattern, size);
+        WriteFlood(connection, pattern, size, stop);
         ::shutdown(connection, SHUT_WR);
         char drain[64];
         while (::read(connection, drain, sizeof drain) > 0) { }
@@ -74,7 +77,8 @@ private slots:
     void floodArrivesWholeAndInOrder();
     void logHoldsEveryLineOfAFlood();
     void serialFarEndClosedInBurst();
-    void serialFarEndClosedDuringByteDelayedSend();
+    void byteDelayedSendEndsCleanly_data();
+    void byteDelayedSendEndsCleanly();
     void tcpPeerResetInBurst();
     void tcpSendQueueIsBoundedAndUnsentBytesAreSaid();
     void tcpPeerResetWithQueuedBytesSaysTheyWereNotSent();
@@ -188,15 +192,16 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
     Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
     TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), maxLength);
 
-    std::thread writer;
     PseudoTerminal line;
     LoopbackServer server;
+    std::jthread writer;
     if (overTcp) {
         writer = FloodFirstConnection(server, pattern, size);
         ConnectTcp(server.Port());
     } else {
         OpenSerial(line);
-        writer = std::thread([&] { WriteFlood(line.Master(), pattern, size); });
+        writer = std::jthread(
+            [&](std::stop_token stop) { WriteFlood(line.Master(), pattern, size, stop); });
     }
     QTRY_VERIFY_WITH_TIMEOUT(shown.count >= size || shown.malformed, 600000);
     writer.join();
@@ -220,7 +225,7 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     const QString path = directory->FilePath("flood.log");
     QVERIFY(window->StartLog(path, false));
     LoopbackServer server;
-    std::thread writer = FloodFirstConnection(server, pattern, size);
+    std::jthread writer = FloodFirstConnection(server, pattern, size);
     ConnectTcp(server.Port());
     QTRY_VERIFY_WITH_TIMEOUT(window->ReceivedBytesShown >= std::uint64_t(size), 600000);
     writer.join();
@@ -255,8 +260,8 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
     ObserveInHexMode();
     OpenSerial(line);
     std::atomic<qint64> written { 0 };
-    std::thread writer([&] {
-        written = WriteFlood(line.Master(), pattern, 1024 * 1024);
+    std::jthread writer([&](std::stop_token stop) {
+        written = WriteFlood(line.Master(), pattern, 1024 * 1024, stop);
         line.CloseMaster();
     });
     QTRY_VERIFY_WITH_TIMEOUT(!window->ComPort1->Connected(), 30000);
@@ -275,24 +280,45 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
     QCOMPARE(boxes->boxes.size(), 1);
 }
 
-void LinkFaultsTest::serialFarEndClosedDuringByteDelayedSend()
+void LinkFaultsTest::byteDelayedSendEndsCleanly_data()
 {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("errorCode");
+    QTest::newRow("far end closed") << "far end closed" << EIO;
+    QTest::newRow("port closed by the user") << "port closed" << EBADF;
+    QTest::newRow("page changed") << "page changed" << EBADF;
+}
+
+// However a byte-delayed send is cut off, it ends with one write error, and neither echoes nor
+// remembers the message that did not go whole.
+void LinkFaultsTest::byteDelayedSendEndsCleanly()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, errorCode);
     PseudoTerminal line;
     OpenSerial(line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "10");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
-    window->edtToData->setEditText(QString(60, 'x'));
-    std::thread closer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        line.CloseMaster();
-    });
+    const QString message(60, 'x');
+    window->edtToData->setEditText(message);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
-    closer.join();
+    QVERIFY(window->ByteDelayedSendUnderWay());
+    QTest::qWait(100);
+    QVERIFY(window->ByteDelayedSendUnderWay());
+    if (ending == "far end closed")
+        line.CloseMaster();
+    else if (ending == "port closed")
+        QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    else
+        Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->ByteDelayedSendUnderWay(), 3000);
     QTest::qWait(300);
-    QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 5)" });
+    QCOMPARE(boxes->Texts(),
+        QStringList { QString("write function failed (error code: %1)").arg(errorCode) });
     QVERIFY(!window->ComPort1->Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(TrafficLines(*window).isEmpty());
+    QCOMPARE(window->edtToData->findText(message), -1);
     VerifyQuietAndWorking();
     QCOMPARE(boxes->boxes.size(), 1);
 }
@@ -304,13 +330,13 @@ void LinkFaultsTest::tcpPeerResetInBurst()
     ObserveInHexMode();
     std::atomic<qint64> written { 0 };
     std::atomic<bool> connected { false };
-    std::thread writer([&] {
+    std::jthread writer([&](std::stop_token stop) {
         const int connection = server.Accept();
         // The burst starts once the tester has the connection up: a reset that came before would
         // fail the connection attempt itself, and the socket would try the address once more.
-        for (int waited = 0; !connected && waited < 10000; ++waited)
+        for (int waited = 0; !connected && !stop.stop_requested() && waited < 10000; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        written = WriteFlood(connection, pattern, 2 * 1024 * 1024);
+        written = WriteFlood(connection, pattern, 2 * 1024 * 1024, stop);
         LoopbackServer::Reset(connection);
     });
     ConnectTcp(server.Port());

@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -62,6 +64,7 @@ private slots:
     void showsNotOpenBoxesWithoutEcho();
     void byteDelayedSendOnClosedPortRaisesWriteError();
     void sendsOnSerialLineWholeAndByteDelayed();
+    void byteDelayedSendKeepsWindowLive();
     void sendsEmptyBox_data();
     void sendsEmptyBox();
 
@@ -83,9 +86,14 @@ private slots:
     void repeatsAtInterval();
     void repeatBoxesFallBack_data();
     void repeatBoxesFallBack();
-    void zeroIntervalNeverTicksAndNewIntervalRestartsWait();
+    void zeroIntervalSendsExactCountAndFieldsStartNothing();
+    void repeatRunEndsEarly_data();
+    void repeatRunEndsEarly();
+    void repeatRunSendsWhatTheBoxHeldAtTheClick();
+    void repeatRunWaitsForByteDelayedSends();
 
 private:
+    void OpenSerial(const PseudoTerminal& line);
     void ConnectTcp();
     QByteArray ReadFromPeer(int expected);
     QList<qint64> SendTimesOfRun(int waitMs);
@@ -113,6 +121,15 @@ void SendingTest::cleanup()
     server.reset();
     boxes.reset();
     directory.reset();
+}
+
+void SendingTest::OpenSerial(const PseudoTerminal& line)
+{
+    QVERIFY(line.IsValid());
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 3000);
 }
 
 void SendingTest::ConnectTcp()
@@ -234,10 +251,57 @@ void SendingTest::sendsOnSerialLineWholeAndByteDelayed()
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
-    QVERIFY(clock.elapsed() >= 80);
+    // Echoed once the last byte has gone, three pauses after the first.
+    QCOMPARE(TrafficLines(*window).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 3000);
+    QVERIFY2(clock.elapsed() >= 58, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(line.ReadAtLeast(4, 2000), QByteArray("\x01\x02\x03\r"));
     QCOMPARE(TrafficLines(*window).last(), QString("{01}{02}{03}[cr]"));
     QCOMPARE(HistoryItems(*window).first(), QString("{01 02 03}"));
+}
+
+// The window answers all through a slow byte-delayed send: replies are shown as they arrive, and a
+// second Send waits its turn instead of cutting into the message.
+void SendingTest::byteDelayedSendKeepsWindowLive()
+{
+    PseudoTerminal line;
+    OpenSerial(line);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "50");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    QByteArray message(100, 'm');
+    for (int index = 0; index < message.size(); ++index)
+        message[index] = char('a' + index % 26);
+    window->edtToData->setEditText(QString::fromLatin1(message));
+
+    QElapsedTimer sinceBeat;
+    qint64 longestGap = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout,
+        [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
+    QElapsedTimer clock;
+    clock.start();
+    sinceBeat.start();
+    heartbeat.start();
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QTest::qWait(300);
+    QVERIFY(line.Write("reply\r"));
+    window->edtToData->setEditText("second");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY2(window->sbActivityPanel->text().contains("Busy"),
+        qPrintable(window->sbActivityPanel->text()));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 20000);
+    heartbeat.stop();
+    qInfo("101 bytes at 50 ms a byte took %lld ms; the longest the window did not answer: %lld ms",
+        clock.elapsed(), longestGap);
+    QCOMPARE(TrafficLines(*window),
+        (QStringList { "reply[cr]", QString::fromLatin1(message) + "[cr]" }));
+    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QCOMPARE(line.ReadAtLeast(102, 2000), message + '\r');
+    QCOMPARE(HistoryItems(*window).first(), QString::fromLatin1(message));
+    QVERIFY(!HistoryItems(*window).contains("second"));
+    QVERIFY(window->sbActivityPanel->text().isEmpty());
+    QVERIFY(boxes->boxes.isEmpty());
     QVERIFY(boxes->boxes.isEmpty());
 }
 
@@ -601,31 +665,121 @@ void SendingTest::repeatBoxesFallBack()
         QCOMPARE(QString::number(window->tmrRepeat->Interval()), shown);
 }
 
-void SendingTest::zeroIntervalNeverTicksAndNewIntervalRestartsWait()
+// MS Delay 0 sends the run back to back, exactly as many times as asked; leaving a box afterwards
+// starts nothing, and a new interval cuts short a wait under way.
+void SendingTest::zeroIntervalSendsExactCountAndFieldsStartNothing()
 {
     ConnectTcp();
-    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "3");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "5");
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "0");
     QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
-    QTest::qWait(300);
-    QCOMPARE(TrafficLines(*window).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 3000);
+    QCOMPARE(TrafficLines(*window).size(), 5);
+    QCOMPARE(ReadFromPeer(75), QByteArray("This is a Test\r").repeated(5));
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "700");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "3");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "150");
+    QTest::qWait(400);
+    QCOMPARE(TrafficLines(*window).size(), 5);
+    QVERIFY(ReadFromPeer(1).isEmpty());
 
-    // A positive interval lets the waiting run go on.
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "5000");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    QTest::qWait(100);
     QElapsedTimer clock;
     clock.start();
-    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "150");
-    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 2000);
-    QVERIFY(clock.elapsed() >= 130);
-
-    // A long wait cut short by a new, shorter interval.
-    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "5000");
-    QTest::qWait(100);
-    clock.restart();
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "200");
-    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 7, 3000);
     QVERIFY(clock.elapsed() >= 180);
-    QVERIFY(!window->tmrRepeat->isActive());
-    QCOMPARE(ReadFromPeer(45), QByteArray("This is a Test\r").repeated(3));
+    QVERIFY(window->RepeatRunActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 3000);
+    QCOMPARE(TrafficLines(*window).size(), 8);
+}
+
+void SendingTest::repeatRunEndsEarly_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QStringList>("boxTexts");
+    QTest::newRow("Stop") << "Stop" << QStringList();
+    QTest::newRow("Esc") << "Esc" << QStringList();
+    QTest::newRow("peer gone") << "peer gone" << QStringList { "TCPIP Socket is not Open" };
+}
+
+// A run ends when the user stops it or at its first failed send, with at most one box, and no
+// send follows.
+void SendingTest::repeatRunEndsEarly()
+{
+    QFETCH(QString, ending);
+    QFETCH(QStringList, boxTexts);
+    ConnectTcp();
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "20");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "100");
+    auto* stop = Find<QPushButton>(*window, "btnStopRepeat");
+    QVERIFY(!stop->isEnabled());
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(TrafficLines(*window).size() >= 2, 3000);
+    QVERIFY(stop->isEnabled());
+    const QRegularExpression progress("^Repeat ([0-9]+) of 20$");
+    QVERIFY2(progress.match(window->sbActivityPanel->text()).hasMatch(),
+        qPrintable(window->sbActivityPanel->text()));
+
+    if (ending == "Stop") {
+        QTest::mouseClick(stop, Qt::LeftButton);
+    } else if (ending == "Esc") {
+        window->edtToData->setFocus();
+        QTest::keyClick(window->edtToData->lineEdit(), Qt::Key_Escape);
+    } else {
+        peer->readAll();
+        peer->close();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
+    }
+    QVERIFY(!window->RepeatRunActive());
+    const qsizetype sent = TrafficLines(*window).size();
+    QTest::qWait(400);
+    QCOMPARE(TrafficLines(*window).size(), sent);
+    QCOMPARE(boxes->Texts(), boxTexts);
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(window->sbActivityPanel->text().isEmpty());
+    if (ending != "peer gone")
+        QCOMPARE(ReadFromPeer(15 * int(sent)), QByteArray("This is a Test\r").repeated(sent));
+}
+
+// Typing during a run changes the next run, not this one: half-typed text is neither sent nor
+// remembered.
+void SendingTest::repeatRunSendsWhatTheBoxHeldAtTheClick()
+{
+    ConnectTcp();
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "4");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "150");
+    window->edtToData->setEditText("PING");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    window->edtToData->setFocus();
+    QTest::keyClicks(window->edtToData->lineEdit(), "RES", Qt::NoModifier, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(TrafficLines(*window).size() >= 2, 3000);
+    QTest::keyClicks(window->edtToData->lineEdit(), "ET");
+    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 3000);
+    QCOMPARE(TrafficLines(*window), QStringList(4, "PING[cr]"));
+    QCOMPARE(ReadFromPeer(20), QByteArray("PING\r").repeated(4));
+    QCOMPARE(window->edtToData->currentText(), QString("PINGRESET"));
+    QCOMPARE(HistoryItems(*window).filter("RES"), QStringList());
+}
+
+// A tick of the run waits for the byte-delayed message before it: the messages go out whole, one
+// after the other.
+void SendingTest::repeatRunWaitsForByteDelayedSends()
+{
+    PseudoTerminal line;
+    OpenSerial(line);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "20");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "3");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "0");
+    window->edtToData->setEditText("abcd");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 5000);
+    QCOMPARE(TrafficLines(*window), QStringList(3, "abcd[cr]"));
+    QCOMPARE(line.ReadAtLeast(15, 2000), QByteArray("abcd\r").repeated(3));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(SendingTest)

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,10 +56,14 @@ std::uint64_t FloodPattern::HashOfRange(qint64 from, qint64 to) const
     return hash;
 }
 
-qint64 WriteFlood(int descriptor, const FloodPattern& pattern, qint64 size)
+qint64 WriteFlood(int descriptor, const FloodPattern& pattern, qint64 size, std::stop_token stop)
 {
+    // Never blocked in a write: a test that fails while the tester is not reading must be able to
+    // stop its writer.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
     qint64 written = 0;
-    while (written < size) {
+    while (written < size && !stop.stop_requested()) {
         const qint64 offset = written % pattern.block.size();
         const qint64 length = std::min<qint64>(pattern.block.size() - offset, size - written);
         const ssize_t result =
@@ -72,6 +77,7 @@ qint64 WriteFlood(int descriptor, const FloodPattern& pattern, qint64 size)
             break;
         }
     }
+    ::fcntl(descriptor, F_SETFL, flags);
     return written;
 }
 

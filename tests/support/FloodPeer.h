@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <thread>
 
 // The far end of a link under load, driven from a thread of its own so that the tester's UI thread
@@ -26,9 +27,10 @@ struct FloodPattern
 std::uint64_t ContinueHash(std::uint64_t hash, const std::uint8_t* bytes, std::size_t size);
 constexpr std::uint64_t HashStart = 14695981039346656037ull;
 
-// Writes size bytes of the pattern to the descriptor, waiting for room when it is non-blocking.
-// Stops early when the descriptor fails; returns what was written.
-qint64 WriteFlood(int descriptor, const FloodPattern& pattern, qint64 size);
+// Writes size bytes of the pattern to the descriptor, waiting for room. Stops early when the
+// descriptor fails or a stop is requested; returns what was written.
+qint64 WriteFlood(
+    int descriptor, const FloodPattern& pattern, qint64 size, std::stop_token stop = {});
 
 // A TCP server on 127.0.0.1 that hands its first connection to a thread of the caller's.
 class LoopbackServer
