@@ -74,6 +74,10 @@ void TfrmRS232Tester::CreateComponents()
     tmrByteDelay->setObjectName(QStringLiteral("tmrByteDelay"));
     tmrByteDelay->setSingleShot(true);
     tmrByteDelay->setTimerType(Qt::PreciseTimer);
+
+    tmrLinkStatus = new QTimer(this);
+    tmrLinkStatus->setObjectName(QStringLiteral("tmrLinkStatus"));
+    tmrLinkStatus->setInterval(250);
 }
 
 void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())
@@ -116,6 +120,7 @@ void TfrmRS232Tester::ResetAll()
     tmrRead->stop();
     traffic->Clear();
     chkUseDelimiterClick();
+    cbPauseFromChange();
     edtDelimiterExit();
     edtMaxLengthExit();
     UpdateConnectionStatus();

@@ -87,6 +87,9 @@ public:
     QLineEdit* edtDelimiter = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* edtMaxLength = nullptr;
+    QLabel* lblPauseFrom = nullptr;
+    // Whether a waiting line is shown 300 ms after its first byte or after its last.
+    QComboBox* cbPauseFrom = nullptr;
     QTabWidget* pgcConnection = nullptr;
     QWidget* tabSerial = nullptr;
     QGroupBox* gbComSettings = nullptr;
@@ -130,6 +133,8 @@ public:
     // What a send under way is doing: the repeat run's progress, a byte-delayed send, or why a send
     // was refused meanwhile.
     QLabel* sbActivityPanel = nullptr;
+    // What the live link is (port and settings, or host and port) and the bytes it carried.
+    QLabel* sbLinkPanel = nullptr;
 
     // Components and timers.
     SerialPortComponent* ComPort1 = nullptr;
@@ -139,6 +144,8 @@ public:
     RepeatTimer* tmrRepeat = nullptr;
     // Paces the bytes of a byte-delayed send.
     QTimer* tmrByteDelay = nullptr;
+    // Refreshes the link panel's byte counts while a link is live.
+    QTimer* tmrLinkStatus = nullptr;
 
     // State. The message buffers grow to fit; the received line being collected lives in Receiver.
     ByteBuffer HexBuf;
@@ -150,10 +157,15 @@ public:
     bool UseDelimiter = false;
     std::uint8_t Delimiter = 0;
     std::int32_t MaxLength = 0;
+    PauseFrom ReadPauseFrom = PauseFrom::FirstByte;
     std::int32_t RepeatCount = 0;
     std::int32_t TimesToRepeat = 0;
 
     std::size_t RxCount() const { return Receiver.PendingCount(); }
+
+    // Bytes handed to and read from the live link since it came up.
+    std::uint64_t LinkBytesSent = 0;
+    std::uint64_t LinkBytesReceived = 0;
 
     // Received lines and bytes shown since start-up (also those the view has since dropped).
     std::uint64_t ReceivedLinesShown = 0;
@@ -179,6 +191,7 @@ public:
     void AccumulateReceived(std::span<const std::uint8_t> data);
     void tmrReadTimer();
     void chkUseDelimiterClick();
+    void cbPauseFromChange();
     void edtDelimiterExit();
     void edtMaxLengthExit();
 
@@ -227,6 +240,7 @@ public:
 
     // Link selection and status.
     void UpdateConnectionStatus();
+    void UpdateLinkPanel();
     void pgcConnectionChange();
 
     // Sending, history and repeat.
@@ -331,6 +345,7 @@ private:
     std::optional<RepeatRun> repeatRun;
     // A tick of the run came while another byte-delayed send went out: the run's send follows it.
     bool repeatTickWaiting = false;
+    bool linkWasLive = false;
     // Whether the history file may be written at shut-down: it was missing, or read whole.
     bool historyMayBeSaved = true;
     // Whether the history was saved as the window closed, with nothing added since.

@@ -6,6 +6,7 @@
 #include "conversions/SendTextEncoder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
@@ -14,6 +15,7 @@ void TfrmRS232Tester::BindTrafficHandlers()
 {
     Bind(tmrRead, &QTimer::timeout, &TfrmRS232Tester::tmrReadTimer);
     Bind(chkUseDelimiter, &QCheckBox::toggled, &TfrmRS232Tester::chkUseDelimiterClick);
+    Bind(cbPauseFrom, &QComboBox::currentIndexChanged, &TfrmRS232Tester::cbPauseFromChange);
     BindLeave(edtDelimiter, &TfrmRS232Tester::edtDelimiterExit);
     BindLeave(edtMaxLength, &TfrmRS232Tester::edtMaxLengthExit);
 }
@@ -30,7 +32,7 @@ bool TfrmRS232Tester::FrameReceived(std::span<const std::uint8_t> data)
     // A line stamps the time its first byte was read, however it ends: the first line to end here
     // may have begun in an earlier chunk.
     bool carriedOver = Receiver.PendingCount() > 0;
-    const FramingSettings settings { UseDelimiter, Delimiter, MaxLength };
+    const FramingSettings settings { UseDelimiter, Delimiter, MaxLength, ReadPauseFrom };
     const bool finishedLine =
         Receiver.Accumulate(data, settings, [&](std::span<const std::uint8_t> line) {
             ShowReceivedLine(line, carriedOver ? pendingLineTime : now);
@@ -43,12 +45,17 @@ bool TfrmRS232Tester::FrameReceived(std::span<const std::uint8_t> data)
 
 void TfrmRS232Tester::RestartReadTimer(bool finishedLine)
 {
-    // The 300 ms run from the first byte of the waiting line: a line that began in this chunk after
-    // another one ended restarts the wait, more bytes of an older line do not.
-    if (Receiver.PendingCount() == 0)
+    switch (NextPauseStep(
+        ReadPauseFrom, Receiver.PendingCount() > 0, finishedLine, tmrRead->isActive())) {
+    case PauseStep::Stop:
         tmrRead->stop();
-    else if (finishedLine || !tmrRead->isActive())
+        break;
+    case PauseStep::Restart:
         tmrRead->start();
+        break;
+    case PauseStep::Keep:
+        break;
+    }
 }
 
 void TfrmRS232Tester::DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read)
@@ -69,8 +76,10 @@ void TfrmRS232Tester::DrainReceived(const std::function<qint64(std::uint8_t*, qi
     ReadBuf.resize(readChunk);
     qint64 count = 0;
     bool finishedLine = false;
-    while ((count = read(ReadBuf.data(), readChunk)) > 0)
+    while ((count = read(ReadBuf.data(), readChunk)) > 0) {
+        LinkBytesReceived += static_cast<std::uint64_t>(count);
         finishedLine |= FrameReceived(std::span(ReadBuf.data(), static_cast<std::size_t>(count)));
+    }
     RestartReadTimer(finishedLine);
 }
 
@@ -82,6 +91,11 @@ void TfrmRS232Tester::tmrReadTimer()
 }
 
 void TfrmRS232Tester::chkUseDelimiterClick() { UseDelimiter = chkUseDelimiter->isChecked(); }
+
+void TfrmRS232Tester::cbPauseFromChange()
+{
+    ReadPauseFrom = cbPauseFrom->currentIndex() == 1 ? PauseFrom::LastByte : PauseFrom::FirstByte;
+}
 
 void TfrmRS232Tester::edtDelimiterExit()
 {

@@ -157,10 +157,16 @@ void TfrmRS232Tester::BuildLayout()
     edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "edtDelimiter");
     Label2 = Named(new QLabel(QStringLiteral("Max Length")), "Label2");
     edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "edtMaxLength");
+    lblPauseFrom = Named(new QLabel(QStringLiteral("Pause from")), "lblPauseFrom");
+    cbPauseFrom = Named(new QComboBox, "cbPauseFrom");
+    cbPauseFrom->addItems({ QStringLiteral("First byte"), QStringLiteral("Last byte") });
+    cbPauseFrom->setToolTip(QStringLiteral(
+        "A line without its end is shown 300 ms after its first byte, or after its last byte"));
     auto* delimiterLayout = new QFormLayout(gbDelimiter);
     delimiterLayout->addRow(chkUseDelimiter);
     delimiterLayout->addRow(Label1, edtDelimiter);
     delimiterLayout->addRow(Label2, edtMaxLength);
+    delimiterLayout->addRow(lblPauseFrom, cbPauseFrom);
 
     pgcConnection = Named(new QTabWidget, "pgcConnection");
 
@@ -297,5 +303,7 @@ void TfrmRS232Tester::BuildLayout()
     sbMain->addWidget(sbLogPanel);
     sbActivityPanel = Named(new QLabel, "sbActivityPanel");
     sbMain->addWidget(sbActivityPanel);
+    sbLinkPanel = Named(new QLabel, "sbLinkPanel");
+    sbMain->addPermanentWidget(sbLinkPanel);
     setStatusBar(sbMain);
 }

@@ -6,12 +6,32 @@
 #include <cstring>
 #include <span>
 
+// Where the pause that shows a waiting line is counted from: the line's first byte, or the last
+// byte that reached it (so a slow sender's line stays whole).
+enum class PauseFrom { FirstByte, LastByte };
+
 struct FramingSettings
 {
     bool useDelimiter = false;
     std::uint8_t delimiter = 0;
     std::int32_t maxLength = 0;
+    PauseFrom pauseFrom = PauseFrom::FirstByte;
 };
+
+enum class PauseStep { Stop, Restart, Keep };
+
+// What becomes of the pause after a chunk was framed: nothing waits, so it stops; it starts again
+// for a line that began in this chunk (after another ended), for a line that had none running, or
+// for any new byte when counted from the last byte; otherwise it runs on.
+constexpr PauseStep NextPauseStep(
+    PauseFrom from, bool lineWaiting, bool finishedLine, bool pauseRunning)
+{
+    if (!lineWaiting)
+        return PauseStep::Stop;
+    if (finishedLine || !pauseRunning || from == PauseFrom::LastByte)
+        return PauseStep::Restart;
+    return PauseStep::Keep;
+}
 
 // Collects received chunks into lines. A line ends at the delimiter byte (which belongs to it) when
 // delimiter framing is on, or as soon as it holds the maximum length; what is left waits for more

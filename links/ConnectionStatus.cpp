@@ -5,11 +5,13 @@
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 void TfrmRS232Tester::BindStatusHandlers()
 {
     Bind(pgcConnection, &QTabWidget::currentChanged, &TfrmRS232Tester::pgcConnectionChange);
+    Bind(tmrLinkStatus, &QTimer::timeout, &TfrmRS232Tester::UpdateLinkPanel);
 }
 
 void TfrmRS232Tester::UpdateConnectionStatus()
@@ -36,6 +38,46 @@ void TfrmRS232Tester::UpdateConnectionStatus()
     sbMainPanel0->setText(status);
     btnSerialNotConnected->setVisible(btnSerialConnected->isHidden());
     btnTCPIPNotConnected->setVisible(btnTCPIPConnected->isHidden());
+
+    const bool live = ComPort1->Connected() || csClient->Active();
+    if (live && !linkWasLive) {
+        LinkBytesSent = 0;
+        LinkBytesReceived = 0;
+        tmrLinkStatus->start();
+    } else if (!live) {
+        tmrLinkStatus->stop();
+    }
+    linkWasLive = live;
+    UpdateLinkPanel();
+}
+
+void TfrmRS232Tester::UpdateLinkPanel()
+{
+    QString link;
+    if (ComPort1->Connected()) {
+        const SerialPortComponent::Settings& settings = ComPort1->settings;
+        const QSerialPort& line = ComPort1->Line();
+        const char parity = settings.Parity == QSerialPort::EvenParity ? 'E'
+            : settings.Parity == QSerialPort::OddParity                ? 'O'
+                                                                       : 'N';
+        link = QStringLiteral("%1 %2 %3%4%5")
+                   .arg(SerialPortComponent::DevicePath(settings.Port))
+                   .arg(line.baudRate())
+                   .arg(int(settings.DataBits))
+                   .arg(QLatin1Char(parity))
+                   .arg(settings.StopBits == QSerialPort::TwoStop ? 2 : 1);
+        if (line.flowControl() == QSerialPort::HardwareControl)
+            link += QStringLiteral(" RTS/CTS");
+    } else if (csClient->Active()) {
+        link = QStringLiteral("%1:%2")
+                   .arg(csClient->Address.isEmpty() ? csClient->Host : csClient->Address)
+                   .arg(csClient->Port);
+    }
+    sbLinkPanel->setText(link.isEmpty() ? QString()
+                                        : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")
+                                              .arg(link)
+                                              .arg(LinkBytesSent)
+                                              .arg(LinkBytesReceived));
 }
 
 void TfrmRS232Tester::pgcConnectionChange() { UpdateConnectionStatus(); }

@@ -196,6 +196,7 @@ void TfrmRS232Tester::WriteSerial(std::span<const std::uint8_t> data)
 {
     try {
         ComPort1->Write(data);
+        LinkBytesSent += data.size();
     } catch (const TesterError&) {
         if (!ComPort1->Connected())
             UpdateConnectionStatus();

@@ -123,6 +123,7 @@ bool TfrmRS232Tester::SendTCPIP(std::span<const std::uint8_t> data)
                               .arg(csClient->Queued())
                               .arg(ClientSocket::SendQueueLimit));
     csClient->SendBuf(data);
+    LinkBytesSent += data.size();
     return true;
 }
 

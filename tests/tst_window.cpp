@@ -51,7 +51,8 @@ private slots:
     void addsNoLineForNoBytes();
 
     void showsLineAtDelimiterAndRestAfterPause();
-    void countsPauseFromFirstByteOfLine();
+    void countsPauseFromTheChosenByte_data();
+    void countsPauseFromTheChosenByte();
     void splitsLongChunkAtMaximumLength();
     void clearDropsPartialLineAndEmptiesView();
     void appliesDelimiterSettingsWhenLeft_data();
@@ -346,32 +347,64 @@ void WindowTest::showsLineAtDelimiterAndRestAfterPause()
     window->AccumulateReceived(Span("OK\rR"));
     QCOMPARE(TrafficLines(*window), QStringList { "OK[cr]" });
     window->AccumulateReceived(Span("EADY"));
-    QTest::qWait(150);
-    QCOMPARE(TrafficLines(*window).size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "OK[cr]", "READY" }), 2000);
-    QVERIFY(clock.elapsed() >= 290);
+    // Never sooner than the pause; later only by what a busy machine adds.
+    while (TrafficLines(*window).size() < 2 && clock.elapsed() < 3000)
+        QTest::qWait(5);
+    QVERIFY2(clock.elapsed() >= 295, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(TrafficLines(*window), (QStringList { "OK[cr]", "READY" }));
     QCOMPARE(TrafficLineColour(*window, 1), Green);
     QCOMPARE(window->RxCount(), std::size_t(0));
     QVERIFY(!window->tmrRead->isActive());
 }
 
-void WindowTest::countsPauseFromFirstByteOfLine()
+void WindowTest::countsPauseFromTheChosenByte_data()
 {
-    window->AccumulateReceived(Span("RE"));
-    QTest::qWait(200);
-    window->AccumulateReceived(Span("AD"));
-    // More bytes of the same line do not restart the wait.
-    QVERIFY(window->tmrRead->isActive());
-    QVERIFY2(window->tmrRead->remainingTime() <= 150,
-        qPrintable(QString::number(window->tmrRead->remainingTime())));
-    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "READ" }, 2000);
+    // Chunks as (milliseconds after the first, bytes); the lines they make.
+    QTest::addColumn<QString>("pauseFrom");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QStringList>("chunks");
+    QTest::addColumn<QStringList>("lines");
+    const QList<int> slow { 0, 120, 240, 360, 480 };
+    const QStringList ready { "R", "E", "A", "D", "Y" };
+    QTest::newRow("first byte: a slow line is cut at the pause")
+        << "First byte" << slow << ready << QStringList { "REA", "DY" };
+    QTest::newRow("last byte: a slow line stays whole")
+        << "Last byte" << slow << ready << QStringList { "READY" };
+    QTest::newRow("first byte: more bytes within the pause")
+        << "First byte" << QList<int> { 0, 150 } << QStringList { "RE", "AD" }
+        << QStringList { "READ" };
+    QTest::newRow("last byte: a silence ends the line")
+        << "Last byte" << QList<int> { 0, 450 } << QStringList { "AB", "CD" }
+        << QStringList { "AB", "CD" };
+    QTest::newRow("last byte: the delimiter still ends a line at once")
+        << "Last byte" << QList<int> { 0, 100, 200 } << QStringList { "OK", "\rx", "y" }
+        << QStringList { "OK[cr]", "xy" };
+    QTest::newRow("first byte: a line begun after another ended waits its own pause")
+        << "First byte" << QList<int> { 0, 200, 380 } << QStringList { "x", "\ry", "z" }
+        << QStringList { "x[cr]", "yz" };
+}
 
-    // A line that starts in the chunk that ended the one before waits its own full pause.
-    window->AccumulateReceived(Span("x"));
-    QTest::qWait(200);
-    window->AccumulateReceived(Span("\ry"));
-    QCOMPARE(TrafficLines(*window).last(), QString("x[cr]"));
-    QVERIFY(window->tmrRead->remainingTime() > 200);
+void WindowTest::countsPauseFromTheChosenByte()
+{
+    QFETCH(QString, pauseFrom);
+    QFETCH(QList<int>, times);
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, lines);
+    Find<QComboBox>(*window, "cbPauseFrom")->setCurrentText(pauseFrom);
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype index = 0; index < chunks.size(); ++index) {
+        const qint64 wait = times[index] - clock.elapsed();
+        if (wait > 0)
+            QTest::qWait(int(wait));
+        // A chunk that came late on a busy machine tests another timing than the row's.
+        const qint64 late = clock.elapsed() - times[index];
+        if (late > 40)
+            QSKIP(qPrintable(QString("the machine was busy: a chunk came %1 ms late").arg(late)));
+        window->AccumulateReceived(Span(chunks[index].toLatin1()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window->RxCount() == 0, 3000);
+    QCOMPARE(TrafficLines(*window), lines);
 }
 
 void WindowTest::splitsLongChunkAtMaximumLength()
