@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -110,6 +111,11 @@ void TfrmRS232Tester::BuildLayout()
     btnStopRepeat = Named(new QPushButton(QStringLiteral("Stop")), "btnStopRepeat");
     btnStopRepeat->setEnabled(false);
     btnStopRepeat->setToolTip(QStringLiteral("Stop the repeat run (Esc)"));
+    // Counts and delays are short: the message box, not these, takes a wider window's room.
+    const int numberWidth =
+        edtTimesToRepeat->fontMetrics().horizontalAdvance(QLatin1String("0")) * 11 + 12;
+    edtTimesToRepeat->setMaximumWidth(numberWidth);
+    edtRepeatDelay->setMaximumWidth(numberWidth);
     auto* repeatLayout = new QHBoxLayout(GroupBox2);
     repeatLayout->setContentsMargins(6, 0, 6, 2);
     repeatLayout->addWidget(lblRepeatNum);
@@ -118,6 +124,7 @@ void TfrmRS232Tester::BuildLayout()
     repeatLayout->addWidget(edtRepeatDelay);
     repeatLayout->addWidget(btnRepeat);
     repeatLayout->addWidget(btnStopRepeat);
+    repeatLayout->addStretch();
 
     auto* sendLayout = new QGridLayout(gbSend);
     sendLayout->setContentsMargins(6, 2, 6, 2);
@@ -235,6 +242,9 @@ void TfrmRS232Tester::BuildLayout()
     settingsArea->setWidgetResizable(true);
     settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     settingsArea->setWidget(gbComSettings);
+    // The settings are never cut at the side: the column grows to fit them.
+    settingsArea->setMinimumWidth(gbComSettings->minimumSizeHint().width()
+        + settingsArea->verticalScrollBar()->sizeHint().width());
     auto* serialPageLayout = new QVBoxLayout(tabSerial);
     serialPageLayout->setContentsMargins(0, 0, 0, 0);
     serialPageLayout->addWidget(settingsArea);
@@ -264,7 +274,8 @@ void TfrmRS232Tester::BuildLayout()
     pgcConnection->setCurrentWidget(TabTCPIP);
 
     auto* leftColumn = new QWidget;
-    leftColumn->setFixedWidth(169);
+    leftColumn->setMinimumWidth(169);
+    leftColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* leftLayout = new QVBoxLayout(leftColumn);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(rdgSendType);
@@ -304,6 +315,9 @@ void TfrmRS232Tester::BuildLayout()
     sbActivityPanel = Named(new QLabel, "sbActivityPanel");
     sbMain->addWidget(sbActivityPanel);
     sbLinkPanel = Named(new QLabel, "sbLinkPanel");
+    // Long panel texts are cut rather than widening the window.
+    for (QLabel* panel : { sbActivityPanel, sbLinkPanel })
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sbMain->addPermanentWidget(sbLinkPanel);
     setStatusBar(sbMain);
 }

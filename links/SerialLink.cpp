@@ -137,6 +137,8 @@ void TfrmRS232Tester::OpenSerialPort()
 
 void TfrmRS232Tester::edtComPortChange()
 {
+    // A long path does not fit the column: the tooltip shows it whole.
+    edtComPort->setToolTip(edtComPort->currentText());
     if (ComPort1->Connected())
         RestartSerialPort();
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 #include <sys/resource.h>
@@ -30,6 +31,7 @@ private slots:
     void byteDelayFieldFallsBackOrStopsConnect_data();
     void byteDelayFieldFallsBackOrStopsConnect();
     void showsReceivedBytesAsGreenLines();
+    void linkPanelNamesPortAndCountsBytes();
     void drainsBurstWholeAndInOrder();
     void reportsFarEndClosingOnce();
     void greenLampAndPageSwitchCloseThePort();
@@ -276,6 +278,31 @@ void SerialLinkTest::showsReceivedBytesAsGreenLines()
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "OK[cr]" }, 2000);
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "OK[cr]", "READY" }), 2000);
     QCOMPARE(TrafficLineColour(*window, 0), QColor(0, 128, 0));
+}
+
+// The link panel names the open port with the settings in use and counts the bytes both ways from
+// the moment it opened.
+void SerialLinkTest::linkPanelNamesPortAndCountsBytes()
+{
+    Find<QComboBox>(*window, "edtBaud")->setEditText("115200");
+    Find<QComboBox>(*window, "edtparity")->setEditText("Even");
+    Find<QComboBox>(*window, "edtStopBits")->setEditText("2");
+    Find<QCheckBox>(*window, "cbCTSFlow")->setChecked(true);
+    auto* panel = Find<QLabel>(*window, "sbLinkPanel");
+    QVERIFY(panel->text().isEmpty());
+    OpenFromRedLamp();
+    const QString link = line->SlavePath() + " 115200 8E2 RTS/CTS";
+    QCOMPARE(panel->text(), link + "  ·  sent 0 B  ·  received 0 B");
+    window->edtToData->setEditText("abc");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY(line->Write("hello\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->text(), link + "  ·  sent 4 B  ·  received 6 B", 2000);
+    QCOMPARE(line->ReadAtLeast(4, 2000), QByteArray("abc\r"));
+
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(panel->text().isEmpty());
+    OpenFromRedLamp();
+    QCOMPARE(panel->text(), link + "  ·  sent 0 B  ·  received 0 B");
 }
 
 void SerialLinkTest::drainsBurstWholeAndInOrder()

@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QComboBox>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -52,6 +54,7 @@ private slots:
     void portFieldFallsBackTo3040_data();
     void portFieldFallsBackTo3040();
     void showsReceivedBytesAsGreenLines();
+    void linkPanelNamesPeerAndCountsBytes();
     void changingPortWhileConnectedMovesTheConnection();
     void leavingAddressFieldWhileConnectedDisconnects();
     void refusedConnectionReportsItsErrorNumber();
@@ -196,6 +199,20 @@ void TcpipLinkTest::showsReceivedBytesAsGreenLines()
     QString expected = QString::fromLatin1(burst);
     expected.replace("\r", "[cr]");
     QCOMPARE(TrafficLines(*window).mid(2).join(""), expected);
+}
+
+void TcpipLinkTest::linkPanelNamesPeerAndCountsBytes()
+{
+    auto* panel = Find<QLabel>(*window, "sbLinkPanel");
+    ConnectFromRedLamp();
+    const QString link = QString("127.0.0.1:%1").arg(peer->Port());
+    QCOMPARE(panel->text(), link + "  ·  sent 0 B  ·  received 0 B");
+    window->edtToData->setEditText("{01 02}");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    far->write(QByteArray(1000, 'x'));
+    QTRY_COMPARE_WITH_TIMEOUT(panel->text(), link + "  ·  sent 3 B  ·  received 1000 B", 2000);
+    far->close();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->text().isEmpty(), 2000);
 }
 
 void TcpipLinkTest::changingPortWhileConnectedMovesTheConnection()

@@ -4,6 +4,7 @@
 #include "app/TrafficView.h"
 #include "sending/RepeatTimer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,8 @@ private slots:
     void listsHoldTheirItems();
     void startsWithDefaultsAndState();
     void showsTooltipsOnlyWhereDesigned();
+    void fitsEveryControlOfEveryPage_data();
+    void fitsEveryControlOfEveryPage();
 
     void showsLinesInModeAndColour_data();
     void showsLinesInModeAndColour();
@@ -263,6 +266,87 @@ void WindowTest::showsTooltipsOnlyWhereDesigned()
     for (const char* silent : { "edtDelimiter", "edtMaxLength", "edtRepeatDelay",
              "btnSerialConnected", "btnTCPIPNotConnected", "btnSend" })
         QVERIFY2(Find<QWidget>(*window, silent)->toolTip().isEmpty(), silent);
+}
+
+namespace {
+
+// What a control shows that must be readable whole, and the room it has for it; none when the
+// control shows the user's own text or traffic, or when it may be cut.
+std::optional<std::pair<int, int>> NeededAndRoom(QWidget* control)
+{
+    const QFontMetrics metrics = control->fontMetrics();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return std::pair { button->sizeHint().width(), button->width() };
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (label->text().isEmpty() || label->objectName().startsWith("sb"))
+            return std::nullopt;
+        return std::pair { metrics.horizontalAdvance(label->text()),
+            label->contentsRect().width() };
+    }
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        if (list->objectName() == "edtToData" || list->objectName() == "edtComPort")
+            return std::nullopt;
+        int widest = 0;
+        for (int index = 0; index < list->count(); ++index)
+            widest = std::max(widest, metrics.horizontalAdvance(list->itemText(index)));
+        const int room = list->isEditable() ? list->lineEdit()->width() : list->width() - 20;
+        return std::pair { widest, room };
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(control))
+        return std::pair { metrics.horizontalAdvance(box->title()) + 16, box->width() };
+    if (auto* field = qobject_cast<QLineEdit*>(control)) {
+        if (qobject_cast<QComboBox*>(field->parentWidget()) || field->objectName() == "edtNote")
+            return std::nullopt;
+        return std::pair { metrics.horizontalAdvance(field->text()) + 4, field->width() };
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// At the default size and font, every control of every page shows its text whole and lies inside
+// its parent. TESTER_SCREENSHOTS names a directory to keep a picture of each page in.
+void WindowTest::fitsEveryControlOfEveryPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Serial") << "tabSerial";
+    QTest::newRow("TCPIP") << "TabTCPIP";
+}
+
+void WindowTest::fitsEveryControlOfEveryPage()
+{
+    QFETCH(QString, page);
+    auto* pages = Find<QTabWidget>(*window, "pgcConnection");
+    pages->setCurrentWidget(window->findChild<QWidget*>(page));
+    QTest::qWait(50);
+    const QByteArray screenshots = qgetenv("TESTER_SCREENSHOTS");
+    if (!screenshots.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(screenshots) + "/window-" + page + ".png");
+    QStringList faults;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window.get()) || control->objectName().isEmpty())
+            continue;
+        QWidget* parent = control->parentWidget();
+        if (!parent->rect().contains(control->geometry()))
+            faults << QString("%1 lies outside its parent").arg(control->objectName());
+        const auto neededAndRoom = NeededAndRoom(control);
+        if (neededAndRoom && neededAndRoom->first > neededAndRoom->second)
+            faults << QString("%1 needs %2 px and has %3")
+                          .arg(control->objectName())
+                          .arg(neededAndRoom->first)
+                          .arg(neededAndRoom->second);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+
+    // A port path longer than its box is shown whole in the box's tooltip.
+    if (page == "tabSerial") {
+        auto* port = Find<QComboBox>(*window, "edtComPort");
+        const QString path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3XQ2B-if00-port0";
+        port->setEditText(path);
+        QVERIFY(port->fontMetrics().horizontalAdvance(path) > port->lineEdit()->width()
+            || port->lineEdit()->width() >= port->fontMetrics().averageCharWidth() * 32);
+        QCOMPARE(port->toolTip(), path);
+    }
 }
 
 void WindowTest::showsLinesInModeAndColour_data()
