@@ -2,6 +2,7 @@
 #include "conversions/IntegerText.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
+#include "conversions/SerialTiming.h"
 #include "conversions/TrafficLine.h"
 #include "conversions/TrafficLineRing.h"
 #include "conversions/TrafficLogEntry.h"
@@ -60,6 +61,8 @@ private slots:
 
     void convertsIntegerText_data();
     void convertsIntegerText();
+    void timesOneCharacterOnTheLine_data();
+    void timesOneCharacterOnTheLine();
 
     void readsHistoryText_data();
     void readsHistoryText();
@@ -521,6 +524,30 @@ void ConversionsTest::writesEveryHistoryLineWithCrLf()
         QByteArray::fromStdString(text), QByteArray("first\r\n\r\n[1 2]{0D}\r\n\xE9t\xE9\r\n"));
     QCOMPARE(ParseHistoryText(text), items);
     QVERIFY(FormatHistoryText({}).empty());
+}
+
+void ConversionsTest::timesOneCharacterOnTheLine_data()
+{
+    QTest::addColumn<qint64>("baudRate");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<bool>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<qint64>("microseconds");
+    QTest::newRow("9600 8N1") << qint64(9600) << 8 << false << 1 << qint64(1042);
+    QTest::newRow("300 8E2") << qint64(300) << 8 << true << 2 << qint64(40000);
+    QTest::newRow("115200 7O1") << qint64(115200) << 7 << true << 1 << qint64(87);
+    QTest::newRow("921600 8N1") << qint64(921600) << 8 << false << 1 << qint64(11);
+    QTest::newRow("no rate") << qint64(0) << 8 << false << 1 << qint64(0);
+}
+
+void ConversionsTest::timesOneCharacterOnTheLine()
+{
+    QFETCH(qint64, baudRate);
+    QFETCH(int, dataBits);
+    QFETCH(bool, parity);
+    QFETCH(int, stopBits);
+    QFETCH(qint64, microseconds);
+    QCOMPARE(CharacterTimeMicroseconds(baudRate, dataBits, parity, stopBits), microseconds);
 }
 
 QTEST_APPLESS_MAIN(ConversionsTest)

@@ -537,6 +537,10 @@ void SendingTest::leavesAHistoryFilePutInPlaceSinceStartUp()
     const QByteArray large(int(HistoryFileLimit) + 10, 'y');
     WriteFile("PLT_Hist.txt", large);
     window->AddToHistory("new entry");
+    // Said as the window closes, while it is still there to say it from; not again after.
+    window->close();
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY(boxes->boxes.first().ownerShown);
     window.reset();
     QCOMPARE(boxes->boxes.size(), 1);
     QCOMPARE(ReadFile("PLT_Hist.txt"), large);

@@ -21,7 +21,9 @@ void BoxCatcher::AcceptVisibleBoxes()
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box && box->isVisible()) {
-            boxes.append({ box->windowTitle(), box->text(), box->icon() });
+            const QWidget* owner = box->parentWidget();
+            boxes.append({ box->windowTitle(), box->text(), box->icon(),
+                owner != nullptr && owner->window()->isVisible() });
             box->accept();
         }
     }

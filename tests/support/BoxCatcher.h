@@ -15,6 +15,8 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        // Whether the window it belongs to was on screen while it showed.
+        bool ownerShown = false;
     };
 
     BoxCatcher();
