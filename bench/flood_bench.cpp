@@ -38,19 +38,22 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr int LineLength = 64;
 
-// The flood: 64-byte text lines ending in CR LF, from a 64 KiB block sent over and over, so that
-// the benchmark's own memory stays small next to the tester's.
+// The flood: 64-byte text lines ending in CR LF (or every byte value, for binary data), from a
+// 64 KiB block sent over and over, so that the benchmark's own memory stays small next to the
+// tester's.
 struct Flood
 {
     FloodPattern pattern = FloodPattern::TextLines(LineLength);
     qint64 size = 0;
-    explicit Flood(qint64 bytes)
-        : size(bytes - bytes % pattern.block.size())
+    explicit Flood(qint64 bytes, FloodPattern used = FloodPattern::TextLines(LineLength))
+        : pattern(std::move(used))
+        , size(bytes - bytes % pattern.block.size())
     {
     }
 };
@@ -332,6 +335,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 32;
     const Flood flood(megabytes * 1024 * 1024);
+    const Flood binaryFlood(megabytes * 1024 * 1024, FloodPattern::AllBytes());
     const quint64 linesSent = quint64(flood.size / LineLength);
 
     QTemporaryDir directory;
@@ -364,21 +368,24 @@ int main(int argc, char* argv[])
         const auto baselineSeconds = [&] {
             return transport == "pty" ? PtyBaselineSeconds(flood) : TcpBaselineSeconds(flood);
         };
-        const auto run = [&](const QString& mode) {
-            return transport == "pty" ? RunPty(window, flood, mode) : RunTcp(window, flood, mode);
+        const auto run = [&](const QString& mode, const Flood& used) {
+            return transport == "pty" ? RunPty(window, used, mode) : RunTcp(window, used, mode);
         };
         baselineSeconds();
         const double baseline = baselineSeconds();
-        run("default");
+        run("default", flood);
         out << QString("| %1 | plain reader | %2 | %2 | 100 | | | | | | | %3 | | | |\n")
                    .arg(transport)
                    .arg(sizeMb / baseline, 0, 'f', 1)
                    .arg(linesSent);
         out.flush();
-        for (const QString mode : { "default", "stamp", "hex", "log" }) {
+        // "binary" is every byte value in Text mode: most bytes are shown as {XX}, four characters
+        // for one byte.
+        for (const QString mode : { "default", "stamp", "hex", "log", "binary" }) {
             if (!chosen("FLOOD_MODES", mode))
                 continue;
-            const Measurement result = run(mode);
+            const Flood& used = mode == "binary" ? binaryFlood : flood;
+            const Measurement result = run(mode, used);
             const bool logged = mode == "log";
             if (logged)
                 window.StopLog();
@@ -386,7 +393,7 @@ int main(int argc, char* argv[])
                 : LogHoldsFlood(QDir::current().filePath("flood.log"), flood, result.linesShown)
                 ? "every byte"
                 : "INCOMPLETE";
-            const bool inOrder = RowsHoldFloodTail(window, flood, mode == "stamp" ? 13 : 0);
+            const bool inOrder = RowsHoldFloodTail(window, used, mode == "stamp" ? 13 : 0);
             out << QString("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 | %10 | %11 | %12 | %13 | "
                            "%14 | %15 |\n")
                        .arg(transport, mode)
@@ -399,9 +406,9 @@ int main(int argc, char* argv[])
                        .arg(PeakResidentMegabytes(), 0, 'f', 0)
                        .arg(result.lateMaxMs, 0, 'f', 1)
                        .arg(result.lateP99Ms, 0, 'f', 1)
-                       .arg(linesSent)
+                       .arg(mode == "binary" ? QString() : QString::number(linesSent))
                        .arg(window.reDataInOut->model()->rowCount())
-                       .arg(inOrder && result.bytesShown == quint64(flood.size) ? "yes" : "NO")
+                       .arg(inOrder && result.bytesShown == quint64(used.size) ? "yes" : "NO")
                        .arg(log);
             out.flush();
         }
