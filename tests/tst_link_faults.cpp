@@ -299,7 +299,8 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly()
     OpenSerial(line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "10");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
-    const QString message(60, 'x');
+    // Two seconds of bytes: the send is still under way however busy the machine is.
+    const QString message(200, 'x');
     window->edtToData->setEditText(message);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QVERIFY(window->ByteDelayedSendUnderWay());

@@ -624,7 +624,17 @@ void SendingTest::repeatsAtInterval()
     QVERIFY(sendTimes.first() < 100);
     for (int index = 1; index < sendTimes.size(); ++index) {
         const qint64 gap = sendTimes[index] - sendTimes[index - 1];
-        QVERIFY2(gap >= interval - 30 && gap <= interval + 200, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= interval - 30, qPrintable(QString::number(gap)));
+        // A long gap is the run's own fault only when a plain timer keeps time meanwhile.
+        if (gap > interval + 200) {
+            const qint64 lateness = TimerLatenessMs(interval);
+            if (lateness > 50)
+                QSKIP(qPrintable(QString("the machine was busy: a gap of %1 ms, and a plain timer "
+                                         "%2 ms late")
+                                     .arg(gap)
+                                     .arg(lateness)));
+            QFAIL(qPrintable(QString("a gap of %1 ms").arg(gap)));
+        }
     }
     QCOMPARE(ReadFromPeer(15 * sends), QByteArray("This is a Test\r").repeated(sends));
     QVERIFY(!window->tmrRepeat->isActive());

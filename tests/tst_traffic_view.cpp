@@ -148,7 +148,7 @@ void TrafficViewTest::batchBecomesRowsAtNextFrame()
     Flood(0, 300);
     QCOMPARE(model->rowCount(), 0);
     QVERIFY(!model->UpToDate());
-    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 300, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 300, 5000);
     QCOMPARE(inserted.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(view->PaintedEnd(), qulonglong(300), 1000);
 

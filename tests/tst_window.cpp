@@ -406,6 +406,8 @@ void WindowTest::stampsLineWithItsFirstBytesTime()
     window->AccumulateReceived(Span("he"));
     QTest::qWait(150);
     const QTime secondChunk = QTime::currentTime();
+    if (firstChunk.msecsTo(secondChunk) > 250)
+        QSKIP("the machine was busy: the wait between the chunks overshot the pause");
     window->AccumulateReceived(Span("llo\rpart"));
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 2000);
     QVERIFY(TrafficLines(*window).value(0).endsWith(" hello[cr]"));

@@ -7,7 +7,9 @@
 #include "app/TrafficView.h"
 
 #include <QBrush>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 TemporaryWorkingDirectory::TemporaryWorkingDirectory()
     : previous(QDir::currentPath())
@@ -45,6 +47,17 @@ void TypeAndLeave(QWidget* field, const QString& text)
     else if (auto* box = qobject_cast<QComboBox*>(field))
         box->setEditText(text);
     LeaveField(field);
+}
+
+qint64 TimerLatenessMs(int intervalMs)
+{
+    QElapsedTimer clock;
+    qint64 firedAt = -1;
+    clock.start();
+    QTimer::singleShot(intervalMs, Qt::PreciseTimer, [&] { firedAt = clock.elapsed(); });
+    while (firedAt < 0 && clock.elapsed() < intervalMs + 10000)
+        QTest::qWait(1);
+    return (firedAt < 0 ? clock.elapsed() : firedAt) - intervalMs;
 }
 
 QStringList TrafficLines(const TfrmRS232Tester& window)

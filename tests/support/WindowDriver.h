@@ -38,5 +38,8 @@ void LeaveField(QWidget* field);
 void TypeAndLeave(QWidget* field, const QString& text);
 
 QStringList TrafficLines(const TfrmRS232Tester& window);
+// How much later than asked a precise single-shot timer of intervalMs fires now: how busy the
+// machine keeps the event loop.
+qint64 TimerLatenessMs(int intervalMs);
 QColor TrafficLineColour(const TfrmRS232Tester& window, int line);
 QString StatusText(const TfrmRS232Tester& window);
