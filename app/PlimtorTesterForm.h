@@ -64,6 +64,8 @@ public:
     QGroupBox* gbSend = nullptr;
     QComboBox* edtToData = nullptr;
     QPushButton* btnSend = nullptr;
+    // What Send would put on the wire for the text in the send box, and the rules it applied.
+    QLabel* lblSendPreview = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLabel* lblRepeatNum = nullptr;
     QLineEdit* edtTimesToRepeat = nullptr;
@@ -224,6 +226,7 @@ public:
     void tmrRepeatTimer();
     void edtTimesToRepeatExit();
     void edtRepeatDelayExit();
+    void UpdateSendPreview();
 
 private:
     void BuildLayout();
@@ -234,6 +237,7 @@ private:
     void BindTcpipHandlers();
     void BindStatusHandlers();
     void BindSendingHandlers();
+    void BindSendPreviewHandlers();
 
     // Connects a signal to a handler through the error guard.
     template <typename Sender, typename Signal>
