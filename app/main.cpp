@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/PlimtorTesterForm.h"
+#include "app/WindowPlacement.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -37,5 +38,6 @@ int main(int argc, char* argv[])
     TfrmRS232Tester frmRS232Tester;
     ApplyStartOptions(frmRS232Tester, commandLine.options);
     frmRS232Tester.show();
+    KeepOnScreen(frmRS232Tester);
     return application.exec();
 }
