@@ -1,3 +1,4 @@
+#include "app/ApplicationIdentity.h"
 #include "app/CommandLine.h"
 #include "app/PlimtorTesterForm.h"
 #include "app/WindowPlacement.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
         return Answer(early);
 
     QApplication application(argc, argv);
+    IdentifyApplication();
     const CommandLine commandLine = ParseCommandLine(QCoreApplication::arguments());
     if (commandLine.exitStatus)
         return Answer(commandLine);

@@ -1,9 +1,12 @@
 #include "support/BoxCatcher.h"
 #include "support/WindowDriver.h"
 
+#include "app/ApplicationIdentity.h"
 #include "app/WindowPlacement.h"
 #include "conversions/WindowPlacement.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ScreenRectangle)
@@ -17,7 +20,7 @@ QRect Rect(const ScreenRectangle& rectangle)
 
 } // namespace
 
-class WindowPlacementTest : public QObject
+class DesktopTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -25,9 +28,10 @@ private slots:
     void placesFrameWithinArea();
     void keepsTheWindowsFrameOnSmallerScreens_data();
     void keepsTheWindowsFrameOnSmallerScreens();
+    void namesItselfAndItsIconToTheDesktop();
 };
 
-void WindowPlacementTest::placesFrameWithinArea_data()
+void DesktopTest::placesFrameWithinArea_data()
 {
     QTest::addColumn<ScreenRectangle>("frame");
     QTest::addColumn<ScreenRectangle>("available");
@@ -53,7 +57,7 @@ void WindowPlacementTest::placesFrameWithinArea_data()
     QTest::newRow("no room: left alone") << window << ScreenRectangle { 0, 0, 0, 0 } << window;
 }
 
-void WindowPlacementTest::placesFrameWithinArea()
+void DesktopTest::placesFrameWithinArea()
 {
     QFETCH(ScreenRectangle, frame);
     QFETCH(ScreenRectangle, available);
@@ -61,7 +65,7 @@ void WindowPlacementTest::placesFrameWithinArea()
     QCOMPARE(Rect(PlaceFrameWithin(frame, available)), Rect(placed));
 }
 
-void WindowPlacementTest::keepsTheWindowsFrameOnSmallerScreens_data()
+void DesktopTest::keepsTheWindowsFrameOnSmallerScreens_data()
 {
     QTest::addColumn<QRect>("available");
     QTest::addColumn<bool>("shrunk");
@@ -70,7 +74,7 @@ void WindowPlacementTest::keepsTheWindowsFrameOnSmallerScreens_data()
     QTest::newRow("small, with a panel on top") << QRect(0, 30, 800, 570) << true;
 }
 
-void WindowPlacementTest::keepsTheWindowsFrameOnSmallerScreens()
+void DesktopTest::keepsTheWindowsFrameOnSmallerScreens()
 {
     QFETCH(QRect, available);
     QFETCH(bool, shrunk);
@@ -90,5 +94,28 @@ void WindowPlacementTest::keepsTheWindowsFrameOnSmallerScreens()
         QCOMPARE(window->pos(), QPoint(715, 181));
 }
 
-QTEST_MAIN(WindowPlacementTest)
-#include "tst_window_placement.moc"
+// The running window and the launcher's entry are one to the desktop only when the names agree.
+void DesktopTest::namesItselfAndItsIconToTheDesktop()
+{
+    IdentifyApplication();
+    QCOMPARE(QGuiApplication::desktopFileName(), QString("org.plimtor.Tester"));
+    QFile entry(QStringLiteral(TESTER_SOURCE_DIR "/desktop/%1.desktop").arg(ApplicationDesktopId));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    QVERIFY(text.contains("\nExec=plimtor-tester\n"));
+    QVERIFY(text.contains("\nIcon=plimtor-tester\n"));
+
+    TemporaryWorkingDirectory directory;
+    BoxCatcher boxes;
+    const std::unique_ptr<TfrmRS232Tester> window = ShowTesterWindow();
+    for (const int size : { 16, 32, 256 }) {
+        const QImage icon = window->windowIcon().pixmap(size).toImage();
+        QCOMPARE(icon.size(), QSize(size, size));
+        // Drawn, on a transparent ground: the corner is clear, the middle is not.
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(icon.pixel(size / 2, size / 2)), 255);
+    }
+}
+
+QTEST_MAIN(DesktopTest)
+#include "tst_desktop.moc"
