@@ -1,7 +1,8 @@
-// Draws the program's icon as a PNG of the size given, for the desktop's icon theme.
+// Draws the program's icon as a PNG of the size given, for the desktop's icon theme. Drawing into
+// an image needs no display, nor an application object.
 #include "app/ApplicationIdentity.h"
 
-#include <QGuiApplication>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,7 +12,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s FILE.png SIZE\n", argv[0]);
         return 2;
     }
-    QGuiApplication application(argc, argv);
     if (!RenderApplicationIcon(std::atoi(argv[2])).save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
