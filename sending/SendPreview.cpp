@@ -1,12 +1,14 @@
 #include "sending/SendPreview.h"
 
+#include "app/FocusLeaveFilter.h"
 #include "app/PlimtorTesterForm.h"
 #include "sending/MessageEncoding.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
 
 SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t delimiter)
 {
@@ -21,6 +23,8 @@ SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t
     }
     ByteBuffer hexBuf, decBuf;
     SendTextNotes notes;
+    // Never more bytes than characters and the delimiter: one allocation, however long the text.
+    preview.bytes.reserve(std::size_t(text.size()) + 1);
     EncodeMessage(text, useDelimiter, delimiter, preview.bytes, hexBuf, decBuf, &notes);
     for (const SendTextNote& note : notes.Kept())
         preview.notes << QString::fromStdString(DescribeSendTextNote(note));
@@ -48,10 +52,15 @@ SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t
 void TfrmRS232Tester::BindSendPreviewHandlers()
 {
     Bind(edtToData, &QComboBox::editTextChanged, &TfrmRS232Tester::UpdateSendPreview);
-    // The delimiter settings take effect when their fields are left or the box is clicked, and
-    // both handlers have run by the time these tell.
-    Bind(chkUseDelimiter, &QCheckBox::clicked, &TfrmRS232Tester::UpdateSendPreview);
-    Bind(qApp, &QApplication::focusChanged, &TfrmRS232Tester::UpdateSendPreview);
+    // The delimiter settings take effect in their own handlers, when the box is clicked or the
+    // field is left: the line follows once those have run, whatever order they were bound in.
+    const auto updateAfterwards = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { RunGuarded(this, [this] { UpdateSendPreview(); }); },
+            Qt::QueuedConnection);
+    };
+    connect(chkUseDelimiter, &QCheckBox::clicked, this, updateAfterwards);
+    new FocusLeaveFilter(edtDelimiter, updateAfterwards);
 }
 
 void TfrmRS232Tester::UpdateSendPreview()

@@ -323,7 +323,7 @@ void SendingTest::previewsWhatSendWrites()
     if (!useDelimiter)
         Find<QCheckBox>(*window, "chkUseDelimiter")->click();
     QCOMPARE(window->UseDelimiter, useDelimiter);
-    QCOMPARE(preview->text(), line);
+    QTRY_COMPARE(preview->text(), line);
     const SendPreview shown = MakeSendPreview(typed, window->UseDelimiter, window->Delimiter);
     QCOMPARE(
         QByteArray(reinterpret_cast<const char*>(shown.bytes.data()), shown.bytes.size()), sent);
