@@ -5,8 +5,11 @@ JOBS ?= 2
 FLOOD_MB ?= 32
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 5
-PACKAGES := cmake ninja-build g++ clang libclang-rt-dev qt6-base-dev qt6-serialport-dev \
-	libbenchmark-dev fonts-dejavu-core
+PREFIX ?= /usr/local
+# What building and running the program needs; the tests, benchmarks, fuzzing and the validators
+# of the desktop files need the rest.
+RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev qt6-svg-dev fonts-dejavu-core
+PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev libbenchmark-dev desktop-file-utils appstream
 BENCH_PACKAGES := xvfb xauth
 FUZZ_TARGETS := send_text_fuzzer framer_fuzzer traffic_line_fuzzer integer_text_fuzzer \
 	history_text_fuzzer traffic_ring_fuzzer
@@ -17,7 +20,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: run test test-release test-sanitized bench build build-sanitized build-fuzz fuzz \
-	fuzz-short deps bench-deps clean
+	fuzz-short deps bench-deps clean run-deps build-program install screenshot
 
 # Installs whichever of the packages given are missing.
 install-missing = missing=""; for package in $(1); do \
@@ -32,6 +35,9 @@ install-missing = missing=""; for package in $(1); do \
 deps:
 	@$(call install-missing,$(PACKAGES))
 
+run-deps:
+	@$(call install-missing,$(RUN_PACKAGES))
+
 # The flood benchmark also runs in a real X11 window, on a virtual display.
 bench-deps:
 	@$(call install-missing,$(BENCH_PACKAGES))
@@ -40,8 +46,31 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+configure-program = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+# The program alone: no test, benchmark or fuzz target is built.
+build-program: run-deps
+	$(configure-program)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plimtor-tester
+
+run: build-program
 	$(BUILD_DIR)/plimtor-tester
+
+# The program, its desktop entry, AppStream file and icons under PREFIX (sudo only where PREFIX, or
+# the nearest of its folders that exists, is not writable).
+install: run-deps
+	$(configure-program)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plimtor-tester application_icon
+	@dir="$(PREFIX)"; while [ ! -e "$$dir" ]; do dir=$$(dirname "$$dir"); done; \
+	  if [ -w "$$dir" ]; then sudo=""; else sudo="$(SUDO)"; fi; \
+	  echo "$$sudo cmake --install $(BUILD_DIR) --prefix $(PREFIX)"; \
+	  $$sudo cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The README's picture of the window, rendered offscreen with sample traffic.
+screenshot: run-deps
+	$(configure-program)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target window_screenshot
+	$(BUILD_DIR)/tools/window_screenshot docs/window.png
 
 # Every test: the suite in Release, a short run of each fuzz target, the suite under ASan and UBSan.
 test: test-release fuzz-short test-sanitized

@@ -28,8 +28,10 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     BindTcpipHandlers();
     BindStatusHandlers();
     BindSendingHandlers();
+    BindSendPreviewHandlers();
     Bind(btnResetAll, &QPushButton::clicked, &TfrmRS232Tester::btnResetAllClick);
     FormCreate();
+    UpdateSendPreview();
 }
 
 TfrmRS232Tester::~TfrmRS232Tester()

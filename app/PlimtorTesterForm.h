@@ -69,6 +69,8 @@ public:
     QGroupBox* gbSend = nullptr;
     QComboBox* edtToData = nullptr;
     QPushButton* btnSend = nullptr;
+    // What Send would put on the wire for the text in the send box, and the rules it applied.
+    QLabel* lblSendPreview = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLabel* lblRepeatNum = nullptr;
     QLineEdit* edtTimesToRepeat = nullptr;
@@ -257,6 +259,7 @@ public:
     bool RepeatRunActive() const { return repeatRun.has_value(); }
     void edtTimesToRepeatExit();
     void edtRepeatDelayExit();
+    void UpdateSendPreview();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -288,6 +291,7 @@ private:
     void BindTcpipHandlers();
     void BindStatusHandlers();
     void BindSendingHandlers();
+    void BindSendPreviewHandlers();
 
     // Connects a signal to a handler through the error guard.
     template <typename Sender, typename Signal>

@@ -100,6 +100,9 @@ void TfrmRS232Tester::BuildLayout()
     edtToData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btnSend = Named(new QPushButton(QStringLiteral("Send")), "btnSend");
     btnSend->setDefault(true);
+    lblSendPreview = Named(new QLabel, "lblSendPreview");
+    // A long message must not widen the window: the line is cut at its edge.
+    lblSendPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     GroupBox2 = Named(new QGroupBox(QStringLiteral("Repeat")), "GroupBox2");
     lblRepeatNum = Named(new QLabel(QStringLiteral("#")), "lblRepeatNum");
@@ -131,7 +134,8 @@ void TfrmRS232Tester::BuildLayout()
     sendLayout->setVerticalSpacing(2);
     sendLayout->addWidget(edtToData, 0, 0);
     sendLayout->addWidget(btnSend, 0, 1);
-    sendLayout->addWidget(GroupBox2, 1, 0, 1, 2);
+    sendLayout->addWidget(lblSendPreview, 1, 0, 1, 2);
+    sendLayout->addWidget(GroupBox2, 2, 0, 1, 2);
 
     // 97 pixels high, or as high as the desktop's fonts need.
     auto* topBand = new QWidget;

@@ -1,11 +1,45 @@
+#include "app/ApplicationIdentity.h"
+#include "app/CommandLine.h"
 #include "app/PlimtorTesterForm.h"
+#include "app/WindowPlacement.h"
 
 #include <QApplication>
+#include <cstdio>
+
+namespace {
+
+int Answer(const CommandLine& commandLine)
+{
+    std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
+    std::fputs(commandLine.error.toLocal8Bit().constData(), stderr);
+    return *commandLine.exitStatus;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // Help, the version and a fault are answered before the window system is reached, so that they
+    // need no display. Qt's own options (such as -platform) take a single dash: with one of those,
+    // Qt takes its own out first.
+    QStringList arguments;
+    bool singleDash = false;
+    for (int index = 0; index < argc; ++index) {
+        arguments << QString::fromLocal8Bit(argv[index]);
+        singleDash |= index > 0 && argv[index][0] == '-' && argv[index][1] != '-';
+    }
+    const CommandLine early = ParseCommandLine(arguments);
+    if (early.exitStatus && (early.exitStatus == 0 || !singleDash))
+        return Answer(early);
+
     QApplication application(argc, argv);
+    IdentifyApplication();
+    const CommandLine commandLine = ParseCommandLine(QCoreApplication::arguments());
+    if (commandLine.exitStatus)
+        return Answer(commandLine);
     TfrmRS232Tester frmRS232Tester;
+    ApplyStartOptions(frmRS232Tester, commandLine.options);
     frmRS232Tester.show();
+    KeepOnScreen(frmRS232Tester);
     return application.exec();
 }

@@ -1,8 +1,10 @@
 // The encoder on arbitrary text: no crash or undefined behaviour, and the properties that hold for
-// every text: no more bytes than characters, and text without any group opener comes out unchanged.
+// every text: no more bytes than characters, text without any group opener comes out unchanged, and
+// asking for notes changes no byte.
 #include "FuzzCheck.h"
 #include "conversions/SendTextEncoder.h"
 
+#include <algorithm>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -13,6 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(sendBuf.size() <= size);
     if (text.find_first_of("[{") == std::string_view::npos)
         FUZZ_CHECK(sendBuf.size() == size && std::equal(sendBuf.begin(), sendBuf.end(), data));
+    static ByteBuffer notedBuf;
+    static SendTextNotes notes;
+    ParseSendText(text, notedBuf, hexBuf, decBuf, &notes);
+    FUZZ_CHECK(notedBuf == sendBuf);
+    FUZZ_CHECK(notes.Kept().size() == std::min(notes.Count(), SendTextNotes::Limit));
+    for (const SendTextNote& note : notes.Kept())
+        FUZZ_CHECK(note.position >= 1 && note.position <= size && !note.text.empty()
+            && !DescribeSendTextNote(note).empty());
 
     // A hexadecimal group of n pairing characters gives n / 2 bytes.
     ParseHex(text, hexBuf);

@@ -1,8 +1,8 @@
 #include "app/PlimtorTesterForm.h"
 
 #include "app/TesterError.h"
-#include "conversions/SendTextEncoder.h"
 #include "sending/HistoryFile.h"
+#include "sending/MessageEncoding.h"
 #include "sending/RepeatTimer.h"
 
 #include <QCheckBox>
@@ -12,8 +12,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
@@ -52,28 +50,12 @@ SendOutcome TfrmRS232Tester::SendText(const QString& text)
         return SendOutcome::NotSent;
     }
     // Each character is sent as one byte: one that has no byte of its own would go out as "?".
-    const auto beyond = std::find_if(
-        text.cbegin(), text.cend(), [](QChar character) { return character.unicode() > 0xFF; });
-    if (beyond != text.cend()) {
-        const qsizetype position = beyond - text.cbegin();
-        // A character beyond the basic plane takes two code units; an unpaired one is named as it
-        // stands.
-        const bool pair = beyond->isHighSurrogate() && beyond + 1 != text.cend()
-            && (beyond + 1)->isLowSurrogate();
-        const char32_t code =
-            pair ? QChar::surrogateToUcs4(*beyond, *(beyond + 1)) : char32_t(beyond->unicode());
-        throw TesterError(
-            QStringLiteral("\"%1\" (U+%2) at position %3 is no Latin-1 character: it "
-                           "cannot be sent as a byte. Nothing was sent.")
-                .arg(QString::fromUcs4(&code, 1))
-                .arg(QString::number(uint(code), 16).toUpper().rightJustified(4, u'0'))
-                .arg(position + 1));
-    }
-    const QByteArray bytes = text.toLatin1();
-    ParseSendText(
-        std::string_view(bytes.constData(), std::size_t(bytes.size())), SendBuf, HexBuf, DecBuf);
-    if (UseDelimiter)
-        SendBuf.push_back(Delimiter);
+    if (const auto beyond = FindCharacterBeyondLatin1(text))
+        throw TesterError(QStringLiteral("\"%1\" (%2) at position %3 is no Latin-1 character: it "
+                                         "cannot be sent as a byte. Nothing was sent.")
+                              .arg(beyond->Character(), beyond->CodePoint())
+                              .arg(beyond->position));
+    EncodeMessage(text, UseDelimiter, Delimiter, SendBuf, HexBuf, DecBuf);
 
     const bool serial = pgcConnection->currentWidget() == tabSerial;
     if (serial && cbByteDelayed->isChecked())

@@ -39,6 +39,9 @@ private slots:
     void encodesTypedText();
     void encodesMessagesOfAnyLengthWhole();
     void reusesBuffersBetweenCalls();
+    void notesWhatTheTextDoesNotShow_data();
+    void notesWhatTheTextDoesNotShow();
+    void keepsTheFirstNotesOfALongText();
     void pairsHexDigits_data();
     void pairsHexDigits();
     void hexGroupPairsEveryCharacterFromZeroToSmallF();
@@ -147,6 +150,77 @@ void ConversionsTest::reusesBuffersBetweenCalls()
     QVERIFY(hexBuf.empty());
     ParseDecimal("", decBuf);
     QVERIFY(decBuf.empty());
+}
+
+void ConversionsTest::notesWhatTheTextDoesNotShow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QStringList>("notes");
+    const auto row = [](const char* name, const QByteArray& text, const QByteArray& expected,
+                         const QStringList& notes) {
+        QTest::newRow(name) << text << expected << notes;
+    };
+    row("plain text", "This is a Test", "This is a Test", {});
+    row("well-formed groups", "AB{0D 0A}[1 2 3]", "AB\x0D\x0A\x01\x02\x03", {});
+    row("separators say nothing", "{F3,E2}[243-24]", "\xF3\xE2\xF3\x18", {});
+    row("closers alone are literal", "a]b}c", "a]b}c", {});
+    row("unclosed decimal group", "ZON 1 [13", "ZON 1 ",
+        { "unclosed '[' at 7: nothing after it is sent" });
+    row("unclosed hex group after a closed one", "{41}x{4[5]", "Ax",
+        { "unclosed '{' at 6: nothing after it is sent" });
+    row("odd hex digit", "{ABC}", "\xAB", { "odd hex digit 'C' at 4 dropped" });
+    row("single hex digit", "x{5}", "x", { "odd hex digit '5' at 3 dropped" });
+    row("colon pairs as zero", "{12:34}", QByteArray("\x12\x03", 2),
+        { "':' at 4 is no hex digit: it counts as 0", "odd hex digit '4' at 6 dropped" });
+    row("letters beyond f", "{Gz0A}", QByteArray(1, '\0'),
+        { "'G' at 2 is no hex digit: it counts as 0", "'z' at 3 is no hex digit: skipped",
+            "odd hex digit 'A' at 5 dropped" });
+    row("Latin-1 letter in a hex group",
+        "{4\xE9"
+        "1}",
+        "A", { "'\u00E9' at 3 is no hex digit: skipped" });
+    row("run cut after three digits", "[1234]", "\x7B\x04", { "1234 at 2 split into 123 and 4" });
+    row("long run", "[ 1234567]", "\x7B\xC8\x07",
+        { "456 at 6 wraps to 200", "1234567 at 3 split into 123, 456 and 7" });
+    row("numbers wrap", "[256 999 255]", QByteArray("\x00\xE7\xFF", 3),
+        { "256 at 2 wraps to 0", "999 at 6 wraps to 231" });
+    row("run ending the group wraps and splits", "[9999]", "\xE7\x09",
+        { "999 at 2 wraps to 231", "9999 at 2 split into 999 and 9" });
+}
+
+void ConversionsTest::notesWhatTheTextDoesNotShow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    QFETCH(QStringList, notes);
+    ByteBuffer sendBuf, hexBuf, decBuf;
+    SendTextNotes told;
+    told.Add(SendTextNote::Kind::OddHexDigit, 99, "x"); // what an earlier text left behind
+    ParseSendText(std::string_view(text.constData(), std::size_t(text.size())), sendBuf, hexBuf,
+        decBuf, &told);
+    QCOMPARE(Bytes(sendBuf), expected);
+    QCOMPARE(Encode(text), expected);
+    QStringList described;
+    for (const SendTextNote& note : told.Kept())
+        described << QString::fromStdString(DescribeSendTextNote(note));
+    QCOMPARE(described, notes);
+    QCOMPARE(told.Count(), std::size_t(notes.size()));
+}
+
+void ConversionsTest::keepsTheFirstNotesOfALongText()
+{
+    QByteArray text;
+    for (int group = 0; group < 1000; ++group)
+        text += "{5}";
+    ByteBuffer sendBuf, hexBuf, decBuf;
+    SendTextNotes notes;
+    ParseSendText(std::string_view(text.constData(), std::size_t(text.size())), sendBuf, hexBuf,
+        decBuf, &notes);
+    QVERIFY(sendBuf.empty());
+    QCOMPARE(notes.Count(), std::size_t(1000));
+    QCOMPARE(notes.Kept().size(), SendTextNotes::Limit);
+    QCOMPARE(notes.Kept().back().position, 3 * SendTextNotes::Limit - 1);
 }
 
 void ConversionsTest::pairsHexDigits_data()

@@ -5,6 +5,7 @@
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
 #include "sending/HistoryFile.h"
+#include "sending/SendPreview.h"
 #include "sending/RepeatTimer.h"
 
 #include <QApplication>
@@ -67,6 +68,8 @@ private slots:
     void byteDelayedSendKeepsWindowLive();
     void sendsEmptyBox_data();
     void sendsEmptyBox();
+    void previewsWhatSendWrites_data();
+    void previewsWhatSendWrites();
 
     void keepsHistoryWithoutDuplicatesUpTo25();
     void loadsEveryLineOfHistoryFile();
@@ -328,6 +331,74 @@ void SendingTest::sendsEmptyBox()
         QVERIFY(TrafficLines(*window).isEmpty());
     }
     QCOMPARE(HistoryItems(*window), QStringList { "" });
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::previewsWhatSendWrites_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("useDelimiter");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("plain text and the delimiter")
+        << "Test" << true << "0D"
+        << "5 bytes: 54 65 73 74 0D" << QByteArray("Test\r");
+    QTest::newRow("unclosed group") << "ZON 1 [13" << false << "0D"
+                                    << "unclosed '[' at 7: nothing after it is sent \u00B7 "
+                                       "6 bytes: 5A 4F 4E 20 31 20"
+                                    << QByteArray("ZON 1 ");
+    QTest::newRow("odd digit, split run, another delimiter")
+        << "{ABC}[1234]" << true << "0a"
+        << "odd hex digit 'C' at 4 dropped \u00B7 1234 at 7 split into 123 and 4 \u00B7 "
+           "4 bytes: AB 7B 04 0A"
+        << QByteArray("\xAB\x7B\x04\x0A");
+    QByteArray many(60, 'x');
+    QTest::newRow("only the first bytes listed")
+        << QString(many) << false << "0D"
+        << QString("60 bytes: " + QByteArray(SendPreviewShownBytes, 'x').toHex(' ') + " \u2026")
+        << many;
+    QTest::newRow("beyond Latin-1")
+        << "5\u20ac" << true << "0D"
+        << "\"\u20ac\" (U+20AC) at 2 is not Latin-1: it cannot be sent" << QByteArray();
+}
+
+// The line under the send box follows the typing and the delimiter settings, and lists the very
+// bytes Send then writes.
+void SendingTest::previewsWhatSendWrites()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, useDelimiter);
+    QFETCH(QString, delimiter);
+    QFETCH(QString, line);
+    QFETCH(QByteArray, sent);
+    ConnectTcp();
+    auto* preview = Find<QLabel>(*window, "lblSendPreview");
+    QCOMPARE(preview->text(), QString("15 bytes: 54 68 69 73 20 69 73 20 61 20 54 65 73 74 0D"));
+
+    window->edtToData->setEditText(QString());
+    window->edtToData->setFocus();
+    if (typed.toLatin1() == typed.toUtf8())
+        QTest::keyClicks(window->edtToData, typed);
+    else
+        window->edtToData->setEditText(typed);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtDelimiter"), delimiter);
+    if (!useDelimiter)
+        Find<QCheckBox>(*window, "chkUseDelimiter")->click();
+    QCOMPARE(window->UseDelimiter, useDelimiter);
+    QTRY_COMPARE(preview->text(), line);
+    const SendPreview shown = MakeSendPreview(typed, window->UseDelimiter, window->Delimiter);
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char*>(shown.bytes.data()), shown.bytes.size()), sent);
+
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    if (sent.isEmpty()) {
+        QTRY_COMPARE(boxes->boxes.size(), 1);
+        QTest::qWait(50);
+        QVERIFY(peer->readAll().isEmpty());
+        return;
+    }
+    QCOMPARE(ReadFromPeer(sent.size()), sent);
     QVERIFY(boxes->boxes.isEmpty());
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class TfrmRS232Tester;
+
+// What the command line asks of the window at start; with nothing given, start-up is as always.
+struct StartOptions
+{
+    enum class Link { None, Serial, Tcpip };
+    enum class DisplayMode { Unchanged, Text, Hex, Decimal };
+
+    Link link = Link::None;
+    QString serialPort;
+    // Any positive rate; the box's own list is not consulted.
+    std::optional<int> baudRate;
+    QString tcpipHost;
+    int tcpipPort = 0;
+    DisplayMode displayMode = DisplayMode::Unchanged;
+    bool timeStamp = false;
+    // Empty: no log.
+    QString logFile;
+};
+
+// The command line read: either options to start with, or a status to end with at once and what
+// to print first.
+struct CommandLine
+{
+    StartOptions options;
+    std::optional<int> exitStatus;
+    // For standard output (help, version) and for standard error (a fault and the usage).
+    QString output;
+    QString error;
+};
+
+// The exit status of a command line that cannot be used.
+constexpr int CommandLineFault = 2;
+
+// arguments as the program got them, its own name first.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Fills in the fields the options name and connects, as the user would by clicking the red lamp.
+// The log starts first, so that it holds the whole session.
+void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "conversions/ByteBuffer.h"
+#include "conversions/SendTextEncoder.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// What Send puts on the wire for a typed text. Send and the preview under the send box both go
+// through here, so the preview shows exactly the bytes that go out.
+
+// A character of the send box that has no byte of its own.
+struct CharacterBeyondLatin1
+{
+    char32_t code = 0;
+    // Where it stands in the text, counting from 1.
+    qsizetype position = 0;
+
+    QString Character() const { return QString::fromUcs4(&code, 1); }
+    // "U+20AC".
+    QString CodePoint() const;
+};
+
+// The first character that cannot be sent as one byte. A character beyond the basic plane is
+// named whole; an unpaired surrogate as it stands.
+std::optional<CharacterBeyondLatin1> FindCharacterBeyondLatin1(const QString& text);
+
+// Encodes text, which holds only Latin-1 characters, into sendBuf and appends the delimiter when it
+// is in use. notes, when given, is told every rule applied that the text does not show.
+void EncodeMessage(const QString& text, bool useDelimiter, std::uint8_t delimiter,
+    ByteBuffer& sendBuf, ByteBuffer& hexBuf, ByteBuffer& decBuf, SendTextNotes* notes = nullptr);

@@ -1,0 +1,71 @@
+#include "sending/SendPreview.h"
+
+#include "app/FocusLeaveFilter.h"
+#include "app/PlimtorTesterForm.h"
+#include "sending/MessageEncoding.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
+SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t delimiter)
+{
+    SendPreview preview;
+    if (const auto beyond = FindCharacterBeyondLatin1(text)) {
+        preview.sendable = false;
+        preview.line = QStringLiteral("\"%1\" (%2) at %3 is not Latin-1: it cannot be sent")
+                           .arg(beyond->Character(), beyond->CodePoint())
+                           .arg(beyond->position);
+        preview.notes << preview.line;
+        return preview;
+    }
+    ByteBuffer hexBuf, decBuf;
+    SendTextNotes notes;
+    // Never more bytes than characters and the delimiter: one allocation, however long the text.
+    preview.bytes.reserve(std::size_t(text.size()) + 1);
+    EncodeMessage(text, useDelimiter, delimiter, preview.bytes, hexBuf, decBuf, &notes);
+    for (const SendTextNote& note : notes.Kept())
+        preview.notes << QString::fromStdString(DescribeSendTextNote(note));
+    preview.notesLeftOut = qsizetype(notes.Count() - notes.Kept().size());
+
+    QStringList parts = preview.notes;
+    if (preview.notesLeftOut > 0)
+        parts << QStringLiteral("and %1 more").arg(preview.notesLeftOut);
+    const qsizetype count = qsizetype(preview.bytes.size());
+    QString bytes = count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
+    if (count > 0) {
+        const qsizetype shown = std::min<qsizetype>(count, SendPreviewShownBytes);
+        bytes += QStringLiteral(": ")
+            + QByteArray(reinterpret_cast<const char*>(preview.bytes.data()), shown)
+                  .toHex(' ')
+                  .toUpper();
+        if (shown < count)
+            bytes += QStringLiteral(" \u2026");
+    }
+    parts << bytes;
+    preview.line = parts.join(QStringLiteral(" \u00B7 "));
+    return preview;
+}
+
+void TfrmRS232Tester::BindSendPreviewHandlers()
+{
+    Bind(edtToData, &QComboBox::editTextChanged, &TfrmRS232Tester::UpdateSendPreview);
+    // The delimiter settings take effect in their own handlers, when the box is clicked or the
+    // field is left: the line follows once those have run, whatever order they were bound in.
+    const auto updateAfterwards = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { RunGuarded(this, [this] { UpdateSendPreview(); }); },
+            Qt::QueuedConnection);
+    };
+    connect(chkUseDelimiter, &QCheckBox::clicked, this, updateAfterwards);
+    new FocusLeaveFilter(edtDelimiter, updateAfterwards);
+}
+
+void TfrmRS232Tester::UpdateSendPreview()
+{
+    const SendPreview preview = MakeSendPreview(edtToData->currentText(), UseDelimiter, Delimiter);
+    lblSendPreview->setText(preview.line);
+    lblSendPreview->setToolTip(preview.notes.join(u'\n'));
+}

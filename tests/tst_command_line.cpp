@@ -1,0 +1,284 @@
+#include "support/BoxCatcher.h"
+#include "support/PseudoTerminal.h"
+#include "support/WindowDriver.h"
+
+#include "app/CommandLine.h"
+#include "links/ClientSocket.h"
+#include "links/SerialPortComponent.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString Usage = "Usage: plimtor-tester [--serial PORT [--baud N] | --tcp HOST:PORT] "
+                      "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--help] [--version]";
+
+// The options in one line, so that a table row can say what it expects.
+QString Described(const StartOptions& options)
+{
+    QStringList parts;
+    if (options.link == StartOptions::Link::Serial)
+        parts << "serial " + options.serialPort;
+    if (options.baudRate)
+        parts << QStringLiteral("baud %1").arg(*options.baudRate);
+    if (options.link == StartOptions::Link::Tcpip)
+        parts << QStringLiteral("tcp %1 %2").arg(options.tcpipHost).arg(options.tcpipPort);
+    const char* const modes[] = { "", "text", "hex", "decimal" };
+    if (options.displayMode != StartOptions::DisplayMode::Unchanged)
+        parts << modes[int(options.displayMode)];
+    if (options.timeStamp)
+        parts << "timestamp";
+    if (!options.logFile.isEmpty())
+        parts << "log " + options.logFile;
+    return parts.join(", ");
+}
+
+CommandLine Parse(const QStringList& arguments)
+{
+    return ParseCommandLine(QStringList { "plimtor-tester" } + arguments);
+}
+
+} // namespace
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void readsArgumentLists_data();
+    void readsArgumentLists();
+    void programEndsAtOnceOnBadOrHelpArguments_data();
+    void programEndsAtOnceOnBadOrHelpArguments();
+    void startsAsAlwaysWithoutOptions();
+    void connectsOverTcpAtStartWithLogAndLook();
+    void opensSerialPortAtTheRateGiven_data();
+    void opensSerialPortAtTheRateGiven();
+
+private:
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<TfrmRS232Tester> window;
+};
+
+void CommandLineTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+}
+
+void CommandLineTest::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+void CommandLineTest::readsArgumentLists_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("options");
+    // The first line of standard error; empty where the arguments are good.
+    QTest::addColumn<QString>("fault");
+    const auto good = [](const char* name, const QStringList& arguments, const char* options) {
+        QTest::newRow(name) << arguments << QString(options) << QString();
+    };
+    const auto bad = [](const char* name, const QStringList& arguments, const char* fault) {
+        QTest::newRow(name) << arguments << QString() << QString(fault);
+    };
+    good("none", {}, "");
+    good("serial port", { "--serial", "/dev/pts/7" }, "serial /dev/pts/7");
+    good("serial port and listed rate", { "--serial", "COM3", "--baud", "115200" },
+        "serial COM3, baud 115200");
+    good("rate not in the list", { "--serial=COM1", "--baud=250000" }, "serial COM1, baud 250000");
+    good("tcp by address", { "--tcp", "127.0.0.1:3040" }, "tcp 127.0.0.1 3040");
+    good("tcp by name", { "--tcp", "device.local:1" }, "tcp device.local 1");
+    good("tcp to IPv6 in brackets", { "--tcp", "[::1]:65535" }, "tcp ::1 65535");
+    good("look and log", { "--decimal", "--timestamp", "--log", "a b.log" },
+        "decimal, timestamp, log a b.log");
+    good("single dash", { "-hex", "-tcp", "h:2" }, "tcp h 2, hex");
+    bad("unknown option", { "--baudrate", "9600" }, "plimtor-tester: unknown option 'baudrate'");
+    bad("missing value", { "--serial" }, "plimtor-tester: missing value after '--serial'");
+    bad("option for a value", { "--log", "--hex" }, "plimtor-tester: missing value after '--log'");
+    bad("empty value", { "--serial", "" }, "plimtor-tester: missing value after '--serial'");
+    bad("both links", { "--serial", "COM1", "--tcp", "h:1" },
+        "plimtor-tester: --serial and --tcp cannot be used together");
+    bad("rate without port", { "--baud", "9600" }, "plimtor-tester: --baud goes with --serial");
+    bad("rate zero", { "--serial", "COM1", "--baud", "0" },
+        "plimtor-tester: --baud takes a positive whole number, not '0'");
+    bad("rate signed", { "--serial", "COM1", "--baud", "+9600" },
+        "plimtor-tester: --baud takes a positive whole number, not '+9600'");
+    bad("rate beyond 32 bits", { "--serial", "COM1", "--baud", "4294967296" },
+        "plimtor-tester: --baud takes a positive whole number, not '4294967296'");
+    for (const char* address :
+        { "localhost", "localhost:", ":3040", "h:0", "h:65536", "h:30a", "::1:3040" }) {
+        QTest::newRow(qPrintable(QStringLiteral("tcp %1").arg(address)))
+            << QStringList { "--tcp", address } << QString()
+            << QStringLiteral("plimtor-tester: --tcp takes HOST:PORT with a port from 1 to 65535, "
+                              "not '%1'")
+                   .arg(address);
+    }
+    bad("two modes", { "--hex", "--text" },
+        "plimtor-tester: only one of --text, --hex and --decimal can be given");
+    bad("option twice", { "--serial", "COM1", "--serial", "COM2" },
+        "plimtor-tester: --serial is given more than once");
+    bad("stray argument", { "--hex", "COM1" }, "plimtor-tester: unexpected argument 'COM1'");
+}
+
+void CommandLineTest::readsArgumentLists()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, options);
+    QFETCH(QString, fault);
+    const CommandLine commandLine = Parse(arguments);
+    QVERIFY(commandLine.output.isEmpty());
+    if (fault.isEmpty()) {
+        QVERIFY(!commandLine.exitStatus);
+        QVERIFY(commandLine.error.isEmpty());
+        QCOMPARE(Described(commandLine.options), options);
+    } else {
+        QCOMPARE(commandLine.exitStatus, std::optional<int>(CommandLineFault));
+        QCOMPARE(commandLine.error, fault + "\n" + Usage + "\n");
+        QCOMPARE(Described(commandLine.options), QString());
+    }
+}
+
+void CommandLineTest::programEndsAtOnceOnBadOrHelpArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("bad value") << QStringList { "--tcp", "nowhere" } << 2 << QString()
+                               << "plimtor-tester: --tcp takes HOST:PORT with a port from 1 to "
+                                  "65535, not 'nowhere'\n"
+            + Usage + "\n";
+    QTest::newRow("Qt's own option taken out first") << QStringList { "-platform", "offscreen",
+        "--bogus" } << 2 << QString() << "plimtor-tester: unknown option 'bogus'\n" + Usage + "\n";
+    QTest::newRow("version") << QStringList { "--version" } << 0 << "plimtor-tester 1.5\n"
+                             << QString();
+    QTest::newRow("help") << QStringList { "--help" } << 0 << Usage + "\n" << QString();
+}
+
+// The program itself: it prints and ends without opening a window (which would never end), and
+// without a display, except where Qt's own options are to be taken out first.
+void CommandLineTest::programEndsAtOnceOnBadOrHelpArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    QProcess program;
+    program.setWorkingDirectory(directory->Path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "nowhere");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESTER_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+    if (status == 0 && output.startsWith("Usage:"))
+        QVERIFY2(
+            printed.startsWith(output) && printed.contains("\n  --log FILE "), qPrintable(printed));
+    else
+        QCOMPARE(printed, output);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError())
+                 .remove(QRegularExpression("QStandardPaths: [^\n]*\n")),
+        error);
+    QVERIFY(!QFile::exists(directory->FilePath("PLT_Hist.txt")));
+}
+
+void CommandLineTest::startsAsAlwaysWithoutOptions()
+{
+    window = ShowTesterWindow();
+    ApplyStartOptions(*window, Parse({}).options);
+    QCOMPARE(window->pgcConnection->currentWidget(), window->TabTCPIP);
+    QVERIFY(window->rdbText->isChecked());
+    QVERIFY(!window->chkTimeStamp->isChecked());
+    QVERIFY(window->sbLogPanel->isHidden());
+    QCOMPARE(window->edtIPPort->text(), QString("3040"));
+    QTest::qWait(300);
+    QVERIFY(!window->csClient->Active());
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+}
+
+void CommandLineTest::connectsOverTcpAtStartWithLogAndLook()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString log = directory->FilePath("traffic.log");
+    const CommandLine commandLine =
+        Parse({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--hex",
+            "--timestamp", "--log", log });
+    QVERIFY(!commandLine.exitStatus);
+    window = ShowTesterWindow();
+    ApplyStartOptions(*window, commandLine.options);
+
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QVERIFY(server.hasPendingConnections() || server.waitForNewConnection(3000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QVERIFY(peer);
+    QCOMPARE(window->pgcConnection->currentWidget(), window->TabTCPIP);
+    QCOMPARE(window->edtIPAddress->text(), QString("127.0.0.1"));
+    QVERIFY(window->btnTCPIPNotConnected->isHidden());
+    QVERIFY(window->rdbHex->isChecked());
+    QVERIFY(window->chkTimeStamp->isChecked());
+    QCOMPARE(window->sbLogPanel->text(), QString("Log: traffic.log"));
+
+    peer->write("OK\r");
+    QTRY_COMPARE(TrafficLines(*window).size(), 1);
+    QVERIFY(TrafficLines(*window).first().endsWith(" {4F}{4B}[cr]"));
+    window.reset();
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith(" received {4F}{4B}[cr]\n"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void CommandLineTest::opensSerialPortAtTheRateGiven_data()
+{
+    QTest::addColumn<QStringList>("rate");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("the box's own") << QStringList() << 19200;
+    QTest::newRow("listed") << QStringList { "--baud", "300" } << 300;
+    QTest::newRow("fast") << QStringList { "--baud", "115200" } << 115200;
+}
+
+void CommandLineTest::opensSerialPortAtTheRateGiven()
+{
+    QFETCH(QStringList, rate);
+    QFETCH(int, expected);
+    PseudoTerminal line;
+    QVERIFY(line.IsValid());
+    const CommandLine commandLine = Parse(QStringList { "--serial", line.SlavePath() } + rate);
+    QVERIFY(!commandLine.exitStatus);
+    window = ShowTesterWindow();
+    ApplyStartOptions(*window, commandLine.options);
+
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QCOMPARE(window->pgcConnection->currentWidget(), window->tabSerial);
+    QCOMPARE(window->edtComPort->currentText(), line.SlavePath());
+    QCOMPARE(window->edtBaud->currentText(), QString::number(expected));
+    QCOMPARE(window->ComPort1->Line().baudRate(), expected);
+    QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
+    QVERIFY(line.Write("hi\r"));
+    QTRY_COMPARE(TrafficLines(*window), QStringList { "hi[cr]" });
+    window.reset();
+}
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_command_line.moc"

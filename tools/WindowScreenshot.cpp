@@ -1,0 +1,119 @@
+// Renders the tester window offscreen, after a short session with a device over TCP on 127.0.0.1,
+// into the PNG file named on the command line: the picture the README shows.
+#include "app/ApplicationIdentity.h"
+#include "app/CommandLine.h"
+#include "app/PlimtorTesterForm.h"
+#include "app/TrafficView.h"
+#include "links/ClientSocket.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// What the sample device answers to each message, by the message's first bytes.
+QByteArray Answer(const QByteArray& message)
+{
+    if (message.startsWith("ZON 1"))
+        return "ZON 1 OK\r";
+    if (message.startsWith("STATUS?"))
+        return "STATUS READY 23.5C\r";
+    if (message.startsWith("\x02"))
+        return QByteArray("\x06\x10\x00\x2A\x0D", 5);
+    return "ERR\r";
+}
+
+// A device on 127.0.0.1 that answers every message ending in CR.
+class SampleDevice : public QObject
+{
+public:
+    SampleDevice()
+    {
+        // The window's own default port where it is free, so that the picture shows the usual.
+        if (!server.listen(QHostAddress::LocalHost, 3040))
+            server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                pending += socket->readAll();
+                qsizetype end = 0;
+                while ((end = pending.indexOf('\r')) >= 0) {
+                    socket->write(Answer(pending.left(end)));
+                    pending.remove(0, end + 1);
+                }
+            });
+        });
+    }
+    int Port() const { return server.serverPort(); }
+
+private:
+    QTcpServer server;
+    QByteArray pending;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
+        return 2;
+    }
+    const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    IdentifyApplication();
+    // The window reads and writes its history in the current directory: not the user's.
+    QTemporaryDir directory;
+    QDir::setCurrent(directory.path());
+
+    SampleDevice device;
+    TfrmRS232Tester window;
+    const CommandLine commandLine = ParseCommandLine({ "plimtor-tester", "--tcp",
+        QStringLiteral("127.0.0.1:%1").arg(device.Port()), "--timestamp" });
+    ApplyStartOptions(window, commandLine.options);
+    window.show();
+
+    // Each step waits for the one before to be seen in the window.
+    const QStringList messages { "ZON 1", "STATUS?", "{02 10 00 2A}" };
+    int sent = 0;
+    QDeadlineTimer deadline(15000);
+    QTimer pace;
+    int status = 1;
+    QObject::connect(&pace, &QTimer::timeout, &window, [&] {
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr, "the sample session did not finish\n");
+            application.exit(1);
+            return;
+        }
+        if (!window.csClient->Active() || !window.TrafficViewComplete())
+            return;
+        // A message and its answer make two lines.
+        const int lines = window.reDataInOut->model()->rowCount();
+        if (lines < 2 * sent)
+            return;
+        if (sent < messages.size()) {
+            window.edtToData->setEditText(messages[sent++]);
+            window.btnSend->click();
+            return;
+        }
+        // Left in the send box, to show the line under it naming a rule.
+        window.edtToData->setEditText(QStringLiteral("SET LEVEL [300]"));
+        window.activateWindow();
+        status = window.grab().save(output, "PNG") ? 0 : 1;
+        if (status != 0)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
+        application.exit(status);
+    });
+    pace.start(50);
+    application.exec();
+    return status;
+}
