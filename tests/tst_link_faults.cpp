@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,8 +54,15 @@ std::jthread FloodFirstConnection(LoopbackServer& server, const FloodPattern& pa
         const int connection = server.Accept();
         WriteFlood(connection, pattern, size, stop);
         ::shutdown(connection, SHUT_WR);
+        // The tester closes its end once it has read the end of the flood, in its event loop: the
+        // wait ends too when the test stops it, as it does once every byte has arrived, since a
+        // test that joins this thread holds that loop.
         char drain[64];
-        while (::read(connection, drain, sizeof drain) > 0) { }
+        while (!stop.stop_requested()) {
+            pollfd readable { connection, POLLIN, 0 };
+            if (::poll(&readable, 1, 100) > 0 && ::read(connection, drain, sizeof drain) <= 0)
+                break;
+        }
         ::close(connection);
     });
 }
@@ -204,6 +212,7 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
             [&](std::stop_token stop) { WriteFlood(line.Master(), pattern, size, stop); });
     }
     QTRY_VERIFY_WITH_TIMEOUT(shown.count >= size || shown.malformed, 600000);
+    writer.request_stop();
     writer.join();
     QVERIFY(!shown.malformed);
     QCOMPARE(shown.count, size);
@@ -228,6 +237,7 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     std::jthread writer = FloodFirstConnection(server, pattern, size);
     ConnectTcp(server.Port());
     QTRY_VERIFY_WITH_TIMEOUT(window->ReceivedBytesShown >= std::uint64_t(size), 600000);
+    writer.request_stop();
     writer.join();
     window->StopLog();
 
@@ -343,8 +353,9 @@ void LinkFaultsTest::tcpPeerResetInBurst()
     ConnectTcp(server.Port());
     QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
     connected = true;
-    writer.join();
+    // Joined only once the reset has come: until then the burst may need the tester to read.
     QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 30000);
+    writer.join();
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
     QTest::qWait(400);
