@@ -135,6 +135,8 @@ public:
     QLabel* sbActivityPanel = nullptr;
     // What the live link is (port and settings, or host and port) and the bytes it carried.
     QLabel* sbLinkPanel = nullptr;
+    // Why the last serial open failed, or that a baud rate typed was not used; hidden when empty.
+    QLabel* sbOpenPanel = nullptr;
 
     // Components and timers.
     SerialPortComponent* ComPort1 = nullptr;

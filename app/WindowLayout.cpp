@@ -184,7 +184,8 @@ void TfrmRS232Tester::BuildLayout()
         EditableList("edtComPort", SerialPortComponent::PortList(), QStringLiteral("COM1"));
     lblBaud = Named(new QLabel(QStringLiteral("Baud")), "lblBaud");
     edtBaud = EditableList("edtBaud",
-        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200" },
+        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
+            "230400", "460800", "921600", "1000000" },
         QStringLiteral("19200"));
     Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "Label3");
     edtDataBits = EditableList("edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
@@ -314,9 +315,13 @@ void TfrmRS232Tester::BuildLayout()
     sbMain->addWidget(sbLogPanel);
     sbActivityPanel = Named(new QLabel, "sbActivityPanel");
     sbMain->addWidget(sbActivityPanel);
+    sbOpenPanel = Named(new QLabel, "sbOpenPanel");
+    sbOpenPanel->hide();
+    // The reason may be long: it takes the room it can get, and its tooltip holds it whole.
+    sbMain->addWidget(sbOpenPanel, 2);
     sbLinkPanel = Named(new QLabel, "sbLinkPanel");
     // Long panel texts are cut rather than widening the window.
-    for (QLabel* panel : { sbActivityPanel, sbLinkPanel })
+    for (QLabel* panel : { sbActivityPanel, sbOpenPanel, sbLinkPanel })
         panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sbMain->addPermanentWidget(sbLinkPanel);
     setStatusBar(sbMain);

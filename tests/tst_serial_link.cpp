@@ -1,5 +1,6 @@
 #include "support/BoxCatcher.h"
 #include "support/PseudoTerminal.h"
+#include "support/TerminalSpeed.h"
 #include "support/WindowDriver.h"
 
 #include "links/SerialPortComponent.h"
@@ -26,6 +27,8 @@ private slots:
     void opensFromRedLampWithDefaults();
     void appliesChangedSettingsAtOpen();
     void reopensAfterSettingChangeWhileOpen();
+    void usesAnyPositiveBaudRate_data();
+    void usesAnyPositiveBaudRate();
     void listBoxesShowTheSettingInUse_data();
     void listBoxesShowTheSettingInUse();
     void byteDelayFieldFallsBackOrStopsConnect_data();
@@ -160,6 +163,45 @@ void SerialLinkTest::appliesChangedSettingsAtOpen()
     Find<QComboBox>(*window, "edtBaud")->setEditText("1200x");
     OpenFromRedLamp();
     QCOMPARE(settings.BaudRate, 115200);
+}
+
+void SerialLinkTest::usesAnyPositiveBaudRate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("listed") << "115200" << 115200 << false;
+    QTest::newRow("newly listed") << "921600" << 921600 << false;
+    QTest::newRow("beyond the list") << "250000" << 250000 << false;
+    QTest::newRow("odd rate") << "31250" << 31250 << false;
+    QTest::newRow("hexadecimal") << "$3D090" << 250000 << false;
+    QTest::newRow("zero keeps the rate before") << "0" << 19200 << true;
+    QTest::newRow("negative keeps the rate before") << "-9600" << 19200 << true;
+    QTest::newRow("text keeps the rate before") << "fast" << 19200 << true;
+}
+
+// The driver holds the rate typed, read back from the line itself; a text that is no rate leaves
+// the rate before and says so in the open panel.
+void SerialLinkTest::usesAnyPositiveBaudRate()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, speed);
+    QFETCH(bool, noted);
+    Find<QComboBox>(*window, "edtBaud")->setEditText("19200");
+    OpenFromRedLamp();
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    Find<QComboBox>(*window, "edtBaud")->setEditText(typed);
+    OpenFromRedLamp();
+    QCOMPARE(TerminalSpeed(line->Slave()), speed);
+    QCOMPARE(window->ComPort1->Line().baudRate(), speed);
+    auto* panel = Find<QLabel>(*window, "sbOpenPanel");
+    QCOMPARE(panel->isVisibleTo(window.get()), noted);
+    if (noted)
+        QCOMPARE(panel->text(),
+            QString("Baud rate \"%1\" is no positive integer and was not used; the line runs at "
+                    "19200")
+                .arg(typed));
+    QVERIFY(Find<QToolButton>(*window, "btnSerialNotConnected")->toolTip().isEmpty());
 }
 
 void SerialLinkTest::listBoxesShowTheSettingInUse_data()
