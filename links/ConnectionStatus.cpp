@@ -18,7 +18,7 @@ void TfrmRS232Tester::UpdateConnectionStatus()
 {
     // Only the link of the page in front may stay live.
     const bool serialInFront = pgcConnection->currentWidget() == tabSerial;
-    if (serialInFront && csClient->Active())
+    if (serialInFront && (csClient->Active() || csClient->AttemptUnderWay()))
         csClient->SetActive(false);
     else if (!serialInFront && ComPort1->Connected())
         ComPort1->Close();
