@@ -1,5 +1,6 @@
 #include "conversions/HistoryText.h"
 #include "conversions/IntegerText.h"
+#include "conversions/OpenFailure.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
 #include "conversions/SerialTiming.h"
@@ -8,6 +9,7 @@
 #include "conversions/TrafficLogEntry.h"
 
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -61,6 +63,8 @@ private slots:
 
     void convertsIntegerText_data();
     void convertsIntegerText();
+    void explainsOpenFailures_data();
+    void explainsOpenFailures();
     void timesOneCharacterOnTheLine_data();
     void timesOneCharacterOnTheLine();
 
@@ -548,6 +552,98 @@ void ConversionsTest::timesOneCharacterOnTheLine()
     QFETCH(int, stopBits);
     QFETCH(qint64, microseconds);
     QCOMPARE(CharacterTimeMicroseconds(baudRate, dataBits, parity, stopBits), microseconds);
+}
+
+void ConversionsTest::explainsOpenFailures_data()
+{
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("userGroups");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("refusedSetting");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("explanation");
+    const QString path = "/dev/ttyUSB0";
+    QTest::newRow("not in the device's group")
+        << EACCES << "dialout" << QStringList { "ana", "plugdev" } << ""
+        << ""
+        << "Permission denied"
+        << path
+            + " belongs to root:dialout, and ana is not in the group dialout: run \"sudo "
+              "adduser $USER dialout\", then log in again";
+    QTest::newRow("in the group, still refused")
+        << EACCES << "dialout" << QStringList { "ana", "dialout" } << ""
+        << ""
+        << "Permission denied"
+        << path + " belongs to root:dialout, and ana is in the group but may not read and write it";
+    QTest::newRow("another group, EPERM") << EPERM << "uucp" << QStringList { "ana" } << ""
+                                          << ""
+                                          << ""
+                                          << path
+            + " belongs to root:uucp, and ana is not in the group uucp: run \"sudo adduser "
+              "$USER uucp\", then log in again";
+    QTest::newRow("group unknown")
+        << EACCES << "" << QStringList { "ana" } << ""
+        << ""
+        << "Permission denied" << path + ": permission denied (Permission denied)";
+    QTest::newRow("held by a program seen")
+        << EBUSY << "dialout" << QStringList {} << "ModemManager"
+        << ""
+        << "" << path + " is in use by ModemManager (PID 4242)";
+    QTest::newRow("held by a program without a name")
+        << EBUSY << "" << QStringList {} << "-"
+        << ""
+        << "" << path + " is in use by the program with PID 4242";
+    QTest::newRow("held by a program unseen") << EBUSY << "dialout" << QStringList {} << ""
+                                              << ""
+                                              << "" << path + " is in use by another program";
+    QTest::newRow("no such path") << ENOENT << "" << QStringList {} << ""
+                                  << ""
+                                  << "No such file or directory" << path + " is not present";
+    QTest::newRow("no such device") << ENODEV << "dialout" << QStringList {} << ""
+                                    << ""
+                                    << "" << path + " is not present";
+    QTest::newRow("no device behind the node") << ENXIO << "dialout" << QStringList {} << ""
+                                               << ""
+                                               << "" << path + " is not present";
+    QTest::newRow("setting refused")
+        << 0 << "dialout" << QStringList { "dialout" } << ""
+        << "baud rate 12345"
+        << "Invalid argument"
+        << "The driver of " + path + " refused the baud rate 12345 (Invalid argument)";
+    QTest::newRow("setting refused wins over the error")
+        << EIO << "" << QStringList {} << ""
+        << "data bits 5"
+        << ""
+        << "The driver of " + path + " refused the data bits 5";
+    QTest::newRow("any other error")
+        << EIO << "dialout" << QStringList {} << ""
+        << ""
+        << "Input/output error" << path + " could not be opened (Input/output error)";
+}
+
+void ConversionsTest::explainsOpenFailures()
+{
+    QFETCH(int, errorNumber);
+    QFETCH(QString, group);
+    QFETCH(QStringList, userGroups);
+    QFETCH(QString, holder);
+    QFETCH(QString, refusedSetting);
+    QFETCH(QString, systemText);
+    QFETCH(QString, explanation);
+    OpenFailureFacts facts;
+    facts.path = "/dev/ttyUSB0";
+    facts.errorNumber = errorNumber;
+    facts.systemText = systemText.toStdString();
+    facts.ownerName = "root";
+    facts.groupName = group.toStdString();
+    facts.userName = "ana";
+    for (const QString& name : userGroups)
+        facts.userGroups.push_back(name.toStdString());
+    if (!holder.isEmpty())
+        facts.holder = OpenFailureFacts::Holder { holder == "-" ? "" : holder.toStdString(), 4242 };
+    facts.refusedSetting = refusedSetting.toStdString();
+    QCOMPARE(QString::fromStdString(ExplainOpenFailure(facts)), explanation);
 }
 
 QTEST_APPLESS_MAIN(ConversionsTest)

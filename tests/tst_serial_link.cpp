@@ -3,6 +3,7 @@
 #include "support/TerminalSpeed.h"
 #include "support/WindowDriver.h"
 
+#include "links/OpenFailureProbe.h"
 #include "links/SerialPortComponent.h"
 
 #include <QCheckBox>
@@ -13,7 +14,59 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A second process that opens the line and claims it with TIOCEXCL, as a program using the port
+// would, until it is stopped.
+class ExclusiveHolder
+{
+public:
+    explicit ExclusiveHolder(const QString& path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const QByteArray name = path.toLocal8Bit();
+        processId = ::fork();
+        if (processId == 0) {
+            // Only calls that are safe after a fork of a threaded process.
+            const int line = ::open(name.constData(), O_RDWR | O_NOCTTY);
+            const char held = line >= 0 && ::ioctl(line, TIOCEXCL) == 0 ? 'y' : 'n';
+            (void)::write(ready[1], &held, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char held = 'n';
+        if (processId > 0 && ::read(ready[0], &held, 1) == 1)
+            holding = held == 'y';
+        ::close(ready[0]);
+    }
+    ~ExclusiveHolder()
+    {
+        if (processId <= 0)
+            return;
+        ::kill(processId, SIGKILL);
+        ::waitpid(processId, nullptr, 0);
+    }
+    bool Holding() const { return holding; }
+    pid_t ProcessId() const { return processId; }
+
+private:
+    pid_t processId = -1;
+    bool holding = false;
+};
+
+} // namespace
 
 class SerialLinkTest : public QObject
 {
@@ -40,6 +93,10 @@ private slots:
     void greenLampAndPageSwitchCloseThePort();
     void openTimerFiringOnOtherPageEndsClosed();
     void unknownPortStaysClosed();
+    void explainsMissingPortUntilAnOpenSucceeds_data();
+    void explainsMissingPortUntilAnOpenSucceeds();
+    void namesTheProgramHoldingThePort();
+    void explainsPermissionDenied();
     void writesBytesAndRaisesWriteErrorWhenClosed();
 
 private:
@@ -422,6 +479,79 @@ void SerialLinkTest::unknownPortStaysClosed()
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SerialLinkTest::explainsMissingPortUntilAnOpenSucceeds_data()
+{
+    QTest::addColumn<bool>("danglingLink");
+    QTest::newRow("no such path") << false;
+    QTest::newRow("link to a device gone") << true;
+}
+
+// Without a box: the open panel and the red lamp's tooltip say why, until an open succeeds.
+void SerialLinkTest::explainsMissingPortUntilAnOpenSucceeds()
+{
+    QFETCH(bool, danglingLink);
+    QTemporaryDir devices;
+    const QString path = devices.filePath("ttyUSB7");
+    if (danglingLink)
+        QVERIFY(QFile::link(devices.filePath("gone"), path));
+    auto* box = Find<QComboBox>(*window, "edtComPort");
+    box->setEditText(path);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    const QString explanation = path + " is not present";
+    auto* panel = Find<QLabel>(*window, "sbOpenPanel");
+    QVERIFY(panel->isVisibleTo(window.get()));
+    QCOMPARE(panel->text(), explanation);
+    QCOMPARE(Find<QToolButton>(*window, "btnSerialNotConnected")->toolTip(), explanation);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(boxes->boxes.isEmpty());
+
+    box->setEditText(line->SlavePath());
+    OpenFromRedLamp();
+    QVERIFY(!panel->isVisibleTo(window.get()));
+    QVERIFY(Find<QToolButton>(*window, "btnSerialNotConnected")->toolTip().isEmpty());
+}
+
+void SerialLinkTest::namesTheProgramHoldingThePort()
+{
+    ExclusiveHolder holder(line->SlavePath());
+    QVERIFY(holder.Holding());
+    const std::optional<OpenFailureFacts::Holder> found = FindPortHolder(line->SlavePath());
+    QVERIFY(found);
+    QCOMPARE(found->processId, long(holder.ProcessId()));
+    QCOMPARE(QString::fromStdString(found->name), QCoreApplication::applicationName().left(15));
+
+    if (::geteuid() == 0)
+        QSKIP("running as root, which TIOCEXCL does not keep out: the port opens");
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(Find<QLabel>(*window, "sbOpenPanel")->text(),
+        QString("%1 is in use by %2 (PID %3)")
+            .arg(line->SlavePath(), QString::fromStdString(found->name))
+            .arg(holder.ProcessId()));
+}
+
+void SerialLinkTest::explainsPermissionDenied()
+{
+    if (::geteuid() == 0)
+        QSKIP("running as root, whom file permissions do not stop");
+    QTemporaryDir devices;
+    const QString path = devices.filePath("ttyLocked");
+    QFile node(path);
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QVERIFY(::chmod(path.toLocal8Bit().constData(), 0) == 0);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(path);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    // The file is the user's own, in the user's own group: the group is not what is missing.
+    QVERIFY2(Find<QLabel>(*window, "sbOpenPanel")
+                 ->text()
+                 .endsWith("is in the group but may not read and write it"),
+        qPrintable(Find<QLabel>(*window, "sbOpenPanel")->text()));
 }
 
 void SerialLinkTest::writesBytesAndRaisesWriteErrorWhenClosed()
