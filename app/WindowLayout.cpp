@@ -1,8 +1,8 @@
 #include "app/LampGlyphs.h"
 #include "app/PlimtorTesterForm.h"
+#include "app/PortListBox.h"
 #include "app/ShortTextDelegate.h"
 #include "app/TrafficView.h"
-#include "links/SerialPortComponent.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +37,10 @@ template <typename Button> Button* CaptionLeft(Button* button)
     return button;
 }
 
-QComboBox* EditableList(const char* name, const QStringList& items, const QString& text)
+template <typename Box = QComboBox>
+Box* EditableList(const char* name, const QStringList& items, const QString& text)
 {
-    auto* list = Named(new QComboBox, name);
+    auto* list = Named(new Box, name);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     // The settings column is narrow: the boxes may be narrower than their longest item.
@@ -180,8 +181,7 @@ void TfrmRS232Tester::BuildLayout()
     tabSerial = Named(new QWidget, "tabSerial");
     gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "gbComSettings");
     lblComPort = Named(new QLabel(QStringLiteral("COM")), "lblComPort");
-    edtComPort =
-        EditableList("edtComPort", SerialPortComponent::PortList(), QStringLiteral("COM1"));
+    edtComPort = EditableList<PortListBox>("edtComPort", {}, QStringLiteral("COM1"));
     lblBaud = Named(new QLabel(QStringLiteral("Baud")), "lblBaud");
     edtBaud = EditableList("edtBaud",
         { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",

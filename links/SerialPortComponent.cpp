@@ -8,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSerialPortInfo>
 #include <QThread>
 #include <cerrno>
 #include <termios.h>
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int PortNumberLimit = 10;
 // What one notification hands over at most: a flood is taken in steps that leave the window free
 // to answer in between, and the driver holds back the rest.
 constexpr qint64 ReadBufferLimit = 32 * 1024;
@@ -55,16 +53,6 @@ QString SerialPortComponent::DevicePath(const QString& portName)
     if (match.hasMatch())
         return QStringLiteral("/dev/ttyS%1").arg(match.captured(1).toInt() - 1);
     return portName;
-}
-
-QStringList SerialPortComponent::PortList()
-{
-    QStringList names;
-    for (int number = 1; number <= PortNumberLimit; ++number)
-        names << QStringLiteral("COM%1").arg(number);
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names << info.systemLocation();
-    return names;
 }
 
 void SerialPortComponent::Open()

@@ -39,8 +39,6 @@ public:
     // "COM1".."COM10" name /dev/ttyS0../dev/ttyS9; a path is used as it is; other names go to
     // QSerialPort unchanged.
     static QString DevicePath(const QString& port);
-    // "COM1".."COM10", then the path of every serial port found on the machine.
-    static QStringList PortList();
 
     // Opens the port with every setting applied; on failure it stays closed and raises an error
     // whose message explains why, in the user's terms.

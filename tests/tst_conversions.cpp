@@ -1,6 +1,7 @@
 #include "conversions/HistoryText.h"
 #include "conversions/IntegerText.h"
 #include "conversions/OpenFailure.h"
+#include "conversions/PortDescription.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
 #include "conversions/SerialTiming.h"
@@ -65,6 +66,8 @@ private slots:
     void convertsIntegerText();
     void explainsOpenFailures_data();
     void explainsOpenFailures();
+    void describesPorts_data();
+    void describesPorts();
     void timesOneCharacterOnTheLine_data();
     void timesOneCharacterOnTheLine();
 
@@ -644,6 +647,48 @@ void ConversionsTest::explainsOpenFailures()
         facts.holder = OpenFailureFacts::Holder { holder == "-" ? "" : holder.toStdString(), 4242 };
     facts.refusedSetting = refusedSetting.toStdString();
     QCOMPARE(QString::fromStdString(ExplainOpenFailure(facts)), explanation);
+}
+
+void ConversionsTest::describesPorts_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<int>("vendorId");
+    QTest::addColumn<int>("productId");
+    QTest::addColumn<QString>("serialNumber");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("everything known") << "FT232R USB UART"
+                                      << "FTDI" << 0x0403 << 0x6001 << "A50285BI"
+                                      << "FT232R USB UART · FTDI · 0403:6001 · serial A50285BI";
+    QTest::newRow("manufacturer in the product name") << "Silicon Labs CP2102"
+                                                      << "Silicon Labs" << 0x10c4 << 0xea60 << ""
+                                                      << "Silicon Labs CP2102 · 10c4:ea60";
+    QTest::newRow("ids with leading zeros") << ""
+                                            << "" << 0x0001 << 0x000a << ""
+                                            << "0001:000a";
+    QTest::newRow("only the vendor") << ""
+                                     << "Acme" << 0x1234 << -1 << ""
+                                     << "Acme · 1234:????";
+    QTest::newRow("nothing known") << ""
+                                   << "" << -1 << -1 << ""
+                                   << "";
+}
+
+void ConversionsTest::describesPorts()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, manufacturer);
+    QFETCH(int, vendorId);
+    QFETCH(int, productId);
+    QFETCH(QString, serialNumber);
+    QFETCH(QString, description);
+    PortIdentity identity { product.toStdString(), manufacturer.toStdString(), std::nullopt,
+        std::nullopt, serialNumber.toStdString() };
+    if (vendorId >= 0)
+        identity.vendorId = std::uint16_t(vendorId);
+    if (productId >= 0)
+        identity.productId = std::uint16_t(productId);
+    QCOMPARE(QString::fromStdString(DescribePort(identity)), description);
 }
 
 QTEST_APPLESS_MAIN(ConversionsTest)

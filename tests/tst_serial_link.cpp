@@ -3,6 +3,7 @@
 #include "support/TerminalSpeed.h"
 #include "support/WindowDriver.h"
 
+#include "app/PortListBox.h"
 #include "links/OpenFailureProbe.h"
 #include "links/SerialPortComponent.h"
 
@@ -98,6 +99,7 @@ private slots:
     void namesTheProgramHoldingThePort();
     void explainsPermissionDenied();
     void writesBytesAndRaisesWriteErrorWhenClosed();
+    void portListIsReadAgainWhenItDropsDown();
 
 private:
     void OpenFromRedLamp();
@@ -568,6 +570,46 @@ void SerialLinkTest::writesBytesAndRaisesWriteErrorWhenClosed()
     port.Open();
     port.Write(bytes);
     QCOMPARE(line->ReadAtLeast(3, 2000), QByteArray("hi\r"));
+}
+
+// A port that appears after start-up is offered the next time the list drops down, with its
+// stable name; looking at the list leaves the open port alone.
+void SerialLinkTest::portListIsReadAgainWhenItDropsDown()
+{
+    QTemporaryDir byId;
+    auto* box = qobject_cast<PortListBox*>(Find<QComboBox>(*window, "edtComPort"));
+    QVERIFY(box);
+    box->sources.byIdDirectory = byId.path();
+    OpenFromRedLamp();
+    PseudoTerminal later;
+    QVERIFY(later.IsValid());
+    const QString stableName = byId.filePath("usb-Test_Board_0042-if00-port0");
+    QVERIFY(QFile::link(later.SlavePath(), stableName));
+    QVERIFY(QFile::link(byId.filePath("gone"), byId.filePath("usb-Unplugged-if00-port0")));
+    QCOMPARE(box->findText(stableName), -1);
+
+    box->showPopup();
+    box->hidePopup();
+    QCOMPARE(box->itemText(0), QString("COM1"));
+    QCOMPARE(box->itemText(9), QString("COM10"));
+    const int path = box->findText(later.SlavePath());
+    const int name = box->findText(stableName);
+    QVERIFY(path >= 10);
+    QCOMPARE(name, path + 1);
+    QCOMPARE(
+        box->itemData(path, PortListBox::DescriptionRole).toString(), QString("pseudo-terminal"));
+    QCOMPARE(box->itemData(name, PortListBox::DescriptionRole).toString(),
+        "pseudo-terminal · " + later.SlavePath());
+    QVERIFY(box->findText(byId.filePath("usb-Unplugged-if00-port0")) < 0);
+    QCOMPARE(box->currentText(), line->SlavePath());
+    QVERIFY(window->ComPort1->Connected());
+    QVERIFY(!window->tmrPortOpen->isActive());
+
+    // Choosing an entry puts its path alone into the box, and the port moves to it.
+    box->setCurrentIndex(name);
+    QCOMPARE(box->currentText(), stableName);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QCOMPARE(window->ComPort1->Line().portName(), stableName);
 }
 
 QTEST_MAIN(SerialLinkTest)

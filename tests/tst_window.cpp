@@ -117,7 +117,7 @@ void WindowTest::showsEveryControlWithItsCaption_data()
     row("edtMaxLength", "QLineEdit", "255");
     row("gbComSettings", "QGroupBox", "Comm Settings");
     row("lblComPort", "QLabel", "COM");
-    row("edtComPort", "QComboBox", "COM1");
+    row("edtComPort", "PortListBox", "COM1");
     row("lblBaud", "QLabel", "Baud");
     row("edtBaud", "QComboBox", "19200");
     row("Label3", "QLabel", "Data Bits");
