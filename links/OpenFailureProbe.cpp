@@ -77,10 +77,14 @@ OpenFailureFacts ProbeOpenFailure(
         facts.errorNumber = ENODEV;
         return facts;
     }
-    // The user may use the device, so a refusal is a program that holds it: one that has it open
-    // exclusively, or one that holds its lock.
-    facts.holder = FindPortHolder(location);
-    facts.errorNumber = facts.holder || error == QSerialPort::PermissionError ? EBUSY : EIO;
+    // QSerialPort reports EBUSY as a permission error. The user may use the device, so the refusal
+    // is a program that holds it: one that has it open exclusively, or one that holds its lock.
+    if (error == QSerialPort::PermissionError) {
+        facts.errorNumber = EBUSY;
+        facts.holder = FindPortHolder(location);
+        return facts;
+    }
+    facts.errorNumber = EIO;
     return facts;
 }
 
