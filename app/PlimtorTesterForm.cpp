@@ -27,6 +27,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     BindSerialHandlers();
     BindTcpipHandlers();
     BindStatusHandlers();
+    BindReconnectHandlers();
     BindSendingHandlers();
     Bind(btnResetAll, &QPushButton::clicked, &TfrmRS232Tester::btnResetAllClick);
     FormCreate();
@@ -78,6 +79,10 @@ void TfrmRS232Tester::CreateComponents()
     tmrLinkStatus = new QTimer(this);
     tmrLinkStatus->setObjectName(QStringLiteral("tmrLinkStatus"));
     tmrLinkStatus->setInterval(250);
+
+    tmrReconnect = new QTimer(this);
+    tmrReconnect->setObjectName(QStringLiteral("tmrReconnect"));
+    tmrReconnect->setInterval(250);
 }
 
 void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())

@@ -109,6 +109,8 @@ public:
     QComboBox* edtRTS = nullptr;
     QCheckBox* cbCTSFlow = nullptr;
     QCheckBox* cbDSRFlow = nullptr;
+    // Whether a port lost while open is reopened once the same device is back; off at start.
+    QCheckBox* chkReconnect = nullptr;
     QCheckBox* cbByteDelayed = nullptr;
     QLineEdit* edtByteDelayMs = nullptr;
     QLabel* Label6 = nullptr;
@@ -148,6 +150,8 @@ public:
     QTimer* tmrByteDelay = nullptr;
     // Refreshes the link panel's byte counts while a link is live.
     QTimer* tmrLinkStatus = nullptr;
+    // Looks for a lost serial device to come back, while Reconnect waits for it.
+    QTimer* tmrReconnect = nullptr;
 
     // State. The message buffers grow to fit; the received line being collected lives in Receiver.
     ByteBuffer HexBuf;
@@ -225,6 +229,11 @@ public:
     SendOutcome SendSerialByteDelayed(std::span<const std::uint8_t> data, const QString& text);
     void tmrByteDelayTimer();
     bool ByteDelayedSendUnderWay() const { return byteDelayedSend.has_value(); }
+    // Reconnect: wait for the device of the port just lost, and reopen it when it is back.
+    void WaitForPortToReturn(const QString& reason);
+    void tmrReconnectTimer();
+    void StopWaitingForPort();
+    bool WaitingForPort() const { return !returningPort.isEmpty(); }
 
     // TCP/IP client link.
     void edtIPAddressExit();
@@ -289,6 +298,7 @@ private:
     void BindSerialHandlers();
     void BindTcpipHandlers();
     void BindStatusHandlers();
+    void BindReconnectHandlers();
     void BindSendingHandlers();
 
     // Connects a signal to a handler through the error guard.
@@ -348,6 +358,10 @@ private:
     // A tick of the run came while another byte-delayed send went out: the run's send follows it.
     bool repeatTickWaiting = false;
     bool linkWasLive = false;
+    // The device the open port came from: its /dev/serial/by-id name where it has one, else its
+    // path; and the one Reconnect waits for, empty when it waits for none.
+    QString openPortIdentity;
+    QString returningPort;
     // Whether the history file may be written at shut-down: it was missing, or read whole.
     bool historyMayBeSaved = true;
     // Whether the history was saved as the window closed, with nothing added since.

@@ -201,6 +201,9 @@ void TfrmRS232Tester::BuildLayout()
         "edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
     cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "cbCTSFlow"));
     cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "cbDSRFlow"));
+    chkReconnect = CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
+    chkReconnect->setToolTip(
+        QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
     cbByteDelayed =
         CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "cbByteDelayed"));
     edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "edtByteDelayMs");
@@ -232,6 +235,7 @@ void TfrmRS232Tester::BuildLayout()
     byteDelayRow->addWidget(edtByteDelayMs);
     byteDelayRow->addWidget(Label6);
     settingsLayout->addRow(byteDelayRow);
+    settingsLayout->addRow(chkReconnect);
     auto* serialLampRow = new QHBoxLayout;
     serialLampRow->addWidget(btnSerialNotConnected);
     serialLampRow->addWidget(btnSerialConnected);

@@ -80,4 +80,8 @@ void TfrmRS232Tester::UpdateLinkPanel()
                                               .arg(LinkBytesReceived));
 }
 
-void TfrmRS232Tester::pgcConnectionChange() { UpdateConnectionStatus(); }
+void TfrmRS232Tester::pgcConnectionChange()
+{
+    StopWaitingForPort();
+    UpdateConnectionStatus();
+}

@@ -105,3 +105,13 @@ QList<DiscoveredPort> DiscoverPorts(const PortSources& sources)
         ports.append({ name, device });
     return ports;
 }
+
+QString StableIdentity(const QString& path, const QString& byIdDirectory)
+{
+    const QString device = QFileInfo(path).canonicalFilePath();
+    for (const auto& [name, target] : StableNames(byIdDirectory)) {
+        if (target == device)
+            return name;
+    }
+    return path;
+}

@@ -20,3 +20,7 @@ struct PortSources
 // "COM1".."COM10", then every serial port on the machine with its stable /dev/serial/by-id names
 // after it, then the pseudo-terminals this user may open. Read afresh at every call.
 QList<DiscoveredPort> DiscoverPorts(const PortSources& sources = {});
+
+// The name in byIdDirectory that leads to the device at path now, or path itself when none does:
+// what stays the same when the device goes away and comes back.
+QString StableIdentity(const QString& path, const QString& byIdDirectory);

@@ -2,7 +2,9 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TesterError.h"
+#include "app/PortListBox.h"
 #include "conversions/IntegerText.h"
+#include "links/PortDiscovery.h"
 #include "links/SerialPortComponent.h"
 
 #include <QComboBox>
@@ -58,12 +60,14 @@ void TfrmRS232Tester::BindSerialHandlers()
 
 void TfrmRS232Tester::btnSerialNotConnectedClick()
 {
+    StopWaitingForPort();
     edtByteDelayMsExit();
     RestartSerialPort();
 }
 
 void TfrmRS232Tester::btnSerialConnectedClick()
 {
+    StopWaitingForPort();
     ComPort1->Close();
     UpdateConnectionStatus();
 }
@@ -130,6 +134,9 @@ void TfrmRS232Tester::OpenSerialPort()
     } catch (const TesterError& error) {
         failure = QString::fromStdString(error.what());
     }
+    if (ComPort1->Connected())
+        openPortIdentity = StableIdentity(SerialPortComponent::DevicePath(settings.Port),
+            static_cast<PortListBox*>(edtComPort)->sources.byIdDirectory);
     btnSerialNotConnected->setToolTip(failure);
     if (!failure.isEmpty())
         openNotes << failure;
@@ -176,6 +183,15 @@ void TfrmRS232Tester::ComPort1RxChar()
 
 void TfrmRS232Tester::ComPort1Lost(const QString& message)
 {
+    if (chkReconnect->isChecked()) {
+        // What was under way ends with the line; waiting for it to return asks for no box.
+        if (byteDelayedSend)
+            AbandonByteDelayedSend();
+        EndRepeatRun();
+        UpdateConnectionStatus();
+        WaitForPortToReturn(message);
+        return;
+    }
     UpdateConnectionStatus();
     // A byte-delayed send under way ends with its write error, said once for both; a repeat run
     // ends with this box.
@@ -202,9 +218,12 @@ void TfrmRS232Tester::WriteSerial(std::span<const std::uint8_t> data)
     try {
         ComPort1->Write(data);
         LinkBytesSent += data.size();
-    } catch (const TesterError&) {
-        if (!ComPort1->Connected())
+    } catch (const TesterError& error) {
+        if (!ComPort1->Connected()) {
             UpdateConnectionStatus();
+            if (chkReconnect->isChecked())
+                WaitForPortToReturn(QString::fromStdString(error.what()));
+        }
         throw;
     }
 }

@@ -67,6 +67,12 @@ private:
     bool holding = false;
 };
 
+long CpuMs(const rusage& usage)
+{
+    return usage.ru_utime.tv_sec * 1000 + usage.ru_utime.tv_usec / 1000
+        + usage.ru_stime.tv_sec * 1000 + usage.ru_stime.tv_usec / 1000;
+}
+
 } // namespace
 
 class SerialLinkTest : public QObject
@@ -100,9 +106,14 @@ private slots:
     void explainsPermissionDenied();
     void writesBytesAndRaisesWriteErrorWhenClosed();
     void portListIsReadAgainWhenItDropsDown();
+    void reconnectReopensWhenTheSameDeviceReturns();
+    void reconnectStopsOnLampOrPage_data();
+    void reconnectStopsOnLampOrPage();
 
 private:
     void OpenFromRedLamp();
+    // Opens the line through a link in devices with Reconnect on, then loses it; returns the link.
+    QString OpenThenLoseWithReconnect(const QTemporaryDir& devices);
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -610,6 +621,97 @@ void SerialLinkTest::portListIsReadAgainWhenItDropsDown()
     QCOMPARE(box->currentText(), stableName);
     QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
     QCOMPARE(window->ComPort1->Line().portName(), stableName);
+}
+
+QString SerialLinkTest::OpenThenLoseWithReconnect(const QTemporaryDir& devices)
+{
+    const QString path = devices.filePath("ttyBoard");
+    if (!QFile::link(line->SlavePath(), path))
+        return {};
+    auto* reconnect = Find<QCheckBox>(*window, "chkReconnect");
+    if (reconnect->isChecked())
+        return {};
+    reconnect->setChecked(true);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(path);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return window->ComPort1->Connected(); }, 2000))
+        return {};
+    line->CloseMaster();
+    if (!QTest::qWaitFor([&] { return window->tmrReconnect->isActive(); }, 3000))
+        return {};
+    return path;
+}
+
+// The device comes back as a new pseudo-terminal behind the same path: the port reopens by
+// itself, with a line in the traffic view each way and no box.
+void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns()
+{
+    QTemporaryDir devices;
+    const QString path = OpenThenLoseWithReconnect(devices);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QCOMPARE(TrafficLines(*window).size(), 1);
+    QVERIFY2(TrafficLines(*window).first().endsWith("waiting for " + path + " to return"),
+        qPrintable(TrafficLines(*window).first()));
+    auto* panel = Find<QLabel>(*window, "sbOpenPanel");
+    QVERIFY(panel->isVisibleTo(window.get()));
+    QVERIFY(panel->text().startsWith("Waiting for " + path + " to return"));
+    // The old line is still there but dead: no reopening it, and no busy loop trying.
+    rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(600);
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY(!window->ComPort1->Connected());
+    QVERIFY2(CpuMs(after) - CpuMs(before) < 300,
+        qPrintable(QString::number(CpuMs(after) - CpuMs(before))));
+
+    PseudoTerminal returned;
+    QVERIFY(returned.IsValid());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(returned.SlavePath(), path));
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
+    QVERIFY(!window->tmrReconnect->isActive());
+    QVERIFY(!panel->isVisibleTo(window.get()));
+    QCOMPARE(TrafficLines(*window).size(), 2);
+    QVERIFY2(TrafficLines(*window).last().endsWith(path + " is back"),
+        qPrintable(TrafficLines(*window).last()));
+    QCOMPARE(window->ComPort1->Line().baudRate(), 19200);
+    QVERIFY(returned.Write("hi\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
+    QCOMPARE(TrafficLines(*window).last(), QString("hi[cr]"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SerialLinkTest::reconnectStopsOnLampOrPage_data()
+{
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("red lamp") << false;
+    QTest::newRow("page") << true;
+}
+
+void SerialLinkTest::reconnectStopsOnLampOrPage()
+{
+    QFETCH(bool, byPage);
+    QTemporaryDir devices;
+    const QString path = OpenThenLoseWithReconnect(devices);
+    QVERIFY(!path.isEmpty());
+    if (byPage)
+        Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
+    else
+        QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QVERIFY(!window->tmrReconnect->isActive());
+
+    // The device returning now is left alone; only the lamp's own open runs.
+    PseudoTerminal returned;
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(returned.SlavePath(), path));
+    QTest::qWait(600);
+    if (byPage)
+        QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(TrafficLines(*window).size(), 1);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(SerialLinkTest)
