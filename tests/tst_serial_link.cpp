@@ -106,6 +106,7 @@ private slots:
     void explainsPermissionDenied();
     void writesBytesAndRaisesWriteErrorWhenClosed();
     void portListIsReadAgainWhenItDropsDown();
+    void reconnectReopensWhenTheSameDeviceReturns_data();
     void reconnectReopensWhenTheSameDeviceReturns();
     void reconnectStopsOnLampOrPage_data();
     void reconnectStopsOnLampOrPage();
@@ -113,7 +114,7 @@ private slots:
 private:
     void OpenFromRedLamp();
     // Opens the line through a link in devices with Reconnect on, then loses it; returns the link.
-    QString OpenThenLoseWithReconnect(const QTemporaryDir& devices);
+    QString OpenThenLoseWithReconnect(const QTemporaryDir& devices, bool byId = false);
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -623,16 +624,20 @@ void SerialLinkTest::portListIsReadAgainWhenItDropsDown()
     QCOMPARE(window->ComPort1->Line().portName(), stableName);
 }
 
-QString SerialLinkTest::OpenThenLoseWithReconnect(const QTemporaryDir& devices)
+QString SerialLinkTest::OpenThenLoseWithReconnect(const QTemporaryDir& devices, bool byId)
 {
-    const QString path = devices.filePath("ttyBoard");
+    // Opened by its stable name's target, the port is still known by the stable name.
+    const QString path = devices.filePath(byId ? "usb-Board_0042-if00-port0" : "ttyBoard");
     if (!QFile::link(line->SlavePath(), path))
         return {};
     auto* reconnect = Find<QCheckBox>(*window, "chkReconnect");
     if (reconnect->isChecked())
         return {};
     reconnect->setChecked(true);
-    Find<QComboBox>(*window, "edtComPort")->setEditText(path);
+    auto* box = qobject_cast<PortListBox*>(Find<QComboBox>(*window, "edtComPort"));
+    if (byId)
+        box->sources.byIdDirectory = devices.path();
+    box->setEditText(byId ? line->SlavePath() : path);
     QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
     if (!QTest::qWaitFor([&] { return window->ComPort1->Connected(); }, 2000))
         return {};
@@ -644,10 +649,18 @@ QString SerialLinkTest::OpenThenLoseWithReconnect(const QTemporaryDir& devices)
 
 // The device comes back as a new pseudo-terminal behind the same path: the port reopens by
 // itself, with a line in the traffic view each way and no box.
+void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns_data()
+{
+    QTest::addColumn<bool>("byId");
+    QTest::newRow("same path") << false;
+    QTest::newRow("same stable name") << true;
+}
+
 void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns()
 {
+    QFETCH(bool, byId);
     QTemporaryDir devices;
-    const QString path = OpenThenLoseWithReconnect(devices);
+    const QString path = OpenThenLoseWithReconnect(devices, byId);
     QVERIFY(!path.isEmpty());
     QVERIFY(!window->ComPort1->Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
