@@ -28,6 +28,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     BindTcpipHandlers();
     BindStatusHandlers();
     BindReconnectHandlers();
+    BindModemLineHandlers();
     BindSendingHandlers();
     Bind(btnResetAll, &QPushButton::clicked, &TfrmRS232Tester::btnResetAllClick);
     FormCreate();
@@ -83,6 +84,12 @@ void TfrmRS232Tester::CreateComponents()
     tmrReconnect = new QTimer(this);
     tmrReconnect->setObjectName(QStringLiteral("tmrReconnect"));
     tmrReconnect->setInterval(250);
+
+    tmrModemLines = new QTimer(this);
+    tmrModemLines->setObjectName(QStringLiteral("tmrModemLines"));
+    // A change shows within 50 ms; the timer is no faster than that promise needs.
+    tmrModemLines->setInterval(50);
+    tmrModemLines->setTimerType(Qt::PreciseTimer);
 }
 
 void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())

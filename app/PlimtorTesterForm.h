@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversions/ByteBuffer.h"
+#include "conversions/LineErrors.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/TrafficLineRing.h"
 #include "conversions/TrafficLogEntry.h"
@@ -111,6 +112,12 @@ public:
     QCheckBox* cbDSRFlow = nullptr;
     // Whether a port lost while open is reopened once the same device is back; off at start.
     QCheckBox* chkReconnect = nullptr;
+    // The modem status lines of the open port, shown while it is open.
+    QWidget* modemLinesRow = nullptr;
+    QLabel* lblCTS = nullptr;
+    QLabel* lblDSR = nullptr;
+    QLabel* lblDCD = nullptr;
+    QLabel* lblRI = nullptr;
     QCheckBox* cbByteDelayed = nullptr;
     QLineEdit* edtByteDelayMs = nullptr;
     QLabel* Label6 = nullptr;
@@ -139,6 +146,8 @@ public:
     QLabel* sbLinkPanel = nullptr;
     // Why the last serial open failed, or that a baud rate typed was not used; hidden when empty.
     QLabel* sbOpenPanel = nullptr;
+    // The line errors the driver counted since the port opened, where it counts them.
+    QLabel* sbLineErrorPanel = nullptr;
 
     // Components and timers.
     SerialPortComponent* ComPort1 = nullptr;
@@ -152,6 +161,8 @@ public:
     QTimer* tmrLinkStatus = nullptr;
     // Looks for a lost serial device to come back, while Reconnect waits for it.
     QTimer* tmrReconnect = nullptr;
+    // Reads the modem lines and line error counts of the open port, 20 times a second.
+    QTimer* tmrModemLines = nullptr;
 
     // State. The message buffers grow to fit; the received line being collected lives in Receiver.
     ByteBuffer HexBuf;
@@ -234,6 +245,9 @@ public:
     void tmrReconnectTimer();
     void StopWaitingForPort();
     bool WaitingForPort() const { return !returningPort.isEmpty(); }
+    // Modem lines and line errors: watched while the serial port is open.
+    void UpdateModemWatch();
+    void tmrModemLinesTimer();
 
     // TCP/IP client link.
     void edtIPAddressExit();
@@ -299,6 +313,7 @@ private:
     void BindTcpipHandlers();
     void BindStatusHandlers();
     void BindReconnectHandlers();
+    void BindModemLineHandlers();
     void BindSendingHandlers();
 
     // Connects a signal to a handler through the error guard.
@@ -362,6 +377,10 @@ private:
     // path; and the one Reconnect waits for, empty when it waits for none.
     QString openPortIdentity;
     QString returningPort;
+    // The descriptor of the port the modem lines are watched on (-1 for none), and the driver's
+    // error counts when watching began.
+    qintptr modemWatchHandle = -1;
+    std::optional<LineErrorCounts> lineErrorsAtOpen;
     // Whether the history file may be written at shut-down: it was missing, or read whole.
     bool historyMayBeSaved = true;
     // Whether the history was saved as the window closed, with nothing added since.

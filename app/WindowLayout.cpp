@@ -236,6 +236,20 @@ void TfrmRS232Tester::BuildLayout()
     byteDelayRow->addWidget(Label6);
     settingsLayout->addRow(byteDelayRow);
     settingsLayout->addRow(chkReconnect);
+    modemLinesRow = new QWidget;
+    auto* modemLinesLayout = new QHBoxLayout(modemLinesRow);
+    modemLinesLayout->setContentsMargins(0, 0, 0, 0);
+    modemLinesLayout->setSpacing(2);
+    for (auto [indicator, name] : { std::pair { &lblCTS, "CTS" }, std::pair { &lblDSR, "DSR" },
+             std::pair { &lblDCD, "DCD" }, std::pair { &lblRI, "RI" } }) {
+        *indicator = new QLabel(QLatin1String(name));
+        (*indicator)->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
+        (*indicator)->setAlignment(Qt::AlignCenter);
+        (*indicator)->setFrameShape(QFrame::StyledPanel);
+        modemLinesLayout->addWidget(*indicator);
+    }
+    modemLinesRow->hide();
+    settingsLayout->addRow(modemLinesRow);
     auto* serialLampRow = new QHBoxLayout;
     serialLampRow->addWidget(btnSerialNotConnected);
     serialLampRow->addWidget(btnSerialConnected);
@@ -323,6 +337,9 @@ void TfrmRS232Tester::BuildLayout()
     sbOpenPanel->hide();
     // The reason may be long: it takes the room it can get, and its tooltip holds it whole.
     sbMain->addWidget(sbOpenPanel, 2);
+    sbLineErrorPanel = Named(new QLabel, "sbLineErrorPanel");
+    sbLineErrorPanel->hide();
+    sbMain->addWidget(sbLineErrorPanel);
     sbLinkPanel = Named(new QLabel, "sbLinkPanel");
     // Long panel texts are cut rather than widening the window.
     for (QLabel* panel : { sbActivityPanel, sbOpenPanel, sbLinkPanel })

@@ -49,6 +49,7 @@ void TfrmRS232Tester::UpdateConnectionStatus()
     }
     linkWasLive = live;
     UpdateLinkPanel();
+    UpdateModemWatch();
 }
 
 void TfrmRS232Tester::UpdateLinkPanel()

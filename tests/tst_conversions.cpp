@@ -1,5 +1,6 @@
 #include "conversions/HistoryText.h"
 #include "conversions/IntegerText.h"
+#include "conversions/LineErrors.h"
 #include "conversions/OpenFailure.h"
 #include "conversions/PortDescription.h"
 #include "conversions/ReceiveFramer.h"
@@ -68,6 +69,8 @@ private slots:
     void explainsOpenFailures();
     void describesPorts_data();
     void describesPorts();
+    void countsLineErrorsSinceOpen_data();
+    void countsLineErrorsSinceOpen();
     void timesOneCharacterOnTheLine_data();
     void timesOneCharacterOnTheLine();
 
@@ -689,6 +692,32 @@ void ConversionsTest::describesPorts()
     if (productId >= 0)
         identity.productId = std::uint16_t(productId);
     QCOMPARE(QString::fromStdString(DescribePort(identity)), description);
+}
+
+void ConversionsTest::countsLineErrorsSinceOpen_data()
+{
+    QTest::addColumn<quint32>("atOpen");
+    QTest::addColumn<quint32>("now");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none since open")
+        << 7u << 7u << "overrun 0 · framing 0 · parity 0 · buffer overrun 0";
+    QTest::newRow("some since open")
+        << 7u << 10u << "overrun 3 · framing 3 · parity 3 · buffer overrun 3";
+    QTest::newRow("counter wrapped")
+        << 0xFFFFFFFEu << 1u << "overrun 3 · framing 3 · parity 3 · buffer overrun 3";
+}
+
+void ConversionsTest::countsLineErrorsSinceOpen()
+{
+    QFETCH(quint32, atOpen);
+    QFETCH(quint32, now);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(
+                 DescribeLineErrors({ now, now, now, now }, { atOpen, atOpen, atOpen, atOpen })),
+        shown);
+    // Each counter is counted on its own.
+    QCOMPARE(QString::fromStdString(DescribeLineErrors({ 1, 2, 3, 4 }, {})),
+        QString("overrun 1 · framing 2 · parity 3 · buffer overrun 4"));
 }
 
 QTEST_APPLESS_MAIN(ConversionsTest)

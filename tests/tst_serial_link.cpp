@@ -108,6 +108,7 @@ private slots:
     void portListIsReadAgainWhenItDropsDown();
     void reconnectReopensWhenTheSameDeviceReturns_data();
     void reconnectReopensWhenTheSameDeviceReturns();
+    void modemLinesShowUnavailableOnALineWithoutThem();
     void reconnectStopsOnLampOrPage_data();
     void reconnectStopsOnLampOrPage();
 
@@ -695,6 +696,29 @@ void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns()
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
     QCOMPARE(TrafficLines(*window).last(), QString("hi[cr]"));
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+// A pseudo-terminal has no modem lines and no error counters: the indicators say unavailable,
+// not off, and no error counts are shown.
+void SerialLinkTest::modemLinesShowUnavailableOnALineWithoutThem()
+{
+    QWidget* row = Find<QLabel>(*window, "lblCTS")->parentWidget();
+    QVERIFY(!row->isVisibleTo(window.get()));
+    OpenFromRedLamp();
+    QVERIFY(row->isVisibleTo(window.get()));
+    for (const char* name : { "lblCTS", "lblDSR", "lblDCD", "lblRI" }) {
+        auto* indicator = Find<QLabel>(*window, name);
+        QVERIFY2(indicator, name);
+        QCOMPARE(indicator->property("lineState").toString(), QString("unavailable"));
+        QVERIFY(!indicator->isEnabled());
+        QVERIFY(indicator->toolTip().contains("unavailable"));
+    }
+    QVERIFY(!Find<QLabel>(*window, "sbLineErrorPanel")->isVisibleTo(window.get()));
+    // With nothing to follow, nothing is polled.
+    QVERIFY(!window->tmrModemLines->isActive());
+
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(!row->isVisibleTo(window.get()));
 }
 
 void SerialLinkTest::reconnectStopsOnLampOrPage_data()
