@@ -27,6 +27,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     BindSerialHandlers();
     BindTcpipHandlers();
     BindStatusHandlers();
+    BindReconnectHandlers();
+    BindModemLineHandlers();
     BindSendingHandlers();
     BindSendPreviewHandlers();
     Bind(btnResetAll, &QPushButton::clicked, &TfrmRS232Tester::btnResetAllClick);
@@ -80,6 +82,16 @@ void TfrmRS232Tester::CreateComponents()
     tmrLinkStatus = new QTimer(this);
     tmrLinkStatus->setObjectName(QStringLiteral("tmrLinkStatus"));
     tmrLinkStatus->setInterval(250);
+
+    tmrReconnect = new QTimer(this);
+    tmrReconnect->setObjectName(QStringLiteral("tmrReconnect"));
+    tmrReconnect->setInterval(250);
+
+    tmrModemLines = new QTimer(this);
+    tmrModemLines->setObjectName(QStringLiteral("tmrModemLines"));
+    // A change shows within 50 ms; the timer is no faster than that promise needs.
+    tmrModemLines->setInterval(50);
+    tmrModemLines->setTimerType(Qt::PreciseTimer);
 }
 
 void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())

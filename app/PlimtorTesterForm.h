@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversions/ByteBuffer.h"
+#include "conversions/LineErrors.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/TrafficLineRing.h"
 #include "conversions/TrafficLogEntry.h"
@@ -111,6 +112,14 @@ public:
     QComboBox* edtRTS = nullptr;
     QCheckBox* cbCTSFlow = nullptr;
     QCheckBox* cbDSRFlow = nullptr;
+    // Whether a port lost while open is reopened once the same device is back; off at start.
+    QCheckBox* chkReconnect = nullptr;
+    // The modem status lines of the open port, shown while it is open.
+    QWidget* modemLinesRow = nullptr;
+    QLabel* lblCTS = nullptr;
+    QLabel* lblDSR = nullptr;
+    QLabel* lblDCD = nullptr;
+    QLabel* lblRI = nullptr;
     QCheckBox* cbByteDelayed = nullptr;
     QLineEdit* edtByteDelayMs = nullptr;
     QLabel* Label6 = nullptr;
@@ -137,6 +146,10 @@ public:
     QLabel* sbActivityPanel = nullptr;
     // What the live link is (port and settings, or host and port) and the bytes it carried.
     QLabel* sbLinkPanel = nullptr;
+    // Why the last serial open failed, or that a baud rate typed was not used; hidden when empty.
+    QLabel* sbOpenPanel = nullptr;
+    // The line errors the driver counted since the port opened, where it counts them.
+    QLabel* sbLineErrorPanel = nullptr;
 
     // Components and timers.
     SerialPortComponent* ComPort1 = nullptr;
@@ -148,6 +161,10 @@ public:
     QTimer* tmrByteDelay = nullptr;
     // Refreshes the link panel's byte counts while a link is live.
     QTimer* tmrLinkStatus = nullptr;
+    // Looks for a lost serial device to come back, while Reconnect waits for it.
+    QTimer* tmrReconnect = nullptr;
+    // Reads the modem lines and line error counts of the open port, 20 times a second.
+    QTimer* tmrModemLines = nullptr;
 
     // State. The message buffers grow to fit; the received line being collected lives in Receiver.
     ByteBuffer HexBuf;
@@ -225,6 +242,14 @@ public:
     SendOutcome SendSerialByteDelayed(std::span<const std::uint8_t> data, const QString& text);
     void tmrByteDelayTimer();
     bool ByteDelayedSendUnderWay() const { return byteDelayedSend.has_value(); }
+    // Reconnect: wait for the device of the port just lost, and reopen it when it is back.
+    void WaitForPortToReturn(const QString& reason);
+    void tmrReconnectTimer();
+    void StopWaitingForPort();
+    bool WaitingForPort() const { return !returningPort.isEmpty(); }
+    // Modem lines and line errors: watched while the serial port is open.
+    void UpdateModemWatch();
+    void tmrModemLinesTimer();
 
     // TCP/IP client link.
     void edtIPAddressExit();
@@ -290,6 +315,8 @@ private:
     void BindSerialHandlers();
     void BindTcpipHandlers();
     void BindStatusHandlers();
+    void BindReconnectHandlers();
+    void BindModemLineHandlers();
     void BindSendingHandlers();
     void BindSendPreviewHandlers();
 
@@ -350,6 +377,14 @@ private:
     // A tick of the run came while another byte-delayed send went out: the run's send follows it.
     bool repeatTickWaiting = false;
     bool linkWasLive = false;
+    // The device the open port came from: its /dev/serial/by-id name where it has one, else its
+    // path; and the one Reconnect waits for, empty when it waits for none.
+    QString openPortIdentity;
+    QString returningPort;
+    // The descriptor of the port the modem lines are watched on (-1 for none), and the driver's
+    // error counts when watching began.
+    qintptr modemWatchHandle = -1;
+    std::optional<LineErrorCounts> lineErrorsAtOpen;
     // Whether the history file may be written at shut-down: it was missing, or read whole.
     bool historyMayBeSaved = true;
     // Whether the history was saved as the window closed, with nothing added since.

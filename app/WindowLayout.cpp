@@ -1,8 +1,8 @@
 #include "app/LampGlyphs.h"
 #include "app/PlimtorTesterForm.h"
+#include "app/PortListBox.h"
 #include "app/ShortTextDelegate.h"
 #include "app/TrafficView.h"
-#include "links/SerialPortComponent.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +37,10 @@ template <typename Button> Button* CaptionLeft(Button* button)
     return button;
 }
 
-QComboBox* EditableList(const char* name, const QStringList& items, const QString& text)
+template <typename Box = QComboBox>
+Box* EditableList(const char* name, const QStringList& items, const QString& text)
 {
-    auto* list = Named(new QComboBox, name);
+    auto* list = Named(new Box, name);
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     // The settings column is narrow: the boxes may be narrower than their longest item.
@@ -184,11 +185,11 @@ void TfrmRS232Tester::BuildLayout()
     tabSerial = Named(new QWidget, "tabSerial");
     gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "gbComSettings");
     lblComPort = Named(new QLabel(QStringLiteral("COM")), "lblComPort");
-    edtComPort =
-        EditableList("edtComPort", SerialPortComponent::PortList(), QStringLiteral("COM1"));
+    edtComPort = EditableList<PortListBox>("edtComPort", {}, QStringLiteral("COM1"));
     lblBaud = Named(new QLabel(QStringLiteral("Baud")), "lblBaud");
     edtBaud = EditableList("edtBaud",
-        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200" },
+        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
+            "230400", "460800", "921600", "1000000" },
         QStringLiteral("19200"));
     Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "Label3");
     edtDataBits = EditableList("edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
@@ -204,6 +205,9 @@ void TfrmRS232Tester::BuildLayout()
         "edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
     cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "cbCTSFlow"));
     cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "cbDSRFlow"));
+    chkReconnect = CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
+    chkReconnect->setToolTip(
+        QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
     cbByteDelayed =
         CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "cbByteDelayed"));
     edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "edtByteDelayMs");
@@ -235,6 +239,21 @@ void TfrmRS232Tester::BuildLayout()
     byteDelayRow->addWidget(edtByteDelayMs);
     byteDelayRow->addWidget(Label6);
     settingsLayout->addRow(byteDelayRow);
+    settingsLayout->addRow(chkReconnect);
+    modemLinesRow = new QWidget;
+    auto* modemLinesLayout = new QHBoxLayout(modemLinesRow);
+    modemLinesLayout->setContentsMargins(0, 0, 0, 0);
+    modemLinesLayout->setSpacing(2);
+    for (auto [indicator, name] : { std::pair { &lblCTS, "CTS" }, std::pair { &lblDSR, "DSR" },
+             std::pair { &lblDCD, "DCD" }, std::pair { &lblRI, "RI" } }) {
+        *indicator = new QLabel(QLatin1String(name));
+        (*indicator)->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
+        (*indicator)->setAlignment(Qt::AlignCenter);
+        (*indicator)->setFrameShape(QFrame::StyledPanel);
+        modemLinesLayout->addWidget(*indicator);
+    }
+    modemLinesRow->hide();
+    settingsLayout->addRow(modemLinesRow);
     auto* serialLampRow = new QHBoxLayout;
     serialLampRow->addWidget(btnSerialNotConnected);
     serialLampRow->addWidget(btnSerialConnected);
@@ -318,9 +337,16 @@ void TfrmRS232Tester::BuildLayout()
     sbMain->addWidget(sbLogPanel);
     sbActivityPanel = Named(new QLabel, "sbActivityPanel");
     sbMain->addWidget(sbActivityPanel);
+    sbOpenPanel = Named(new QLabel, "sbOpenPanel");
+    sbOpenPanel->hide();
+    // The reason may be long: it takes the room it can get, and its tooltip holds it whole.
+    sbMain->addWidget(sbOpenPanel, 2);
+    sbLineErrorPanel = Named(new QLabel, "sbLineErrorPanel");
+    sbLineErrorPanel->hide();
+    sbMain->addWidget(sbLineErrorPanel);
     sbLinkPanel = Named(new QLabel, "sbLinkPanel");
     // Long panel texts are cut rather than widening the window.
-    for (QLabel* panel : { sbActivityPanel, sbLinkPanel })
+    for (QLabel* panel : { sbActivityPanel, sbOpenPanel, sbLinkPanel })
         panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sbMain->addPermanentWidget(sbLinkPanel);
     setStatusBar(sbMain);

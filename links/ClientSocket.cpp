@@ -60,6 +60,8 @@ ClientSocket::ClientSocket(QObject* parent)
     closeGrace.setSingleShot(true);
     closeGrace.setInterval(CloseGraceMs);
     connect(&closeGrace, &QTimer::timeout, this, &ClientSocket::Cut);
+    connectTimeout.setSingleShot(true);
+    connect(&connectTimeout, &QTimer::timeout, this, &ClientSocket::OnConnectTimeout);
 }
 
 ClientSocket::~ClientSocket()
@@ -68,17 +70,27 @@ ClientSocket::~ClientSocket()
     socket.disconnect(this);
 }
 
+bool ClientSocket::AttemptUnderWay() const
+{
+    const QAbstractSocket::SocketState state = socket.state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
 void ClientSocket::SetActive(bool active)
 {
     if (active) {
         // A new connection does not wait for the old one to finish sending.
         if (closeGrace.isActive())
             Cut();
+        if (AttemptUnderWay())
+            socket.abort();
         if (socket.state() != QAbstractSocket::UnconnectedState)
             return;
+        connectTimeout.start(ConnectTimeoutMs);
         socket.connectToHost(Host.isEmpty() ? Address : Host, static_cast<quint16>(Port));
         return;
     }
+    connectTimeout.stop();
     if (closeGrace.isActive())
         return;
     if (connected && socket.bytesToWrite() > 0) {
@@ -135,6 +147,10 @@ void ClientSocket::OnStateChanged(QAbstractSocket::SocketState state)
 
 void ClientSocket::OnConnected()
 {
+    connectTimeout.stop();
+    // Each send leaves as a segment of its own: merged sends would mislead the framing of the
+    // device under test.
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connected = true;
     emit Connected();
 }
@@ -150,8 +166,22 @@ void ClientSocket::OnDisconnected()
     emit Disconnected();
 }
 
+void ClientSocket::OnConnectTimeout()
+{
+    if (!AttemptUnderWay())
+        return;
+    socket.abort();
+    emit Error(ETIMEDOUT,
+        QStringLiteral("No answer from %1 port %2 within %3 ms")
+            .arg(Host.isEmpty() ? Address : Host)
+            .arg(Port)
+            .arg(ConnectTimeoutMs));
+}
+
 void ClientSocket::OnError(QAbstractSocket::SocketError error)
 {
+    if (!connected)
+        connectTimeout.stop();
     // The peer closing the connection is a disconnect, not a failure; but what was still waiting to
     // go to it is lost, and said so.
     if (error == QAbstractSocket::RemoteHostClosedError) {

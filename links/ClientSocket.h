@@ -26,9 +26,15 @@ public:
     QString Host;
     QString Address;
     int Port = 3040;
+    // How long an attempt (the name's look-up included) may take before it is given up with
+    // ETIMEDOUT; without it, a peer that never answers holds the attempt for about two minutes.
+    int ConnectTimeoutMs = 10000;
 
     bool Active() const { return connected; }
-    // true starts a connection unless one is under way or up; false closes it (with the
+    // Whether an attempt is under way: a name being looked up or a connection being made.
+    bool AttemptUnderWay() const;
+    // true starts a connection unless one is up; an attempt under way is abandoned and begun
+    // anew, so that it goes to the endpoint set now. false closes the connection (with the
     // disconnect notification when it was connected) or abandons an attempt. A connection with
     // bytes still waiting is closed once they have gone, or cut after CloseGraceMs.
     void SetActive(bool active);
@@ -56,10 +62,12 @@ private:
     void OnConnected();
     void OnDisconnected();
     void OnError(QAbstractSocket::SocketError error);
+    void OnConnectTimeout();
     // Cuts the connection, saying how many bytes it leaves unsent.
     void Cut();
 
     QTcpSocket socket;
     QTimer closeGrace;
+    QTimer connectTimeout;
     bool connected = false;
 };

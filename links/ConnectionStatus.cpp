@@ -18,7 +18,7 @@ void TfrmRS232Tester::UpdateConnectionStatus()
 {
     // Only the link of the page in front may stay live.
     const bool serialInFront = pgcConnection->currentWidget() == tabSerial;
-    if (serialInFront && csClient->Active())
+    if (serialInFront && (csClient->Active() || csClient->AttemptUnderWay()))
         csClient->SetActive(false);
     else if (!serialInFront && ComPort1->Connected())
         ComPort1->Close();
@@ -49,6 +49,7 @@ void TfrmRS232Tester::UpdateConnectionStatus()
     }
     linkWasLive = live;
     UpdateLinkPanel();
+    UpdateModemWatch();
 }
 
 void TfrmRS232Tester::UpdateLinkPanel()
@@ -80,4 +81,8 @@ void TfrmRS232Tester::UpdateLinkPanel()
                                               .arg(LinkBytesReceived));
 }
 
-void TfrmRS232Tester::pgcConnectionChange() { UpdateConnectionStatus(); }
+void TfrmRS232Tester::pgcConnectionChange()
+{
+    StopWaitingForPort();
+    UpdateConnectionStatus();
+}

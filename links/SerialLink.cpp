@@ -2,11 +2,14 @@
 
 #include "app/MessageBoxes.h"
 #include "app/TesterError.h"
+#include "app/PortListBox.h"
 #include "conversions/IntegerText.h"
+#include "links/PortDiscovery.h"
 #include "links/SerialPortComponent.h"
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -14,19 +17,6 @@
 #include <utility>
 
 namespace {
-
-template <typename Value>
-bool LookUp(
-    const QString& text, std::initializer_list<std::pair<const char*, Value>> table, Value& setting)
-{
-    for (const auto& [name, value] : table) {
-        if (text == QLatin1String(name)) {
-            setting = value;
-            return true;
-        }
-    }
-    return false;
-}
 
 // Takes the box's entry, whatever its case, and shows the entry in use: one the user typed that is
 // no entry leaves the setting as it was, and the box then says what that is.
@@ -70,12 +60,14 @@ void TfrmRS232Tester::BindSerialHandlers()
 
 void TfrmRS232Tester::btnSerialNotConnectedClick()
 {
+    StopWaitingForPort();
     edtByteDelayMsExit();
     RestartSerialPort();
 }
 
 void TfrmRS232Tester::btnSerialConnectedClick()
 {
+    StopWaitingForPort();
     ComPort1->Close();
     UpdateConnectionStatus();
 }
@@ -100,11 +92,17 @@ void TfrmRS232Tester::OpenSerialPort()
     settings.Port = edtComPort->currentText();
     tmrPortOpen->stop();
 
-    LookUp<qint32>(edtBaud->currentText(),
-        { { "300", 300 }, { "600", 600 }, { "1200", 1200 }, { "2400", 2400 }, { "4800", 4800 },
-            { "9600", 9600 }, { "19200", 19200 }, { "38400", 38400 }, { "57600", 57600 },
-            { "115200", 115200 } },
-        settings.BaudRate);
+    // Any positive integer is a rate: the driver is given rates beyond the list as they are.
+    const QString baudText = edtBaud->currentText();
+    const std::optional<std::int32_t> baud = ParseInteger(baudText.toStdString());
+    QStringList openNotes;
+    if (baud && *baud > 0)
+        settings.BaudRate = *baud;
+    else
+        openNotes << QStringLiteral("Baud rate \"%1\" is no positive integer and was not used; "
+                                    "the line runs at %2")
+                         .arg(baudText)
+                         .arg(settings.BaudRate);
     ChooseListed(edtparity,
         { { "None", QSerialPort::NoParity }, { "Even", QSerialPort::EvenParity },
             { "Odd", QSerialPort::OddParity } },
@@ -128,11 +126,23 @@ void TfrmRS232Tester::OpenSerialPort()
     settings.OutCTSFlow = cbCTSFlow->isChecked();
     settings.OutDSRFlow = cbDSRFlow->isChecked();
 
-    // A port that will not open leaves the red lamp showing; there is nothing more to say.
+    // A port that will not open leaves the red lamp showing, without a box: the open panel and
+    // the lamp's tooltip say why, until an open succeeds.
+    QString failure;
     try {
         ComPort1->Open();
-    } catch (const TesterError&) {
+    } catch (const TesterError& error) {
+        failure = QString::fromStdString(error.what());
     }
+    if (ComPort1->Connected())
+        openPortIdentity = StableIdentity(SerialPortComponent::DevicePath(settings.Port),
+            static_cast<PortListBox*>(edtComPort)->sources.byIdDirectory);
+    btnSerialNotConnected->setToolTip(failure);
+    if (!failure.isEmpty())
+        openNotes << failure;
+    sbOpenPanel->setText(openNotes.join(QStringLiteral("  ·  ")));
+    sbOpenPanel->setToolTip(sbOpenPanel->text());
+    sbOpenPanel->setVisible(!sbOpenPanel->text().isEmpty());
 }
 
 void TfrmRS232Tester::edtComPortChange()
@@ -173,6 +183,15 @@ void TfrmRS232Tester::ComPort1RxChar()
 
 void TfrmRS232Tester::ComPort1Lost(const QString& message)
 {
+    if (chkReconnect->isChecked()) {
+        // What was under way ends with the line; waiting for it to return asks for no box.
+        if (byteDelayedSend)
+            AbandonByteDelayedSend();
+        EndRepeatRun();
+        UpdateConnectionStatus();
+        WaitForPortToReturn(message);
+        return;
+    }
     UpdateConnectionStatus();
     // A byte-delayed send under way ends with its write error, said once for both; a repeat run
     // ends with this box.
@@ -199,9 +218,12 @@ void TfrmRS232Tester::WriteSerial(std::span<const std::uint8_t> data)
     try {
         ComPort1->Write(data);
         LinkBytesSent += data.size();
-    } catch (const TesterError&) {
-        if (!ComPort1->Connected())
+    } catch (const TesterError& error) {
+        if (!ComPort1->Connected()) {
             UpdateConnectionStatus();
+            if (chkReconnect->isChecked())
+                WaitForPortToReturn(QString::fromStdString(error.what()));
+        }
         throw;
     }
 }

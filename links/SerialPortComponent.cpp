@@ -1,12 +1,13 @@
 #include "links/SerialPortComponent.h"
 
 #include "app/TesterError.h"
+#include "conversions/OpenFailure.h"
 #include "conversions/SerialTiming.h"
+#include "links/OpenFailureProbe.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSerialPortInfo>
 #include <QThread>
 #include <cerrno>
 #include <termios.h>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int PortNumberLimit = 10;
 // What one notification hands over at most: a flood is taken in steps that leave the window free
 // to answer in between, and the driver holds back the rest.
 constexpr qint64 ReadBufferLimit = 32 * 1024;
@@ -55,63 +55,63 @@ QString SerialPortComponent::DevicePath(const QString& portName)
     return portName;
 }
 
-QStringList SerialPortComponent::PortList()
-{
-    QStringList names;
-    for (int number = 1; number <= PortNumberLimit; ++number)
-        names << QStringLiteral("COM%1").arg(number);
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        names << info.systemLocation();
-    return names;
-}
-
 void SerialPortComponent::Open()
 {
     if (port.isOpen())
         return;
     if (settings.Port.isEmpty())
         throw TesterError(QStringLiteral("No serial port named"));
-    port.setPortName(DevicePath(settings.Port));
+    const QString path = DevicePath(settings.Port);
+    port.setPortName(path);
     opening = true;
     const bool opened = port.open(QIODevice::ReadWrite);
     if (!opened) {
         opening = false;
-        throw TesterError(port.errorString());
+        throw TesterError(QString::fromStdString(
+            ExplainOpenFailure(ProbeOpenFailure(path, port.error(), port.errorString()))));
     }
-    try {
-        ApplySettings();
-    } catch (...) {
-        opening = false;
+    const QString refusedSetting = ApplySettings();
+    if (!refusedSetting.isEmpty()) {
+        OpenFailureFacts facts;
+        facts.path = path.toStdString();
+        facts.refusedSetting = refusedSetting.toStdString();
+        facts.systemText = port.errorString().toStdString();
         port.close();
-        throw;
+        opening = false;
+        throw TesterError(QString::fromStdString(ExplainOpenFailure(facts)));
     }
     opening = false;
     port.clearError();
 }
 
-void SerialPortComponent::ApplySettings()
+QString SerialPortComponent::ApplySettings()
 {
-    const auto require = [this](bool applied) {
-        if (!applied)
-            throw TesterError(port.errorString());
-    };
-    require(port.setBaudRate(settings.BaudRate));
+    if (!port.setBaudRate(settings.BaudRate))
+        return QStringLiteral("baud rate %1").arg(settings.BaudRate);
     // A pseudo-terminal has no character framing and refuses data bits and parity; a real line
     // that refuses them must not be used with the wrong framing.
     const bool framingApplies = !IsPseudoTerminal(static_cast<int>(port.handle()));
-    const bool dataBitsSet = port.setDataBits(settings.DataBits);
-    require(dataBitsSet || !framingApplies);
-    const bool paritySet = port.setParity(settings.Parity);
-    require(paritySet || !framingApplies);
-    require(port.setStopBits(settings.StopBits));
+    if (!port.setDataBits(settings.DataBits) && framingApplies)
+        return QStringLiteral("data bits %1").arg(int(settings.DataBits));
+    if (!port.setParity(settings.Parity) && framingApplies)
+        return QStringLiteral("parity %1")
+            .arg(settings.Parity == QSerialPort::EvenParity     ? "Even"
+                    : settings.Parity == QSerialPort::OddParity ? "Odd"
+                                                                : "None");
+    if (!port.setStopBits(settings.StopBits))
+        return QStringLiteral("stop bits %1")
+            .arg(settings.StopBits == QSerialPort::TwoStop ? 2 : 1);
     // Linux has RTS/CTS flow control only: DTR handshake and DSR flow keep DTR asserted, no more.
     const bool hardwareFlow = settings.OutCTSFlow || settings.ControlRTS == RtsControl::Handshake;
-    require(port.setFlowControl(
-        hardwareFlow ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl));
+    if (!port.setFlowControl(
+            hardwareFlow ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl))
+        return hardwareFlow ? QStringLiteral("RTS/CTS flow control")
+                            : QStringLiteral("flow control off");
     // A line without modem lines (a pseudo-terminal) refuses these; the port is still usable.
     port.setDataTerminalReady(settings.ControlDTR != DtrControl::Disable);
     if (!hardwareFlow)
         port.setRequestToSend(settings.ControlRTS == RtsControl::Enable);
+    return {};
 }
 
 void SerialPortComponent::Close()

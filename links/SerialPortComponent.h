@@ -39,10 +39,9 @@ public:
     // "COM1".."COM10" name /dev/ttyS0../dev/ttyS9; a path is used as it is; other names go to
     // QSerialPort unchanged.
     static QString DevicePath(const QString& port);
-    // "COM1".."COM10", then the path of every serial port found on the machine.
-    static QStringList PortList();
 
-    // Opens the port with every setting applied; raises an error (and stays closed) on failure.
+    // Opens the port with every setting applied; on failure it stays closed and raises an error
+    // whose message explains why, in the user's terms.
     void Open();
     void Close();
     bool Connected() const;
@@ -66,7 +65,8 @@ signals:
     void PortLost(const QString& message);
 
 private:
-    void ApplySettings();
+    // Applies every setting to the opened port; names the first one the driver refused, if any.
+    QString ApplySettings();
     void OnError(QSerialPort::SerialPortError error);
     [[noreturn]] static void RaiseWriteError(int errorNumber);
     [[noreturn]] void FailWrite(int errorNumber);

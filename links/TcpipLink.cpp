@@ -41,6 +41,7 @@ void TfrmRS232Tester::edtIPAddressExit()
     const QString text = edtIPAddress->text();
     if (text.isEmpty())
         return;
+    const QString previousTarget = csClient->Host + csClient->Address;
     // Only the first and last characters tell a numeric address from a name.
     if (IsDecimalDigit(text.front()) && IsDecimalDigit(text.back())) {
         csClient->Host.clear();
@@ -49,6 +50,9 @@ void TfrmRS232Tester::edtIPAddressExit()
         csClient->Address.clear();
         csClient->Host = text;
     }
+    // A corrected address is tried at once, not after the attempt at the old one gives up.
+    if (csClient->AttemptUnderWay() && previousTarget != text)
+        csClient->SetActive(true);
 }
 
 void TfrmRS232Tester::edtIPPortExit()
@@ -57,7 +61,8 @@ void TfrmRS232Tester::edtIPPortExit()
     const std::optional<std::int32_t> parsed = ParseInteger(edtIPPort->text().toStdString());
     const int port = parsed && *parsed >= 1 && *parsed <= 65535 ? *parsed : DefaultPort;
     if (port != csClient->Port) {
-        const bool wasConnected = csClient->Active();
+        // A connection, or an attempt under way, moves to the new port at once.
+        const bool wasConnected = csClient->Active() || csClient->AttemptUnderWay();
         if (wasConnected)
             csClient->SetActive(false);
         csClient->Port = port;

@@ -1,5 +1,8 @@
 #include "conversions/HistoryText.h"
 #include "conversions/IntegerText.h"
+#include "conversions/LineErrors.h"
+#include "conversions/OpenFailure.h"
+#include "conversions/PortDescription.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
 #include "conversions/SerialTiming.h"
@@ -8,6 +11,7 @@
 #include "conversions/TrafficLogEntry.h"
 
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -64,6 +68,12 @@ private slots:
 
     void convertsIntegerText_data();
     void convertsIntegerText();
+    void explainsOpenFailures_data();
+    void explainsOpenFailures();
+    void describesPorts_data();
+    void describesPorts();
+    void countsLineErrorsSinceOpen_data();
+    void countsLineErrorsSinceOpen();
     void timesOneCharacterOnTheLine_data();
     void timesOneCharacterOnTheLine();
 
@@ -622,6 +632,166 @@ void ConversionsTest::timesOneCharacterOnTheLine()
     QFETCH(int, stopBits);
     QFETCH(qint64, microseconds);
     QCOMPARE(CharacterTimeMicroseconds(baudRate, dataBits, parity, stopBits), microseconds);
+}
+
+void ConversionsTest::explainsOpenFailures_data()
+{
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("userGroups");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("refusedSetting");
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("explanation");
+    const QString path = "/dev/ttyUSB0";
+    QTest::newRow("not in the device's group")
+        << EACCES << "dialout" << QStringList { "ana", "plugdev" } << ""
+        << ""
+        << "Permission denied"
+        << path
+            + " belongs to root:dialout, and ana is not in the group dialout: run \"sudo "
+              "adduser $USER dialout\", then log in again";
+    QTest::newRow("in the group, still refused")
+        << EACCES << "dialout" << QStringList { "ana", "dialout" } << ""
+        << ""
+        << "Permission denied"
+        << path + " belongs to root:dialout, and ana is in the group but may not read and write it";
+    QTest::newRow("another group, EPERM") << EPERM << "uucp" << QStringList { "ana" } << ""
+                                          << ""
+                                          << ""
+                                          << path
+            + " belongs to root:uucp, and ana is not in the group uucp: run \"sudo adduser "
+              "$USER uucp\", then log in again";
+    QTest::newRow("group unknown")
+        << EACCES << "" << QStringList { "ana" } << ""
+        << ""
+        << "Permission denied" << path + ": permission denied (Permission denied)";
+    QTest::newRow("held by a program seen")
+        << EBUSY << "dialout" << QStringList {} << "ModemManager"
+        << ""
+        << "" << path + " is in use by ModemManager (PID 4242)";
+    QTest::newRow("held by a program without a name")
+        << EBUSY << "" << QStringList {} << "-"
+        << ""
+        << "" << path + " is in use by the program with PID 4242";
+    QTest::newRow("held by a program unseen") << EBUSY << "dialout" << QStringList {} << ""
+                                              << ""
+                                              << "" << path + " is in use by another program";
+    QTest::newRow("no such path") << ENOENT << "" << QStringList {} << ""
+                                  << ""
+                                  << "No such file or directory" << path + " is not present";
+    QTest::newRow("no such device") << ENODEV << "dialout" << QStringList {} << ""
+                                    << ""
+                                    << "" << path + " is not present";
+    QTest::newRow("no device behind the node") << ENXIO << "dialout" << QStringList {} << ""
+                                               << ""
+                                               << "" << path + " is not present";
+    QTest::newRow("setting refused")
+        << 0 << "dialout" << QStringList { "dialout" } << ""
+        << "baud rate 12345"
+        << "Invalid argument"
+        << "The driver of " + path + " refused the baud rate 12345 (Invalid argument)";
+    QTest::newRow("setting refused wins over the error")
+        << EIO << "" << QStringList {} << ""
+        << "data bits 5"
+        << ""
+        << "The driver of " + path + " refused the data bits 5";
+    QTest::newRow("any other error")
+        << EIO << "dialout" << QStringList {} << ""
+        << ""
+        << "Input/output error" << path + " could not be opened (Input/output error)";
+}
+
+void ConversionsTest::explainsOpenFailures()
+{
+    QFETCH(int, errorNumber);
+    QFETCH(QString, group);
+    QFETCH(QStringList, userGroups);
+    QFETCH(QString, holder);
+    QFETCH(QString, refusedSetting);
+    QFETCH(QString, systemText);
+    QFETCH(QString, explanation);
+    OpenFailureFacts facts;
+    facts.path = "/dev/ttyUSB0";
+    facts.errorNumber = errorNumber;
+    facts.systemText = systemText.toStdString();
+    facts.ownerName = "root";
+    facts.groupName = group.toStdString();
+    facts.userName = "ana";
+    for (const QString& name : userGroups)
+        facts.userGroups.push_back(name.toStdString());
+    if (!holder.isEmpty())
+        facts.holder = OpenFailureFacts::Holder { holder == "-" ? "" : holder.toStdString(), 4242 };
+    facts.refusedSetting = refusedSetting.toStdString();
+    QCOMPARE(QString::fromStdString(ExplainOpenFailure(facts)), explanation);
+}
+
+void ConversionsTest::describesPorts_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<int>("vendorId");
+    QTest::addColumn<int>("productId");
+    QTest::addColumn<QString>("serialNumber");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("everything known") << "FT232R USB UART"
+                                      << "FTDI" << 0x0403 << 0x6001 << "A50285BI"
+                                      << "FT232R USB UART · FTDI · 0403:6001 · serial A50285BI";
+    QTest::newRow("manufacturer in the product name") << "Silicon Labs CP2102"
+                                                      << "Silicon Labs" << 0x10c4 << 0xea60 << ""
+                                                      << "Silicon Labs CP2102 · 10c4:ea60";
+    QTest::newRow("ids with leading zeros") << ""
+                                            << "" << 0x0001 << 0x000a << ""
+                                            << "0001:000a";
+    QTest::newRow("only the vendor") << ""
+                                     << "Acme" << 0x1234 << -1 << ""
+                                     << "Acme · 1234:????";
+    QTest::newRow("nothing known") << ""
+                                   << "" << -1 << -1 << ""
+                                   << "";
+}
+
+void ConversionsTest::describesPorts()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, manufacturer);
+    QFETCH(int, vendorId);
+    QFETCH(int, productId);
+    QFETCH(QString, serialNumber);
+    QFETCH(QString, description);
+    PortIdentity identity { product.toStdString(), manufacturer.toStdString(), std::nullopt,
+        std::nullopt, serialNumber.toStdString() };
+    if (vendorId >= 0)
+        identity.vendorId = std::uint16_t(vendorId);
+    if (productId >= 0)
+        identity.productId = std::uint16_t(productId);
+    QCOMPARE(QString::fromStdString(DescribePort(identity)), description);
+}
+
+void ConversionsTest::countsLineErrorsSinceOpen_data()
+{
+    QTest::addColumn<quint32>("atOpen");
+    QTest::addColumn<quint32>("now");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none since open")
+        << 7u << 7u << "overrun 0 · framing 0 · parity 0 · buffer overrun 0";
+    QTest::newRow("some since open")
+        << 7u << 10u << "overrun 3 · framing 3 · parity 3 · buffer overrun 3";
+    QTest::newRow("counter wrapped")
+        << 0xFFFFFFFEu << 1u << "overrun 3 · framing 3 · parity 3 · buffer overrun 3";
+}
+
+void ConversionsTest::countsLineErrorsSinceOpen()
+{
+    QFETCH(quint32, atOpen);
+    QFETCH(quint32, now);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(
+                 DescribeLineErrors({ now, now, now, now }, { atOpen, atOpen, atOpen, atOpen })),
+        shown);
+    // Each counter is counted on its own.
+    QCOMPARE(QString::fromStdString(DescribeLineErrors({ 1, 2, 3, 4 }, {})),
+        QString("overrun 1 · framing 2 · parity 3 · buffer overrun 4"));
 }
 
 QTEST_APPLESS_MAIN(ConversionsTest)

@@ -1,7 +1,10 @@
 #include "support/BoxCatcher.h"
 #include "support/PseudoTerminal.h"
+#include "support/TerminalSpeed.h"
 #include "support/WindowDriver.h"
 
+#include "app/PortListBox.h"
+#include "links/OpenFailureProbe.h"
 #include "links/SerialPortComponent.h"
 
 #include <QCheckBox>
@@ -12,7 +15,65 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A second process that opens the line and claims it with TIOCEXCL, as a program using the port
+// would, until it is stopped.
+class ExclusiveHolder
+{
+public:
+    explicit ExclusiveHolder(const QString& path)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        const QByteArray name = path.toLocal8Bit();
+        processId = ::fork();
+        if (processId == 0) {
+            // Only calls that are safe after a fork of a threaded process.
+            const int line = ::open(name.constData(), O_RDWR | O_NOCTTY);
+            const char held = line >= 0 && ::ioctl(line, TIOCEXCL) == 0 ? 'y' : 'n';
+            (void)::write(ready[1], &held, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char held = 'n';
+        if (processId > 0 && ::read(ready[0], &held, 1) == 1)
+            holding = held == 'y';
+        ::close(ready[0]);
+    }
+    ~ExclusiveHolder()
+    {
+        if (processId <= 0)
+            return;
+        ::kill(processId, SIGKILL);
+        ::waitpid(processId, nullptr, 0);
+    }
+    bool Holding() const { return holding; }
+    pid_t ProcessId() const { return processId; }
+
+private:
+    pid_t processId = -1;
+    bool holding = false;
+};
+
+long CpuMs(const rusage& usage)
+{
+    return usage.ru_utime.tv_sec * 1000 + usage.ru_utime.tv_usec / 1000
+        + usage.ru_stime.tv_sec * 1000 + usage.ru_stime.tv_usec / 1000;
+}
+
+} // namespace
 
 class SerialLinkTest : public QObject
 {
@@ -26,6 +87,8 @@ private slots:
     void opensFromRedLampWithDefaults();
     void appliesChangedSettingsAtOpen();
     void reopensAfterSettingChangeWhileOpen();
+    void usesAnyPositiveBaudRate_data();
+    void usesAnyPositiveBaudRate();
     void listBoxesShowTheSettingInUse_data();
     void listBoxesShowTheSettingInUse();
     void byteDelayFieldFallsBackOrStopsConnect_data();
@@ -37,10 +100,22 @@ private slots:
     void greenLampAndPageSwitchCloseThePort();
     void openTimerFiringOnOtherPageEndsClosed();
     void unknownPortStaysClosed();
+    void explainsMissingPortUntilAnOpenSucceeds_data();
+    void explainsMissingPortUntilAnOpenSucceeds();
+    void namesTheProgramHoldingThePort();
+    void explainsPermissionDenied();
     void writesBytesAndRaisesWriteErrorWhenClosed();
+    void portListIsReadAgainWhenItDropsDown();
+    void reconnectReopensWhenTheSameDeviceReturns_data();
+    void reconnectReopensWhenTheSameDeviceReturns();
+    void modemLinesShowUnavailableOnALineWithoutThem();
+    void reconnectStopsOnLampOrPage_data();
+    void reconnectStopsOnLampOrPage();
 
 private:
     void OpenFromRedLamp();
+    // Opens the line through a link in devices with Reconnect on, then loses it; returns the link.
+    QString OpenThenLoseWithReconnect(const QTemporaryDir& devices, bool byId = false);
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -160,6 +235,45 @@ void SerialLinkTest::appliesChangedSettingsAtOpen()
     Find<QComboBox>(*window, "edtBaud")->setEditText("1200x");
     OpenFromRedLamp();
     QCOMPARE(settings.BaudRate, 115200);
+}
+
+void SerialLinkTest::usesAnyPositiveBaudRate_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("listed") << "115200" << 115200 << false;
+    QTest::newRow("newly listed") << "921600" << 921600 << false;
+    QTest::newRow("beyond the list") << "250000" << 250000 << false;
+    QTest::newRow("odd rate") << "31250" << 31250 << false;
+    QTest::newRow("hexadecimal") << "$3D090" << 250000 << false;
+    QTest::newRow("zero keeps the rate before") << "0" << 19200 << true;
+    QTest::newRow("negative keeps the rate before") << "-9600" << 19200 << true;
+    QTest::newRow("text keeps the rate before") << "fast" << 19200 << true;
+}
+
+// The driver holds the rate typed, read back from the line itself; a text that is no rate leaves
+// the rate before and says so in the open panel.
+void SerialLinkTest::usesAnyPositiveBaudRate()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, speed);
+    QFETCH(bool, noted);
+    Find<QComboBox>(*window, "edtBaud")->setEditText("19200");
+    OpenFromRedLamp();
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    Find<QComboBox>(*window, "edtBaud")->setEditText(typed);
+    OpenFromRedLamp();
+    QCOMPARE(TerminalSpeed(line->Slave()), speed);
+    QCOMPARE(window->ComPort1->Line().baudRate(), speed);
+    auto* panel = Find<QLabel>(*window, "sbOpenPanel");
+    QCOMPARE(panel->isVisibleTo(window.get()), noted);
+    if (noted)
+        QCOMPARE(panel->text(),
+            QString("Baud rate \"%1\" is no positive integer and was not used; the line runs at "
+                    "19200")
+                .arg(typed));
+    QVERIFY(Find<QToolButton>(*window, "btnSerialNotConnected")->toolTip().isEmpty());
 }
 
 void SerialLinkTest::listBoxesShowTheSettingInUse_data()
@@ -382,6 +496,79 @@ void SerialLinkTest::unknownPortStaysClosed()
     QVERIFY(boxes->boxes.isEmpty());
 }
 
+void SerialLinkTest::explainsMissingPortUntilAnOpenSucceeds_data()
+{
+    QTest::addColumn<bool>("danglingLink");
+    QTest::newRow("no such path") << false;
+    QTest::newRow("link to a device gone") << true;
+}
+
+// Without a box: the open panel and the red lamp's tooltip say why, until an open succeeds.
+void SerialLinkTest::explainsMissingPortUntilAnOpenSucceeds()
+{
+    QFETCH(bool, danglingLink);
+    QTemporaryDir devices;
+    const QString path = devices.filePath("ttyUSB7");
+    if (danglingLink)
+        QVERIFY(QFile::link(devices.filePath("gone"), path));
+    auto* box = Find<QComboBox>(*window, "edtComPort");
+    box->setEditText(path);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    const QString explanation = path + " is not present";
+    auto* panel = Find<QLabel>(*window, "sbOpenPanel");
+    QVERIFY(panel->isVisibleTo(window.get()));
+    QCOMPARE(panel->text(), explanation);
+    QCOMPARE(Find<QToolButton>(*window, "btnSerialNotConnected")->toolTip(), explanation);
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(boxes->boxes.isEmpty());
+
+    box->setEditText(line->SlavePath());
+    OpenFromRedLamp();
+    QVERIFY(!panel->isVisibleTo(window.get()));
+    QVERIFY(Find<QToolButton>(*window, "btnSerialNotConnected")->toolTip().isEmpty());
+}
+
+void SerialLinkTest::namesTheProgramHoldingThePort()
+{
+    ExclusiveHolder holder(line->SlavePath());
+    QVERIFY(holder.Holding());
+    const std::optional<OpenFailureFacts::Holder> found = FindPortHolder(line->SlavePath());
+    QVERIFY(found);
+    QCOMPARE(found->processId, long(holder.ProcessId()));
+    QCOMPARE(QString::fromStdString(found->name), QCoreApplication::applicationName().left(15));
+
+    if (::geteuid() == 0)
+        QSKIP("running as root, which TIOCEXCL does not keep out: the port opens");
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(Find<QLabel>(*window, "sbOpenPanel")->text(),
+        QString("%1 is in use by %2 (PID %3)")
+            .arg(line->SlavePath(), QString::fromStdString(found->name))
+            .arg(holder.ProcessId()));
+}
+
+void SerialLinkTest::explainsPermissionDenied()
+{
+    if (::geteuid() == 0)
+        QSKIP("running as root, whom file permissions do not stop");
+    QTemporaryDir devices;
+    const QString path = devices.filePath("ttyLocked");
+    QFile node(path);
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    QVERIFY(::chmod(path.toLocal8Bit().constData(), 0) == 0);
+    Find<QComboBox>(*window, "edtComPort")->setEditText(path);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->tmrPortOpen->isActive(), 2000);
+    // The file is the user's own, in the user's own group: the group is not what is missing.
+    QVERIFY2(Find<QLabel>(*window, "sbOpenPanel")
+                 ->text()
+                 .endsWith("is in the group but may not read and write it"),
+        qPrintable(Find<QLabel>(*window, "sbOpenPanel")->text()));
+}
+
 void SerialLinkTest::writesBytesAndRaisesWriteErrorWhenClosed()
 {
     SerialPortComponent port;
@@ -396,6 +583,172 @@ void SerialLinkTest::writesBytesAndRaisesWriteErrorWhenClosed()
     port.Open();
     port.Write(bytes);
     QCOMPARE(line->ReadAtLeast(3, 2000), QByteArray("hi\r"));
+}
+
+// A port that appears after start-up is offered the next time the list drops down, with its
+// stable name; looking at the list leaves the open port alone.
+void SerialLinkTest::portListIsReadAgainWhenItDropsDown()
+{
+    QTemporaryDir byId;
+    auto* box = qobject_cast<PortListBox*>(Find<QComboBox>(*window, "edtComPort"));
+    QVERIFY(box);
+    box->sources.byIdDirectory = byId.path();
+    OpenFromRedLamp();
+    PseudoTerminal later;
+    QVERIFY(later.IsValid());
+    const QString stableName = byId.filePath("usb-Test_Board_0042-if00-port0");
+    QVERIFY(QFile::link(later.SlavePath(), stableName));
+    QVERIFY(QFile::link(byId.filePath("gone"), byId.filePath("usb-Unplugged-if00-port0")));
+    QCOMPARE(box->findText(stableName), -1);
+
+    box->showPopup();
+    box->hidePopup();
+    QCOMPARE(box->itemText(0), QString("COM1"));
+    QCOMPARE(box->itemText(9), QString("COM10"));
+    const int path = box->findText(later.SlavePath());
+    const int name = box->findText(stableName);
+    QVERIFY(path >= 10);
+    QCOMPARE(name, path + 1);
+    QCOMPARE(
+        box->itemData(path, PortListBox::DescriptionRole).toString(), QString("pseudo-terminal"));
+    QCOMPARE(box->itemData(name, PortListBox::DescriptionRole).toString(),
+        "pseudo-terminal · " + later.SlavePath());
+    QVERIFY(box->findText(byId.filePath("usb-Unplugged-if00-port0")) < 0);
+    QCOMPARE(box->currentText(), line->SlavePath());
+    QVERIFY(window->ComPort1->Connected());
+    QVERIFY(!window->tmrPortOpen->isActive());
+
+    // Choosing an entry puts its path alone into the box, and the port moves to it.
+    box->setCurrentIndex(name);
+    QCOMPARE(box->currentText(), stableName);
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QCOMPARE(window->ComPort1->Line().portName(), stableName);
+}
+
+QString SerialLinkTest::OpenThenLoseWithReconnect(const QTemporaryDir& devices, bool byId)
+{
+    // Opened by its stable name's target, the port is still known by the stable name.
+    const QString path = devices.filePath(byId ? "usb-Board_0042-if00-port0" : "ttyBoard");
+    if (!QFile::link(line->SlavePath(), path))
+        return {};
+    auto* reconnect = Find<QCheckBox>(*window, "chkReconnect");
+    if (reconnect->isChecked())
+        return {};
+    reconnect->setChecked(true);
+    auto* box = qobject_cast<PortListBox*>(Find<QComboBox>(*window, "edtComPort"));
+    if (byId)
+        box->sources.byIdDirectory = devices.path();
+    box->setEditText(byId ? line->SlavePath() : path);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return window->ComPort1->Connected(); }, 2000))
+        return {};
+    line->CloseMaster();
+    if (!QTest::qWaitFor([&] { return window->tmrReconnect->isActive(); }, 3000))
+        return {};
+    return path;
+}
+
+// The device comes back as a new pseudo-terminal behind the same path: the port reopens by
+// itself, with a line in the traffic view each way and no box.
+void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns_data()
+{
+    QTest::addColumn<bool>("byId");
+    QTest::newRow("same path") << false;
+    QTest::newRow("same stable name") << true;
+}
+
+void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns()
+{
+    QFETCH(bool, byId);
+    QTemporaryDir devices;
+    const QString path = OpenThenLoseWithReconnect(devices, byId);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QCOMPARE(TrafficLines(*window).size(), 1);
+    QVERIFY2(TrafficLines(*window).first().endsWith("waiting for " + path + " to return"),
+        qPrintable(TrafficLines(*window).first()));
+    auto* panel = Find<QLabel>(*window, "sbOpenPanel");
+    QVERIFY(panel->isVisibleTo(window.get()));
+    QVERIFY(panel->text().startsWith("Waiting for " + path + " to return"));
+    // The old line is still there but dead: no reopening it, and no busy loop trying.
+    rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    QTest::qWait(600);
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY(!window->ComPort1->Connected());
+    QVERIFY2(CpuMs(after) - CpuMs(before) < 300,
+        qPrintable(QString::number(CpuMs(after) - CpuMs(before))));
+
+    PseudoTerminal returned;
+    QVERIFY(returned.IsValid());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(returned.SlavePath(), path));
+    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
+    QVERIFY(!window->tmrReconnect->isActive());
+    QVERIFY(!panel->isVisibleTo(window.get()));
+    QCOMPARE(TrafficLines(*window).size(), 2);
+    QVERIFY2(TrafficLines(*window).last().endsWith(path + " is back"),
+        qPrintable(TrafficLines(*window).last()));
+    QCOMPARE(window->ComPort1->Line().baudRate(), 19200);
+    QVERIFY(returned.Write("hi\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
+    QCOMPARE(TrafficLines(*window).last(), QString("hi[cr]"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+// A pseudo-terminal has no modem lines and no error counters: the indicators say unavailable,
+// not off, and no error counts are shown.
+void SerialLinkTest::modemLinesShowUnavailableOnALineWithoutThem()
+{
+    QWidget* row = Find<QLabel>(*window, "lblCTS")->parentWidget();
+    QVERIFY(!row->isVisibleTo(window.get()));
+    OpenFromRedLamp();
+    QVERIFY(row->isVisibleTo(window.get()));
+    for (const char* name : { "lblCTS", "lblDSR", "lblDCD", "lblRI" }) {
+        auto* indicator = Find<QLabel>(*window, name);
+        QVERIFY2(indicator, name);
+        QCOMPARE(indicator->property("lineState").toString(), QString("unavailable"));
+        QVERIFY(!indicator->isEnabled());
+        QVERIFY(indicator->toolTip().contains("unavailable"));
+    }
+    QVERIFY(!Find<QLabel>(*window, "sbLineErrorPanel")->isVisibleTo(window.get()));
+    // With nothing to follow, nothing is polled.
+    QVERIFY(!window->tmrModemLines->isActive());
+
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(!row->isVisibleTo(window.get()));
+}
+
+void SerialLinkTest::reconnectStopsOnLampOrPage_data()
+{
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("red lamp") << false;
+    QTest::newRow("page") << true;
+}
+
+void SerialLinkTest::reconnectStopsOnLampOrPage()
+{
+    QFETCH(bool, byPage);
+    QTemporaryDir devices;
+    const QString path = OpenThenLoseWithReconnect(devices);
+    QVERIFY(!path.isEmpty());
+    if (byPage)
+        Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
+    else
+        QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QVERIFY(!window->tmrReconnect->isActive());
+
+    // The device returning now is left alone; only the lamp's own open runs.
+    PseudoTerminal returned;
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(returned.SlavePath(), path));
+    QTest::qWait(600);
+    if (byPage)
+        QVERIFY(!window->ComPort1->Connected());
+    QCOMPARE(TrafficLines(*window).size(), 1);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(SerialLinkTest)

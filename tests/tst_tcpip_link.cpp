@@ -1,4 +1,5 @@
 #include "support/BoxCatcher.h"
+#include "support/FullBacklogListener.h"
 #include "support/WindowDriver.h"
 
 #include "links/ClientSocket.h"
@@ -12,6 +13,9 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -62,6 +66,11 @@ private slots:
     void hostNotFoundNamesWhatWasTyped();
     void peerClosingIsADisconnect();
     void greenLampAndPageSwitchDisconnect();
+    void unansweredConnectGivesUpWithTimeOut();
+    void newAttemptAbortsTheOneUnderWay_data();
+    void newAttemptAbortsTheOneUnderWay();
+    void serialPageAbortsAttemptUnderWay();
+    void everyConnectionSendsWithoutDelay();
 
 private:
     void ConnectFromRedLamp();
@@ -295,6 +304,112 @@ void TcpipLinkTest::greenLampAndPageSwitchDisconnect()
     QVERIFY(Find<QToolButton>(*window, "btnTCPIPConnected")->isHidden());
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+// The attempt gives up with the system's time-out number; the limit is lowered here so that the
+// test does not wait the ten seconds a user would.
+void TcpipLinkTest::unansweredConnectGivesUpWithTimeOut()
+{
+    QCOMPARE(window->csClient->ConnectTimeoutMs, 10000);
+    FullBacklogListener silent;
+    if (!silent.IsFull())
+        QSKIP("the system accepted every connect, so none could be left unanswered");
+    window->csClient->ConnectTimeoutMs = 400;
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(silent.Port()));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QCOMPARE(StatusText(*window), QString("Connecting to: 127.0.0.1"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        boxes->Texts(), QStringList { "Asynchronous socket error 110" }, 5000);
+    QVERIFY(clock.elapsed() >= 400);
+    QVERIFY(!window->csClient->Active());
+    QVERIFY(!window->csClient->AttemptUnderWay());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+}
+
+void TcpipLinkTest::newAttemptAbortsTheOneUnderWay_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("port field") << "port";
+    QTest::newRow("address field") << "address";
+    QTest::newRow("red lamp") << "lamp";
+}
+
+// With an attempt hanging at an endpoint that never answers, a corrected endpoint is connected at
+// once, long before the attempt would give up.
+void TcpipLinkTest::newAttemptAbortsTheOneUnderWay()
+{
+    QFETCH(QString, how);
+    FullBacklogListener silent;
+    if (!silent.IsFull())
+        QSKIP("the system accepted every connect, so none could be left unanswered");
+    // The peer the corrected attempt reaches: the silent one's port on another loopback address,
+    // or the silent one's address on another port.
+    QTcpServer other;
+    if (how == "address" && !other.listen(QHostAddress("127.0.0.2"), quint16(silent.Port())))
+        QSKIP("127.0.0.2 cannot be listened on here");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(silent.Port()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QVERIFY(window->csClient->AttemptUnderWay());
+
+    QElapsedTimer clock;
+    clock.start();
+    if (how == "port") {
+        TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
+    } else if (how == "address") {
+        TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.2");
+    } else {
+        // The lamp begins the attempt anew: it gives up a whole time-out after the second click.
+        window->csClient->ConnectTimeoutMs = 600;
+        QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+        QTest::qWait(300);
+        clock.restart();
+        QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 5000);
+        QVERIFY(clock.elapsed() >= 600);
+        QCOMPARE(boxes->Texts(), QStringList { "Asynchronous socket error 110" });
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QVERIFY(clock.elapsed() < window->csClient->ConnectTimeoutMs);
+    QCOMPARE(StatusText(*window), QString("TCPIP Connected"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TcpipLinkTest::serialPageAbortsAttemptUnderWay()
+{
+    FullBacklogListener silent;
+    if (!silent.IsFull())
+        QSKIP("the system accepted every connect, so none could be left unanswered");
+    window->csClient->ConnectTimeoutMs = 300;
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(silent.Port()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QVERIFY(window->csClient->AttemptUnderWay());
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    QVERIFY(!window->csClient->AttemptUnderWay());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    // Abandoned, the attempt never reports a time-out.
+    QTest::qWait(600);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TcpipLinkTest::everyConnectionSendsWithoutDelay()
+{
+    for (int connection = 0; connection < 2; ++connection) {
+        ConnectFromRedLamp();
+        auto* socket = window->csClient->findChild<QTcpSocket*>();
+        QVERIFY(socket);
+        int noDelay = 0;
+        socklen_t length = sizeof noDelay;
+        QCOMPARE(::getsockopt(
+                     int(socket->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay, &length),
+            0);
+        QVERIFY(noDelay != 0);
+        QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
+        delete far;
+    }
 }
 
 QTEST_MAIN(TcpipLinkTest)

@@ -117,7 +117,7 @@ void WindowTest::showsEveryControlWithItsCaption_data()
     row("edtMaxLength", "QLineEdit", "255");
     row("gbComSettings", "QGroupBox", "Comm Settings");
     row("lblComPort", "QLabel", "COM");
-    row("edtComPort", "QComboBox", "COM1");
+    row("edtComPort", "PortListBox", "COM1");
     row("lblBaud", "QLabel", "Baud");
     row("edtBaud", "QComboBox", "19200");
     row("Label3", "QLabel", "Data Bits");
@@ -183,7 +183,8 @@ void WindowTest::listsHoldTheirItems_data()
                                        "COM7", "COM8", "COM9", "COM10" };
     QTest::newRow("edtBaud") << "edtBaud"
                              << QStringList { "300", "600", "1200", "2400", "4800", "9600", "19200",
-                                    "38400", "57600", "115200" };
+                                    "38400", "57600", "115200", "230400", "460800", "921600",
+                                    "1000000" };
     QTest::newRow("edtDataBits") << "edtDataBits" << QStringList { "8", "7", "6", "5" };
     QTest::newRow("edtparity") << "edtparity" << QStringList { "None", "Even", "Odd" };
     QTest::newRow("edtStopBits") << "edtStopBits" << QStringList { "1", "2" };

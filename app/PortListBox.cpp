@@ -1,0 +1,62 @@
+#include "app/PortListBox.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Shows the description beside the path in the drop-down list only.
+class PortItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString description = index.data(PortListBox::DescriptionRole).toString();
+        if (!description.isEmpty())
+            option->text += QStringLiteral("    ") + description;
+    }
+};
+
+} // namespace
+
+PortListBox::PortListBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    setItemDelegate(new PortItemDelegate(this));
+    RefreshPorts();
+}
+
+void PortListBox::RefreshPorts()
+{
+    const QSignalBlocker quiet(this);
+    const QString text = currentText();
+    const int cursor = lineEdit() ? lineEdit()->cursorPosition() : 0;
+    clear();
+    for (const DiscoveredPort& port : DiscoverPorts(sources)) {
+        addItem(port.path);
+        setItemData(count() - 1, port.description, DescriptionRole);
+        setItemData(count() - 1, port.description, Qt::ToolTipRole);
+    }
+    const int index = findText(text);
+    setCurrentIndex(index);
+    if (isEditable()) {
+        setEditText(text);
+        lineEdit()->setCursorPosition(cursor);
+    }
+}
+
+void PortListBox::showPopup()
+{
+    RefreshPorts();
+    // The descriptions are wider than the settings column: the list is as wide as they are.
+    view()->setMinimumWidth(
+        view()->sizeHintForColumn(0) + view()->verticalScrollBar()->sizeHint().width());
+    QComboBox::showPopup();
+}

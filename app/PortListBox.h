@@ -1,0 +1,26 @@
+#pragma once
+
+#include "links/PortDiscovery.h"
+
+#include <QComboBox>
+
+// The editable port box: its list names each port by path with what identifies the device beside
+// it, and is read again every time it drops down, so a port plugged in later is there. Choosing
+// an entry puts only the path into the box.
+class PortListBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    // What identifies an entry's device; its display text is the path alone.
+    static constexpr int DescriptionRole = Qt::UserRole + 1;
+
+    explicit PortListBox(QWidget* parent = nullptr);
+
+    // Where ports are looked for beyond QSerialPortInfo; tests point it elsewhere.
+    PortSources sources;
+
+    // Reads the ports again. The text in the box stays as it is and no change is signalled: a port
+    // open from it must not be restarted by a look at the list.
+    void RefreshPorts();
+    void showPopup() override;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "conversions/OpenFailure.h"
+
+#include <QSerialPort>
+#include <QString>
+#include <optional>
+
+// Asks the system why the device at path did not open, after QSerialPort failed with error and
+// errorText: whether it is there, who owns it, whether this user may use it, and who holds it.
+OpenFailureFacts ProbeOpenFailure(
+    const QString& path, QSerialPort::SerialPortError error, const QString& errorText);
+
+// Another process that has the device at path open, where /proc lets it be seen.
+std::optional<OpenFailureFacts::Holder> FindPortHolder(const QString& path);
