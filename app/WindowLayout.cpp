@@ -156,7 +156,11 @@ void TfrmRS232Tester::BuildLayout()
     rdbHex->setToolTip(QStringLiteral("Select Hex to see the Data In and Out as Hex"));
     rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "rdbDecimal"));
     rdbDecimal->setToolTip(QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
+    // The column holds the serial settings whole at the default size: its groups keep their rows
+    // close.
     auto* modeLayout = new QVBoxLayout(rdgSendType);
+    modeLayout->setContentsMargins(6, 2, 6, 2);
+    modeLayout->setSpacing(0);
     modeLayout->addWidget(rdbText);
     modeLayout->addWidget(rdbHex);
     modeLayout->addWidget(rdbDecimal);
@@ -175,6 +179,8 @@ void TfrmRS232Tester::BuildLayout()
     cbPauseFrom->setToolTip(QStringLiteral(
         "A line without its end is shown 300 ms after its first byte, or after its last byte"));
     auto* delimiterLayout = new QFormLayout(gbDelimiter);
+    delimiterLayout->setContentsMargins(6, 2, 6, 2);
+    delimiterLayout->setVerticalSpacing(2);
     delimiterLayout->addRow(chkUseDelimiter);
     delimiterLayout->addRow(Label1, edtDelimiter);
     delimiterLayout->addRow(Label2, edtMaxLength);
@@ -253,10 +259,11 @@ void TfrmRS232Tester::BuildLayout()
         modemLinesLayout->addWidget(*indicator);
     }
     modemLinesRow->hide();
-    settingsLayout->addRow(modemLinesRow);
+    // The modem lines show beside the lamp while the port is open: no row of their own to scroll to.
     auto* serialLampRow = new QHBoxLayout;
     serialLampRow->addWidget(btnSerialNotConnected);
     serialLampRow->addWidget(btnSerialConnected);
+    serialLampRow->addWidget(modemLinesRow);
     serialLampRow->addStretch();
     settingsLayout->addRow(serialLampRow);
     // The settings scroll when the window is made too short to show them all.
@@ -345,9 +352,9 @@ void TfrmRS232Tester::BuildLayout()
     sbLineErrorPanel->hide();
     sbMain->addWidget(sbLineErrorPanel);
     sbLinkPanel = Named(new QLabel, "sbLinkPanel");
-    // Long panel texts are cut rather than widening the window.
+    // Long panel texts are cut rather than widening the window; short ones are shown whole.
     for (QLabel* panel : { sbActivityPanel, sbOpenPanel, sbLinkPanel })
-        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panel->setMinimumWidth(1);
     sbMain->addPermanentWidget(sbLinkPanel);
     setStatusBar(sbMain);
 }

@@ -1,7 +1,9 @@
 #include "support/BoxCatcher.h"
+#include "support/PseudoTerminal.h"
 #include "support/WindowDriver.h"
 
 #include "app/TrafficView.h"
+#include "links/SerialPortComponent.h"
 #include "sending/RepeatTimer.h"
 
 #include <QAbstractButton>
@@ -310,19 +312,29 @@ std::optional<std::pair<int, int>> NeededAndRoom(QWidget* control)
 void WindowTest::fitsEveryControlOfEveryPage_data()
 {
     QTest::addColumn<QString>("page");
-    QTest::newRow("Serial") << "tabSerial";
-    QTest::newRow("TCPIP") << "TabTCPIP";
+    QTest::addColumn<bool>("portOpen");
+    QTest::newRow("Serial") << "tabSerial" << false;
+    QTest::newRow("Serial, port open") << "tabSerial" << true;
+    QTest::newRow("TCPIP") << "TabTCPIP" << false;
 }
 
 void WindowTest::fitsEveryControlOfEveryPage()
 {
     QFETCH(QString, page);
+    QFETCH(bool, portOpen);
     auto* pages = Find<QTabWidget>(*window, "pgcConnection");
     pages->setCurrentWidget(window->findChild<QWidget*>(page));
+    PseudoTerminal line;
+    if (portOpen) {
+        Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+        QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 3000);
+    }
     QTest::qWait(50);
     const QByteArray screenshots = qgetenv("TESTER_SCREENSHOTS");
     if (!screenshots.isEmpty())
-        window->grab().save(QString::fromLocal8Bit(screenshots) + "/window-" + page + ".png");
+        window->grab().save(QString::fromLocal8Bit(screenshots) + "/window-" + page
+            + (portOpen ? "-open" : "") + ".png");
     QStringList faults;
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (!control->isVisibleTo(window.get()) || control->objectName().isEmpty())
@@ -338,9 +350,13 @@ void WindowTest::fitsEveryControlOfEveryPage()
                           .arg(neededAndRoom->second);
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    if (portOpen) {
+        auto* link = Find<QLabel>(*window, "sbLinkPanel");
+        QVERIFY(link->width() >= link->fontMetrics().horizontalAdvance(link->text()));
+    }
 
     // A port path longer than its box is shown whole in the box's tooltip.
-    if (page == "tabSerial") {
+    if (page == "tabSerial" && !portOpen) {
         auto* port = Find<QComboBox>(*window, "edtComPort");
         const QString path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3XQ2B-if00-port0";
         port->setEditText(path);
