@@ -108,6 +108,8 @@ int main(int argc, char* argv[])
         // Left in the send box, to show the line under it naming a rule.
         window.edtToData->setEditText(QStringLiteral("SET LEVEL [300]"));
         window.activateWindow();
+        // The link panel counts a few times a second: bring it up to the session's end.
+        window.UpdateLinkPanel();
         status = window.grab().save(output, "PNG") ? 0 : 1;
         if (status != 0)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
