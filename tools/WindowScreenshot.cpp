@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
@@ -110,6 +111,7 @@ int main(int argc, char* argv[])
         window.activateWindow();
         // The link panel counts a few times a second: bring it up to the session's end.
         window.UpdateLinkPanel();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         status = window.grab().save(output, "PNG") ? 0 : 1;
         if (status != 0)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(output));
