@@ -250,6 +250,7 @@ bool RowsHoldFloodTail(const TfrmRS232Tester& window, const Flood& flood, std::s
 {
     const QAbstractItemModel* model = window.reDataInOut->model();
     ShownBytes tail;
+    tail.textMode = window.rdbText->isChecked();
     for (int row = 0; row < model->rowCount(); ++row)
         tail.Decode(model->index(row, 0).data().toString().toStdString(), stampLength);
     return !tail.malformed

@@ -39,7 +39,7 @@ void ShownBytes::Decode(std::string_view line, std::size_t skip)
             malformed = high < 0 || low < 0 || rest[3] != '}';
             bytes[length++] = std::uint8_t(high * 16 + low);
             index += 4;
-        } else if (rest[0] == '[') {
+        } else if (rest[0] == '[' && !textMode) {
             const std::size_t close = rest.find(']');
             unsigned value = 256;
             if (close != std::string_view::npos)
