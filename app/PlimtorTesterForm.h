@@ -242,6 +242,8 @@ public:
     SendOutcome SendSerialByteDelayed(std::span<const std::uint8_t> data, const QString& text);
     void tmrByteDelayTimer();
     bool ByteDelayedSendUnderWay() const { return byteDelayedSend.has_value(); }
+    // Says in the open panel, and its tooltip, why the port is not open; empty hides the panel.
+    void ShowOpenNote(const QString& note);
     // Reconnect: wait for the device of the port just lost, and reopen it when it is back.
     void WaitForPortToReturn(const QString& reason);
     void tmrReconnectTimer();

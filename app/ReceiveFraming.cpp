@@ -32,7 +32,7 @@ bool TfrmRS232Tester::FrameReceived(std::span<const std::uint8_t> data)
     // A line stamps the time its first byte was read, however it ends: the first line to end here
     // may have begun in an earlier chunk.
     bool carriedOver = Receiver.PendingCount() > 0;
-    const FramingSettings settings { UseDelimiter, Delimiter, MaxLength, ReadPauseFrom };
+    const FramingSettings settings { UseDelimiter, Delimiter, MaxLength };
     const bool finishedLine =
         Receiver.Accumulate(data, settings, [&](std::span<const std::uint8_t> line) {
             ShowReceivedLine(line, carriedOver ? pendingLineTime : now);

@@ -259,7 +259,8 @@ void TfrmRS232Tester::BuildLayout()
         modemLinesLayout->addWidget(*indicator);
     }
     modemLinesRow->hide();
-    // The modem lines show beside the lamp while the port is open: no row of their own to scroll to.
+    // The modem lines show beside the lamp while the port is open: no row of their own to scroll
+    // to.
     auto* serialLampRow = new QHBoxLayout;
     serialLampRow->addWidget(btnSerialNotConnected);
     serialLampRow->addWidget(btnSerialConnected);

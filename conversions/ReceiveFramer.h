@@ -15,7 +15,6 @@ struct FramingSettings
     bool useDelimiter = false;
     std::uint8_t delimiter = 0;
     std::int32_t maxLength = 0;
-    PauseFrom pauseFrom = PauseFrom::FirstByte;
 };
 
 enum class PauseStep { Stop, Restart, Keep };

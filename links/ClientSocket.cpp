@@ -87,7 +87,7 @@ void ClientSocket::SetActive(bool active)
         if (socket.state() != QAbstractSocket::UnconnectedState)
             return;
         connectTimeout.start(ConnectTimeoutMs);
-        socket.connectToHost(Host.isEmpty() ? Address : Host, static_cast<quint16>(Port));
+        socket.connectToHost(Target(), static_cast<quint16>(Port));
         return;
     }
     connectTimeout.stop();
@@ -173,7 +173,7 @@ void ClientSocket::OnConnectTimeout()
     socket.abort();
     emit Error(ETIMEDOUT,
         QStringLiteral("No answer from %1 port %2 within %3 ms")
-            .arg(Host.isEmpty() ? Address : Host)
+            .arg(Target())
             .arg(Port)
             .arg(ConnectTimeoutMs));
 }
@@ -193,7 +193,7 @@ void ClientSocket::OnError(QAbstractSocket::SocketError error)
     }
     if (error == QAbstractSocket::HostNotFoundError) {
         // A text taken for an address (such as 10.0.0.300) is looked up as a name too.
-        emit Error(0, QStringLiteral("Host not found: %1").arg(Host.isEmpty() ? Address : Host));
+        emit Error(0, QStringLiteral("Host not found: %1").arg(Target()));
         return;
     }
     const QString message = socket.errorString();

@@ -29,6 +29,8 @@ public:
     // How long an attempt (the name's look-up included) may take before it is given up with
     // ETIMEDOUT; without it, a peer that never answers holds the attempt for about two minutes.
     int ConnectTimeoutMs = 10000;
+    // The endpoint as typed: the host name, or the address when no name is set.
+    const QString& Target() const { return Host.isEmpty() ? Address : Host; }
 
     bool Active() const { return connected; }
     // Whether an attempt is under way: a name being looked up or a connection being made.

@@ -66,13 +66,11 @@ void TfrmRS232Tester::UpdateLinkPanel()
                    .arg(line.baudRate())
                    .arg(int(settings.DataBits))
                    .arg(QLatin1Char(parity))
-                   .arg(settings.StopBits == QSerialPort::TwoStop ? 2 : 1);
+                   .arg(settings.StopBitCount());
         if (line.flowControl() == QSerialPort::HardwareControl)
             link += QStringLiteral(" RTS/CTS");
     } else if (csClient->Active()) {
-        link = QStringLiteral("%1:%2")
-                   .arg(csClient->Address.isEmpty() ? csClient->Host : csClient->Address)
-                   .arg(csClient->Port);
+        link = QStringLiteral("%1:%2").arg(csClient->Target()).arg(csClient->Port);
     }
     sbLinkPanel->setText(link.isEmpty() ? QString()
                                         : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")

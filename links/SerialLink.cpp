@@ -140,9 +140,15 @@ void TfrmRS232Tester::OpenSerialPort()
     btnSerialNotConnected->setToolTip(failure);
     if (!failure.isEmpty())
         openNotes << failure;
-    sbOpenPanel->setText(openNotes.join(QStringLiteral("  ·  ")));
-    sbOpenPanel->setToolTip(sbOpenPanel->text());
-    sbOpenPanel->setVisible(!sbOpenPanel->text().isEmpty());
+    ShowOpenNote(openNotes.join(QStringLiteral("  ·  ")));
+}
+
+void TfrmRS232Tester::ShowOpenNote(const QString& note)
+{
+    // Cut short in the status bar, the note is whole in the tooltip; no note, no panel.
+    sbOpenPanel->setText(note);
+    sbOpenPanel->setToolTip(note);
+    sbOpenPanel->setVisible(!note.isEmpty());
 }
 
 void TfrmRS232Tester::edtComPortChange()

@@ -99,8 +99,7 @@ QString SerialPortComponent::ApplySettings()
                     : settings.Parity == QSerialPort::OddParity ? "Odd"
                                                                 : "None");
     if (!port.setStopBits(settings.StopBits))
-        return QStringLiteral("stop bits %1")
-            .arg(settings.StopBits == QSerialPort::TwoStop ? 2 : 1);
+        return QStringLiteral("stop bits %1").arg(settings.StopBitCount());
     // Linux has RTS/CTS flow control only: DTR handshake and DSR flow keep DTR asserted, no more.
     const bool hardwareFlow = settings.OutCTSFlow || settings.ControlRTS == RtsControl::Handshake;
     if (!port.setFlowControl(
@@ -181,8 +180,7 @@ void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
         // hardware, then for the last character's own time on the wire.
         while (::tcdrain(descriptor) != 0 && errno == EINTR) { }
         QThread::usleep(static_cast<unsigned long>(CharacterTimeMicroseconds(settings.BaudRate,
-            settings.DataBits, settings.Parity != QSerialPort::NoParity,
-            settings.StopBits == QSerialPort::TwoStop ? 2 : 1)));
+            settings.DataBits, settings.Parity != QSerialPort::NoParity, settings.StopBitCount())));
     }
 }
 

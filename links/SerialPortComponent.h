@@ -29,6 +29,8 @@ public:
         RtsControl ControlRTS = RtsControl::Enable;
         bool OutCTSFlow = false;
         bool OutDSRFlow = false;
+
+        int StopBitCount() const { return StopBits == QSerialPort::TwoStop ? 2 : 1; }
     };
 
     explicit SerialPortComponent(QObject* parent = nullptr);

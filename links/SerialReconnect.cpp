@@ -19,9 +19,7 @@ void TfrmRS232Tester::WaitForPortToReturn(const QString& reason)
         return;
     returningPort = openPortIdentity;
     AddNote(QStringLiteral("%1; waiting for %2 to return").arg(reason, returningPort));
-    sbOpenPanel->setText(QStringLiteral("Waiting for %1 to return").arg(returningPort));
-    sbOpenPanel->setToolTip(sbOpenPanel->text());
-    sbOpenPanel->show();
+    ShowOpenNote(QStringLiteral("Waiting for %1 to return").arg(returningPort));
     tmrReconnect->start();
 }
 
@@ -31,9 +29,7 @@ void TfrmRS232Tester::StopWaitingForPort()
         return;
     tmrReconnect->stop();
     returningPort.clear();
-    sbOpenPanel->clear();
-    sbOpenPanel->setToolTip(QString());
-    sbOpenPanel->hide();
+    ShowOpenNote(QString());
 }
 
 void TfrmRS232Tester::tmrReconnectTimer()
@@ -51,9 +47,8 @@ void TfrmRS232Tester::tmrReconnectTimer()
     } catch (const TesterError& error) {
         // A device that has just come back may not be ready to open: the next tick tries again,
         // and the panel says what stands in the way meanwhile.
-        sbOpenPanel->setText(QStringLiteral("Waiting for %1 to return: %2")
-                                 .arg(returningPort, QString::fromStdString(error.what())));
-        sbOpenPanel->setToolTip(sbOpenPanel->text());
+        ShowOpenNote(QStringLiteral("Waiting for %1 to return: %2")
+                         .arg(returningPort, QString::fromStdString(error.what())));
         return;
     }
     const QString port = returningPort;

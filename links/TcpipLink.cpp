@@ -91,8 +91,7 @@ void TfrmRS232Tester::btnTCPIPConnectedClick()
 void TfrmRS232Tester::csClientConnecting()
 {
     // A name has no address until it has been looked up: the status names what was typed.
-    const QString target = csClient->Address.isEmpty() ? csClient->Host : csClient->Address;
-    sbMainPanel0->setText(QStringLiteral("Connecting to: %1").arg(target));
+    sbMainPanel0->setText(QStringLiteral("Connecting to: %1").arg(csClient->Target()));
 }
 
 void TfrmRS232Tester::csClientConnect() { UpdateConnectionStatus(); }
