@@ -5,9 +5,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-std::optional<TfrmRS232Tester::LogFileChoice> AskForLogFile(
-    QWidget* parent, const QString& suggestedPath)
+namespace {
+
+LogFileAnswerer answerer;
+
+} // namespace
+
+void SetLogFileAnswerer(LogFileAnswerer answer) { answerer = std::move(answer); }
+
+std::optional<LogFileChoice> AskForLogFile(QWidget* parent, const QString& suggestedPath)
 {
+    if (answerer)
+        return answerer(suggestedPath);
     QFileDialog dialog(parent, QStringLiteral("Log the traffic to"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({ QStringLiteral("Log files (*.log)"), QStringLiteral("All files (*)") });
@@ -19,7 +28,7 @@ std::optional<TfrmRS232Tester::LogFileChoice> AskForLogFile(
         return std::nullopt;
     const QString path = dialog.selectedFiles().constFirst();
     if (!QFileInfo::exists(path))
-        return TfrmRS232Tester::LogFileChoice { path, false };
+        return LogFileChoice { path, false };
 
     QMessageBox box(QMessageBox::Question, QStringLiteral("Log"),
         QStringLiteral("%1 already exists. Add the traffic to its end, or replace it?").arg(path),
@@ -29,8 +38,8 @@ std::optional<TfrmRS232Tester::LogFileChoice> AskForLogFile(
     box.setDefaultButton(append);
     box.exec();
     if (box.clickedButton() == append)
-        return TfrmRS232Tester::LogFileChoice { path, true };
+        return LogFileChoice { path, true };
     if (box.clickedButton() == replace)
-        return TfrmRS232Tester::LogFileChoice { path, false };
+        return LogFileChoice { path, false };
     return std::nullopt;
 }

@@ -1,141 +1,169 @@
 #include "app/PlimtorTesterForm.h"
 
-#include "app/FocusLeaveFilter.h"
-#include "app/LocalClock.h"
-#include "app/TrafficLog.h"
-#include "app/TrafficModel.h"
-#include "app/TrafficView.h"
-#include "links/ClientSocket.h"
-#include "links/SerialPortComponent.h"
-#include "sending/RepeatTimer.h"
+#include "app/ConnectionStatus.h"
+#include "app/HandlerGuard.h"
+#include "app/RecordPanel.h"
+#include "app/SendPanel.h"
+#include "app/SerialPage.h"
+#include "app/TcpPage.h"
+#include "app/WindowUi.h"
+#include "links/SerialController.h"
+#include "links/TcpController.h"
+#include "record/TrafficModel.h"
+#include "record/TrafficRecord.h"
+#include "record/TrafficView.h"
+#include "sending/SendHistory.h"
+#include "sending/SendScheduler.h"
 
 #include <QCloseEvent>
-#include <QPushButton>
-#include <QTimer>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <cerrno>
 
 TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     : QMainWindow(parent)
+    , ui(std::make_unique<WindowUi>())
 {
-    BuildLayout();
-    traffic = new TrafficModel(TrafficLineCap, TrafficByteBudget, this);
-    reDataInOut->setModel(traffic);
-    trafficLog = new TrafficLog(this);
-    clock = std::make_unique<LocalClock>();
-    CreateComponents();
-    BindTrafficHandlers();
-    BindRecordHandlers();
-    BindSerialHandlers();
-    BindTcpipHandlers();
-    BindStatusHandlers();
-    BindReconnectHandlers();
-    BindModemLineHandlers();
-    BindSendingHandlers();
-    BindSendPreviewHandlers();
-    Bind(btnResetAll, &QPushButton::clicked, &TfrmRS232Tester::btnResetAllClick);
+    BuildWindowUi(*this, *ui);
+    record = new TrafficRecord(this);
+    ui->reDataInOut->setModel(record->Model());
+    serial = new SerialController(this);
+    serial->setObjectName(QStringLiteral("serialController"));
+    tcp = new TcpController(this);
+    tcp->setObjectName(QStringLiteral("tcpController"));
+    scheduler = new SendScheduler(this);
+    history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
+    status = new ConnectionStatus(*ui, serial, tcp, record, this);
+    recordPanel = new RecordPanel(this, *ui, record);
+    serialPage = new SerialPage(this, *ui, serial);
+    tcpPage = new TcpPage(this, *ui, tcp, record);
+    sendPanel = new SendPanel(this, *ui, scheduler);
+    WireLinks();
+    WireSending();
     FormCreate();
-    UpdateSendPreview();
 }
 
 TfrmRS232Tester::~TfrmRS232Tester()
 {
     FormDestroy();
-    // The log writes out what waits as it goes; a failure then has no window left to tell.
-    trafficLog->disconnect(this);
-    delete trafficLog;
-    // Release the components while the window is still whole: no notification of theirs may reach
-    // a handler once the window has begun to come apart.
-    for (QObject* component :
-        { static_cast<QObject*>(csClient), static_cast<QObject*>(ComPort1) }) {
-        component->disconnect(this);
-        delete component;
-    }
+    // The links go while the window is still whole: nothing they say as they close may reach a
+    // handler of a window coming apart.
+    scheduler->SetLink(nullptr);
+    delete serial;
+    delete tcp;
+    delete record;
 }
 
-void TfrmRS232Tester::CreateComponents()
+void TfrmRS232Tester::WireLinks()
 {
-    ComPort1 = new SerialPortComponent(this);
-    ComPort1->setObjectName(QStringLiteral("ComPort1"));
-    csClient = new ClientSocket(this);
-    csClient->setObjectName(QStringLiteral("csClient"));
-
-    tmrPortOpen = new QTimer(this);
-    tmrPortOpen->setObjectName(QStringLiteral("tmrPortOpen"));
-    tmrPortOpen->setInterval(200);
-    // A coarse timer may fire 5 % early; these intervals are promised to the user.
-    tmrPortOpen->setTimerType(Qt::PreciseTimer);
-
-    tmrRead = new QTimer(this);
-    tmrRead->setObjectName(QStringLiteral("tmrRead"));
-    tmrRead->setInterval(300);
-    tmrRead->setTimerType(Qt::PreciseTimer);
-    tmrRead->start();
-
-    tmrRepeat = new RepeatTimer(this);
-    tmrRepeat->setObjectName(QStringLiteral("tmrRepeat"));
-    tmrRepeat->setTimerType(Qt::PreciseTimer);
-
-    tmrByteDelay = new QTimer(this);
-    tmrByteDelay->setObjectName(QStringLiteral("tmrByteDelay"));
-    tmrByteDelay->setSingleShot(true);
-    tmrByteDelay->setTimerType(Qt::PreciseTimer);
-
-    tmrLinkStatus = new QTimer(this);
-    tmrLinkStatus->setObjectName(QStringLiteral("tmrLinkStatus"));
-    tmrLinkStatus->setInterval(250);
-
-    tmrReconnect = new QTimer(this);
-    tmrReconnect->setObjectName(QStringLiteral("tmrReconnect"));
-    tmrReconnect->setInterval(250);
-
-    tmrModemLines = new QTimer(this);
-    tmrModemLines->setObjectName(QStringLiteral("tmrModemLines"));
-    // A change shows within 50 ms; the timer is no faster than that promise needs.
-    tmrModemLines->setInterval(50);
-    tmrModemLines->setTimerType(Qt::PreciseTimer);
+    for (MessageLink* link : std::initializer_list<MessageLink*> { serial, tcp })
+        connect(link, &MessageLink::ReadyRead, record, [this, link] {
+            record->DrainReceived([link](std::uint8_t* buffer, qint64 maximum) {
+                return link->Read(buffer, maximum);
+            });
+        });
+    BindGuarded(this, ui->pgcConnection, &QTabWidget::currentChanged, this, [this] {
+        // What went to the link of the page left ends with it.
+        scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
+        status->Update();
+        FollowPageInFront();
+    });
+    BindGuarded(this, serial, &SerialController::StatusChanged, this, [this] { status->Update(); });
+    BindGuarded(this, serial, &SerialController::Note, this,
+        [this](const QString& text) { record->AddNote(text); });
+    BindGuarded(this, serialPage, &SerialPage::CloseRequested, this, [this] {
+        scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
+        serial->Close();
+        status->Update();
+    });
+    BindGuarded(this, serial, &SerialController::Lost, this, [this](const QString& message) {
+        // Waiting for the port to return asks for no box; a send under way says the loss once, by
+        // its write error.
+        const bool waiting = serial->WaitingForPort();
+        const bool said
+            = scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO), waiting);
+        scheduler->StopRepeat();
+        if (!waiting && !said)
+            ShowErrorBox(this, message);
+    });
+    BindGuarded(this, tcpPage, &TcpPage::StatusChanged, this, [this] { status->Update(); });
+    BindGuarded(this, tcpPage, &TcpPage::Failed, this, [this] { scheduler->StopRepeat(); });
 }
 
-void TfrmRS232Tester::BindLeave(QWidget* field, void (TfrmRS232Tester::*handler)())
+void TfrmRS232Tester::WireSending()
 {
-    new FocusLeaveFilter(field, [this, handler] { RunGuarded(this, [&] { (this->*handler)(); }); });
+    BindGuarded(this, scheduler, &SendScheduler::MessageSent, this,
+        [this](const QByteArray& bytes, const QString& text) {
+            const auto data = std::span(
+                reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+            record->ShowSent(data);
+            status->CountSent(data.size());
+            history->Add(text);
+        });
+    BindGuarded(this, scheduler, &SendScheduler::MessageCut, this,
+        [this](const QByteArray& taken, qint64 total, const QString& reason) {
+            record->ShowSent(std::span(reinterpret_cast<const std::uint8_t*>(taken.constData()),
+                                 std::size_t(taken.size())),
+                true);
+            status->CountSent(std::uint64_t(taken.size()));
+            record->AddNote(QStringLiteral("%1 of %2 bytes sent, then: %3")
+                                .arg(taken.size())
+                                .arg(total)
+                                .arg(reason));
+        });
+    BindGuarded(this, scheduler, &SendScheduler::NotOpen, this,
+        [this](const QString& text) { ShowNoticeBox(this, text); });
+    BindGuarded(this, scheduler, &SendScheduler::Failed, this,
+        [this](const QString& message) { ShowErrorBox(this, message); });
+    BindGuarded(this, recordPanel, &RecordPanel::FramingChanged, this,
+        [this](const FramingSettings& framing) { sendPanel->SetFraming(framing); });
+    BindGuarded(this, recordPanel, &RecordPanel::Cleared, this, [this] { status->Update(); });
+}
+
+void TfrmRS232Tester::FollowPageInFront()
+{
+    const bool serialInFront = status->SerialInFront();
+    scheduler->SetLink(serialInFront ? static_cast<MessageLink*>(serial) : tcp);
+    sendPanel->FollowByteDelay(serialInFront);
 }
 
 void TfrmRS232Tester::FormCreate()
 {
     // Each step is guarded on its own: a failed step is reported and the rest of start-up still
     // runs, so the window is always left complete.
-    RunGuarded(this, [this] { LoadHistory(); });
-    RunGuarded(this, [this] { edtIPAddressExit(); });
-    RunGuarded(this, [this] { edtIPPortExit(); });
-    RunGuarded(this, [this] { edtTimesToRepeatExit(); });
-    RunGuarded(this, [this] { edtRepeatDelayExit(); });
-    RunGuarded(this, [this] { ResetAll(); });
+    RunGuarded(this, [this] { history->Load(); });
+    RunGuarded(this, [this] { tcpPage->ApplyAddress(); });
+    RunGuarded(this, [this] { tcpPage->ApplyPort(); });
+    RunGuarded(this, [this] { sendPanel->ApplyFields(); });
+    RunGuarded(this, [this] { FollowPageInFront(); });
+    RunGuarded(this, [this] { recordPanel->ResetAll(); });
+    sendPanel->UpdatePreview();
 }
 
 void TfrmRS232Tester::FormDestroy()
 {
-    ComPort1->Close();
+    serial->Close();
     // A window that closed saved it while it was still there to tell of a failure.
-    if (!historySavedAtClose)
-        RunGuarded(this, [this] { SaveHistory(); });
+    RunGuarded(this, [this] { history->SaveIfChanged(); });
+}
+
+bool TfrmRS232Tester::StartLog(const QString& path, bool append)
+{
+    return recordPanel->StartLog(path, append);
 }
 
 void TfrmRS232Tester::closeEvent(QCloseEvent* event)
 {
-    RunGuarded(this, [this] { SaveHistory(); });
-    historySavedAtClose = true;
+    RunGuarded(this, [this] { history->Save(); });
     QMainWindow::closeEvent(event);
 }
 
-void TfrmRS232Tester::btnResetAllClick() { ResetAll(); }
-
-void TfrmRS232Tester::ResetAll()
+void TfrmRS232Tester::keyPressEvent(QKeyEvent* event)
 {
-    Receiver.Clear();
-    tmrRead->stop();
-    traffic->Clear();
-    chkUseDelimiterClick();
-    cbPauseFromChange();
-    edtDelimiterExit();
-    edtMaxLengthExit();
-    UpdateConnectionStatus();
+    if (event->key() == Qt::Key_Escape && scheduler->RepeatRunActive()) {
+        scheduler->StopRepeat();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }

@@ -8,6 +8,15 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+namespace {
+
+template <typename Control> Control* Named(TfrmRS232Tester& window, const char* name)
+{
+    return window.findChild<Control*>(QLatin1String(name));
+}
+
+} // namespace
+
 void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options)
 {
     // A log that cannot be opened says so in the status bar and the traffic view; the rest of the
@@ -18,33 +27,34 @@ void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options)
     case StartOptions::DisplayMode::Unchanged:
         break;
     case StartOptions::DisplayMode::Text:
-        window.rdbText->setChecked(true);
+        Named<QRadioButton>(window, "rdbText")->setChecked(true);
         break;
     case StartOptions::DisplayMode::Hex:
-        window.rdbHex->setChecked(true);
+        Named<QRadioButton>(window, "rdbHex")->setChecked(true);
         break;
     case StartOptions::DisplayMode::Decimal:
-        window.rdbDecimal->setChecked(true);
+        Named<QRadioButton>(window, "rdbDecimal")->setChecked(true);
         break;
     }
     if (options.timeStamp)
-        window.chkTimeStamp->setChecked(true);
+        Named<QCheckBox>(window, "chkTimeStamp")->setChecked(true);
 
+    auto* pages = Named<QTabWidget>(window, "pgcConnection");
     switch (options.link) {
     case StartOptions::Link::None:
         break;
     case StartOptions::Link::Serial:
-        window.pgcConnection->setCurrentWidget(window.tabSerial);
-        window.edtComPort->setEditText(options.serialPort);
+        pages->setCurrentWidget(Named<QWidget>(window, "tabSerial"));
+        Named<QComboBox>(window, "edtComPort")->setEditText(options.serialPort);
         if (options.baudRate)
-            window.edtBaud->setEditText(QString::number(*options.baudRate));
-        window.btnSerialNotConnected->click();
+            Named<QComboBox>(window, "edtBaud")->setEditText(QString::number(*options.baudRate));
+        Named<QToolButton>(window, "btnSerialNotConnected")->click();
         break;
     case StartOptions::Link::Tcpip:
-        window.pgcConnection->setCurrentWidget(window.TabTCPIP);
-        window.edtIPAddress->setText(options.tcpipHost);
-        window.edtIPPort->setText(QString::number(options.tcpipPort));
-        window.btnTCPIPNotConnected->click();
+        pages->setCurrentWidget(Named<QWidget>(window, "TabTCPIP"));
+        Named<QLineEdit>(window, "edtIPAddress")->setText(options.tcpipHost);
+        Named<QLineEdit>(window, "edtIPPort")->setText(QString::number(options.tcpipPort));
+        Named<QToolButton>(window, "btnTCPIPNotConnected")->click();
         break;
     }
 }

@@ -1,6 +1,6 @@
 #include "app/WindowPlacement.h"
 
-#include "conversions/WindowPlacement.h"
+#include "core/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

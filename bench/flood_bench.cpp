@@ -2,7 +2,7 @@
 // fast it is done with the flood (every line read, a row of the view and painted) with a plain
 // reading loop in the same run. Prints one table.
 #include "app/PlimtorTesterForm.h"
-#include "app/TrafficView.h"
+#include "record/TrafficView.h"
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
 #include "tests/support/FloodPeer.h"

@@ -8,8 +8,9 @@
 
 enum class DisplayMode { Text, Hex, Decimal };
 
-// Whose line it is: a message sent, a line received, or a note of the user's.
-enum class TrafficLineKind : std::uint8_t { Sent, Received, Note };
+// Whose line it is: a message sent, a line received, or a note of the user's. A cut sent line is
+// the part of a message that went out before its send failed.
+enum class TrafficLineKind : std::uint8_t { Sent, Received, Note, SentCut };
 
 struct TimeStamp
 {

@@ -6,6 +6,7 @@
 void FormatLogEntryStart(const LocalDateTime& when, TrafficLineKind kind, std::string& start)
 {
     const char* direction = kind == TrafficLineKind::Sent ? "sent    "
+        : kind == TrafficLineKind::SentCut                ? "sent-cut"
         : kind == TrafficLineKind::Received               ? "received"
                                                           : "note    ";
     char text[128];

@@ -43,6 +43,8 @@ public:
 
     // Queues every byte for sending; returns the number accepted.
     qint64 SendBuf(std::span<const std::uint8_t> bytes);
+    // What the socket said of its last failure.
+    QString ErrorText() const { return socket.errorString(); }
     // The bytes queued that the system has not taken yet.
     qint64 Queued() const { return socket.bytesToWrite(); }
     // Up to maximum bytes that have already arrived; never waits.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversions/LineErrors.h"
+#include "core/LineErrors.h"
 
 #include <optional>
 

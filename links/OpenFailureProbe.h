@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversions/OpenFailure.h"
+#include "core/OpenFailure.h"
 
 #include <QSerialPort>
 #include <QString>

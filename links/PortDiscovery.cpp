@@ -1,6 +1,6 @@
 #include "links/PortDiscovery.h"
 
-#include "conversions/PortDescription.h"
+#include "core/PortDescription.h"
 
 #include <QDir>
 #include <QFileInfo>

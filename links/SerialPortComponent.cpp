@@ -1,21 +1,15 @@
 #include "links/SerialPortComponent.h"
 
-#include "app/TesterError.h"
-#include "conversions/OpenFailure.h"
-#include "conversions/SerialTiming.h"
-#include "links/OpenFailureProbe.h"
+#include "core/SerialTiming.h"
+#include "links/SerialSettingsText.h"
 
-#include <QDeadlineTimer>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QThread>
 #include <cerrno>
-#include <termios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
+#include <termios.h>
 
 namespace {
 
@@ -37,12 +31,19 @@ bool IsPseudoTerminal(int descriptor)
 
 } // namespace
 
+std::int64_t SerialPortComponent::Settings::CharacterMicroseconds() const
+{
+    return CharacterTimeMicroseconds(
+        BaudRate, DataBits, Parity != QSerialPort::NoParity, StopBitCount());
+}
+
 SerialPortComponent::SerialPortComponent(QObject* parent)
     : QObject(parent)
     , port(this)
 {
     port.setReadBufferSize(ReadBufferLimit);
     connect(&port, &QSerialPort::readyRead, this, &SerialPortComponent::RxChar);
+    connect(&port, &QSerialPort::bytesWritten, this, &SerialPortComponent::BytesWritten);
     connect(&port, &QSerialPort::errorOccurred, this, &SerialPortComponent::OnError);
 }
 
@@ -55,33 +56,35 @@ QString SerialPortComponent::DevicePath(const QString& portName)
     return portName;
 }
 
-void SerialPortComponent::Open()
+std::optional<OpenFailureFacts> SerialPortComponent::Open()
 {
     if (port.isOpen())
-        return;
-    if (settings.Port.isEmpty())
-        throw TesterError(QStringLiteral("No serial port named"));
+        return std::nullopt;
     const QString path = DevicePath(settings.Port);
+    OpenFailureFacts facts;
+    // QSerialPort takes a bare name as one under /dev.
+    facts.path = (path.startsWith(u'/') ? path : QStringLiteral("/dev/") + path).toStdString();
     port.setPortName(path);
     opening = true;
-    const bool opened = port.open(QIODevice::ReadWrite);
-    if (!opened) {
+    if (!port.open(QIODevice::ReadWrite)) {
         opening = false;
-        throw TesterError(QString::fromStdString(
-            ExplainOpenFailure(ProbeOpenFailure(path, port.error(), port.errorString()))));
+        facts.systemText = port.errorString().toStdString();
+        // QSerialPort reports a device that is busy as a permission error.
+        facts.errorNumber = port.error() == QSerialPort::DeviceNotFoundError ? ENODEV
+            : port.error() == QSerialPort::PermissionError                 ? EACCES
+                                                                           : EIO;
+        return facts;
     }
     const QString refusedSetting = ApplySettings();
+    opening = false;
     if (!refusedSetting.isEmpty()) {
-        OpenFailureFacts facts;
-        facts.path = path.toStdString();
         facts.refusedSetting = refusedSetting.toStdString();
         facts.systemText = port.errorString().toStdString();
         port.close();
-        opening = false;
-        throw TesterError(QString::fromStdString(ExplainOpenFailure(facts)));
+        return facts;
     }
-    opening = false;
     port.clearError();
+    return std::nullopt;
 }
 
 QString SerialPortComponent::ApplySettings()
@@ -94,10 +97,7 @@ QString SerialPortComponent::ApplySettings()
     if (!port.setDataBits(settings.DataBits) && framingApplies)
         return QStringLiteral("data bits %1").arg(int(settings.DataBits));
     if (!port.setParity(settings.Parity) && framingApplies)
-        return QStringLiteral("parity %1")
-            .arg(settings.Parity == QSerialPort::EvenParity     ? "Even"
-                    : settings.Parity == QSerialPort::OddParity ? "Odd"
-                                                                : "None");
+        return QStringLiteral("parity %1").arg(ParityName(settings.Parity));
     if (!port.setStopBits(settings.StopBits))
         return QStringLiteral("stop bits %1").arg(settings.StopBitCount());
     // Linux has RTS/CTS flow control only: DTR handshake and DSR flow keep DTR asserted, no more.
@@ -126,72 +126,6 @@ QString SerialPortComponent::WriteErrorText(int errorNumber)
     return QStringLiteral("write function failed (error code: %1)").arg(errorNumber);
 }
 
-void SerialPortComponent::RaiseWriteError(int errorNumber)
-{
-    throw TesterError(WriteErrorText(errorNumber));
-}
-
-void SerialPortComponent::Write(std::span<const std::uint8_t> bytes)
-{
-    if (!port.isOpen())
-        RaiseWriteError(EBADF);
-    const int descriptor = static_cast<int>(port.handle());
-    QDeadlineTimer deadline(1000 + 100 * static_cast<qint64>(bytes.size()));
-    const bool toggleRts = settings.ControlRTS == RtsControl::Toggle;
-    // With RTS keying a line driver, RTS left high holds the bus: it goes low on every way out,
-    // the failed write's included.
-    auto lowerRts = qScopeGuard([this] {
-        if (port.isOpen())
-            port.setRequestToSend(false);
-    });
-    if (toggleRts)
-        port.setRequestToSend(true);
-    else
-        lowerRts.dismiss();
-
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (result > 0) {
-            written += static_cast<std::size_t>(result);
-            continue;
-        }
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result < 0 && errno != EAGAIN)
-            FailWrite(errno);
-        // The driver's queue is full: wait for room, but not past the time-out.
-        pollfd writable { descriptor, POLLOUT, 0 };
-        const int ready = ::poll(&writable, 1, static_cast<int>(deadline.remainingTime()));
-        if (ready == 0)
-            RaiseWriteError(ETIMEDOUT);
-        if (ready < 0 && errno != EINTR)
-            FailWrite(errno);
-        if (writable.revents & (POLLERR | POLLHUP))
-            FailWrite(EIO);
-    }
-
-    // Wait until the bytes have left the driver (held back by flow control, they stay queued).
-    int queued = 0;
-    while (::ioctl(descriptor, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
-        QThread::usleep(500);
-    if (toggleRts && queued == 0) {
-        // The driver's queue is empty before the UART's FIFO and shift register are: wait for the
-        // hardware, then for the last character's own time on the wire.
-        while (::tcdrain(descriptor) != 0 && errno == EINTR) { }
-        QThread::usleep(static_cast<unsigned long>(CharacterTimeMicroseconds(settings.BaudRate,
-            settings.DataBits, settings.Parity != QSerialPort::NoParity, settings.StopBitCount())));
-    }
-}
-
-void SerialPortComponent::FailWrite(int errorNumber)
-{
-    // A line that is gone is closed here, so that its loss is reported once, by this error.
-    if (errorNumber == EIO || errorNumber == ENXIO || errorNumber == ENODEV || errorNumber == EPIPE)
-        port.close();
-    RaiseWriteError(errorNumber);
-}
-
 qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)
 {
     if (!port.isOpen())
@@ -199,24 +133,73 @@ qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)
     return port.read(reinterpret_cast<char*>(buffer), maximum);
 }
 
+bool SerialPortComponent::Hand(std::span<const std::uint8_t> bytes)
+{
+    if (!port.isOpen())
+        return false;
+    if (bytes.empty())
+        return true;
+    return port.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()))
+        == qint64(bytes.size());
+}
+
+qint64 SerialPortComponent::ProgramQueued() const
+{
+    return port.isOpen() ? port.bytesToWrite() : 0;
+}
+
+std::optional<int> SerialPortComponent::DriverQueued() const
+{
+    int queued = 0;
+    if (!port.isOpen() || ::ioctl(int(port.handle()), TIOCOUTQ, &queued) != 0)
+        return std::nullopt;
+    return queued;
+}
+
+std::optional<bool> SerialPortComponent::TransmitterEmpty() const
+{
+    int status = 0;
+    if (!port.isOpen() || ::ioctl(int(port.handle()), TIOCSERGETLSR, &status) != 0)
+        return std::nullopt;
+    return (status & TIOCSER_TEMT) != 0;
+}
+
+void SerialPortComponent::SetRequestToSend(bool high)
+{
+    if (port.isOpen())
+        port.setRequestToSend(high);
+}
+
+void SerialPortComponent::DropQueued()
+{
+    if (port.isOpen())
+        port.clear(QSerialPort::Output);
+}
+
 void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
 {
     if (opening || !port.isOpen())
         return;
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError
+        && error != QSerialPort::WriteError)
+        return;
+    // What the system said last is often about a retry ("Resource temporarily unavailable"),
+    // not about the line: a line that hung up or whose device went is said to be gone.
+    pollfd line { int(port.handle()), POLLIN, 0 };
+    const bool hungUp = error == QSerialPort::ResourceError
+        || (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)));
+    if (error == QSerialPort::WriteError && !hungUp) {
+        port.clearError();
+        emit WriteRefused(EIO);
+        return;
+    }
     // The line is gone (an adapter pulled out, the far end of a pseudo-terminal closed): close it
     // at once so that nothing polls a dead descriptor, then report it once.
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
-        // What the system said last is often about a retry ("Resource temporarily unavailable"),
-        // not about the line: a line that hung up or whose device went is said to be gone.
-        pollfd line { int(port.handle()), POLLIN, 0 };
-        const bool hungUp = error == QSerialPort::ResourceError
-            || (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)));
-        const QString reason = hungUp
-            ? QStringLiteral("the device was disconnected or closed (%1)").arg(port.errorString())
-            : port.errorString();
-        const QString message = QStringLiteral("The serial port %1 is no longer available: %2")
-                                    .arg(port.portName(), reason);
-        port.close();
-        emit PortLost(message);
-    }
+    const QString reason = hungUp
+        ? QStringLiteral("the device was disconnected or closed (%1)").arg(port.errorString())
+        : port.errorString();
+    const QString message
+        = QStringLiteral("The serial port %1 is no longer available: %2").arg(port.portName(), reason);
+    port.close();
+    emit PortLost(message);
 }

@@ -1,17 +1,19 @@
 #pragma once
 
+#include "core/OpenFailure.h"
+#include "links/SerialWriter.h"
+
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <span>
 
-// The serial port as the window's handlers use it: settings stored while closed and applied at
-// open, a write that blocks until the bytes are on their way (or its time-out) and raises the write
-// error, a read that returns at once with what has arrived, and notifications for arriving bytes
-// and for a port that went away while open.
-class SerialPortComponent : public QObject
+// The serial port: settings stored while closed and applied at open, a read that returns at once
+// with what has arrived, and notifications for arriving bytes, for bytes taken by the driver and
+// for a line that went away while open. It is the writer's output while open.
+class SerialPortComponent : public QObject, public SerialOutput
 {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ public:
         bool OutDSRFlow = false;
 
         int StopBitCount() const { return StopBits == QSerialPort::TwoStop ? 2 : 1; }
+        std::int64_t CharacterMicroseconds() const;
     };
 
     explicit SerialPortComponent(QObject* parent = nullptr);
@@ -42,17 +45,12 @@ public:
     // QSerialPort unchanged.
     static QString DevicePath(const QString& port);
 
-    // Opens the port with every setting applied; on failure it stays closed and raises an error
-    // whose message explains why, in the user's terms.
-    void Open();
+    // Opens the port with every setting applied. On failure it stays closed, and what the open
+    // knows of the failure is returned: the facts that take the system longer to find are for the
+    // caller to gather off the UI thread.
+    std::optional<OpenFailureFacts> Open();
     void Close();
     bool Connected() const;
-
-    // Hands every byte to the driver and waits until they have left it, for at most 1000 ms plus
-    // 100 ms a byte. Raises the write error when the port is closed, a write fails or the bytes
-    // could not all be handed over in time. With RTS "Toggle", RTS is high from before the first
-    // byte until the last one has left the line, or until the write fails.
-    void Write(std::span<const std::uint8_t> bytes);
     // What the user is told when a write fails with the system's errorNumber.
     static QString WriteErrorText(int errorNumber);
 
@@ -62,16 +60,24 @@ public:
     // The opened port, for reading back what was applied.
     const QSerialPort& Line() const { return port; }
 
+    bool Hand(std::span<const std::uint8_t> bytes) override;
+    qint64 ProgramQueued() const override;
+    std::optional<int> DriverQueued() const override;
+    std::optional<bool> TransmitterEmpty() const override;
+    void SetRequestToSend(bool high) override;
+    void DropQueued() override;
+
 signals:
     void RxChar();
+    void BytesWritten(qint64 count);
     void PortLost(const QString& message);
+    // A write the driver refused on a line that is still there.
+    void WriteRefused(int errorNumber);
 
 private:
     // Applies every setting to the opened port; names the first one the driver refused, if any.
     QString ApplySettings();
     void OnError(QSerialPort::SerialPortError error);
-    [[noreturn]] static void RaiseWriteError(int errorNumber);
-    [[noreturn]] void FailWrite(int errorNumber);
 
     QSerialPort port;
     bool opening = false;

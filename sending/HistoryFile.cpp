@@ -1,6 +1,6 @@
 #include "sending/HistoryFile.h"
 
-#include "app/TesterError.h"
+#include "core/TesterError.h"
 #include "conversions/HistoryText.h"
 
 #include <QFile>

@@ -1,13 +1,7 @@
 #include "sending/SendPreview.h"
 
-#include "app/FocusLeaveFilter.h"
-#include "app/PlimtorTesterForm.h"
 #include "sending/MessageEncoding.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <algorithm>
 
 SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t delimiter)
@@ -47,25 +41,4 @@ SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t
     parts << bytes;
     preview.line = parts.join(QStringLiteral(" \u00B7 "));
     return preview;
-}
-
-void TfrmRS232Tester::BindSendPreviewHandlers()
-{
-    Bind(edtToData, &QComboBox::editTextChanged, &TfrmRS232Tester::UpdateSendPreview);
-    // The delimiter settings take effect in their own handlers, when the box is clicked or the
-    // field is left: the line follows once those have run, whatever order they were bound in.
-    const auto updateAfterwards = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { RunGuarded(this, [this] { UpdateSendPreview(); }); },
-            Qt::QueuedConnection);
-    };
-    connect(chkUseDelimiter, &QCheckBox::clicked, this, updateAfterwards);
-    new FocusLeaveFilter(edtDelimiter, updateAfterwards);
-}
-
-void TfrmRS232Tester::UpdateSendPreview()
-{
-    const SendPreview preview = MakeSendPreview(edtToData->currentText(), UseDelimiter, Delimiter);
-    lblSendPreview->setText(preview.line);
-    lblSendPreview->setToolTip(preview.notes.join(u'\n'));
 }

@@ -3,7 +3,7 @@
 
 #include "app/ApplicationIdentity.h"
 #include "app/WindowPlacement.h"
-#include "conversions/WindowPlacement.h"
+#include "core/WindowPlacement.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "support/ShownBytes.h"
 #include "support/WindowDriver.h"
 
-#include "app/TrafficView.h"
+#include "record/TrafficView.h"
 #include "links/ClientSocket.h"
 #include "links/SerialPortComponent.h"
 

@@ -1,4 +1,4 @@
-#include "app/TrafficLog.h"
+#include "record/TrafficLog.h"
 
 #include <QDir>
 #include <QFile>

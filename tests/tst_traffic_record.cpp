@@ -1,8 +1,8 @@
 #include "support/BoxCatcher.h"
 #include "support/WindowDriver.h"
 
-#include "app/TrafficModel.h"
-#include "app/TrafficView.h"
+#include "record/TrafficModel.h"
+#include "record/TrafficView.h"
 
 #include <QCheckBox>
 #include <QDate>

@@ -1,5 +1,5 @@
-#include "app/TrafficModel.h"
-#include "app/TrafficView.h"
+#include "record/TrafficModel.h"
+#include "record/TrafficView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

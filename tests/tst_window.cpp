@@ -2,7 +2,7 @@
 #include "support/PseudoTerminal.h"
 #include "support/WindowDriver.h"
 
-#include "app/TrafficView.h"
+#include "record/TrafficView.h"
 #include "links/SerialPortComponent.h"
 #include "sending/RepeatTimer.h"
 

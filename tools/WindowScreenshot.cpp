@@ -3,7 +3,7 @@
 #include "app/ApplicationIdentity.h"
 #include "app/CommandLine.h"
 #include "app/PlimtorTesterForm.h"
-#include "app/TrafficView.h"
+#include "record/TrafficView.h"
 #include "links/ClientSocket.h"
 
 #include <QApplication>

@@ -1,31 +1,23 @@
 #pragma once
 
-#include <QMessageBox>
-#include <QObject>
-#include <QStringList>
-#include <QTimer>
+#include "app/MessageBoxes.h"
 
-// Keeps modal message boxes from stopping a test: every box that shows is recorded and accepted.
-class BoxCatcher : public QObject
+#include <QList>
+#include <QStringList>
+
+// While it lives, every box the program asks for is recorded here and answered with OK at once,
+// through the program's own seam for boxes: no box ever shows, and nothing polls for one.
+class BoxCatcher
 {
-    Q_OBJECT
 public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        // Whether the window it belongs to was on screen while it showed.
-        bool ownerShown = false;
-    };
+    using Box = BoxShown;
 
     BoxCatcher();
+    ~BoxCatcher();
+    BoxCatcher(const BoxCatcher&) = delete;
+    BoxCatcher& operator=(const BoxCatcher&) = delete;
 
     QList<Box> boxes;
     QStringList Texts() const;
     void Clear() { boxes.clear(); }
-
-private:
-    void AcceptVisibleBoxes();
-    QTimer poll;
 };

@@ -1,15 +1,34 @@
 #include "WindowDriver.h"
 
+#include "links/ClientSocket.h"
+#include "links/SerialController.h"
+#include "links/TcpController.h"
+#include "record/TrafficRecord.h"
+#include "record/TrafficView.h"
+#include "sending/SendScheduler.h"
+
+#include <QAbstractButton>
+#include <QBrush>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include "app/TrafficView.h"
-
-#include <QBrush>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <sys/resource.h>
+
+namespace {
+
+template <typename Object> Object& Named(const QWidget& window, const char* name)
+{
+    auto* object = window.findChild<Object*>(QLatin1String(name));
+    if (!object)
+        qFatal("the window has no %s", name);
+    return *object;
+}
+
+} // namespace
 
 TemporaryWorkingDirectory::TemporaryWorkingDirectory()
     : previous(QDir::currentPath())
@@ -27,6 +46,30 @@ std::unique_ptr<TfrmRS232Tester> ShowTesterWindow()
     if (!QTest::qWaitForWindowActive(window.get()))
         qWarning("the tester window did not become active");
     return window;
+}
+
+SerialController& Serial(const QWidget& window)
+{
+    return Named<SerialController>(window, "serialController");
+}
+
+SerialPortComponent& SerialPort(const QWidget& window)
+{
+    return Named<SerialPortComponent>(window, "ComPort1");
+}
+
+TcpController& Tcp(const QWidget& window) { return Named<TcpController>(window, "tcpController"); }
+
+ClientSocket& Socket(const QWidget& window) { return Named<ClientSocket>(window, "csClient"); }
+
+SendScheduler& Scheduler(const QWidget& window)
+{
+    return Named<SendScheduler>(window, "sendScheduler");
+}
+
+TrafficRecord& Record(const QWidget& window)
+{
+    return Named<TrafficRecord>(window, "trafficRecord");
 }
 
 void LeaveField(QWidget* field)
@@ -49,6 +92,13 @@ void TypeAndLeave(QWidget* field, const QString& text)
     LeaveField(field);
 }
 
+void TypeAndLeave(const QWidget& window, const char* name, const QString& text)
+{
+    TypeAndLeave(&Named<QWidget>(window, name), text);
+}
+
+void Click(const QWidget& window, const char* name) { Named<QAbstractButton>(window, name).click(); }
+
 qint64 TimerLatenessMs(int intervalMs)
 {
     QElapsedTimer clock;
@@ -60,19 +110,66 @@ qint64 TimerLatenessMs(int intervalMs)
     return (firedAt < 0 ? clock.elapsed() : firedAt) - intervalMs;
 }
 
-QStringList TrafficLines(const TfrmRS232Tester& window)
+QStringList TrafficLines(const QWidget& window)
 {
     QStringList lines;
-    const QAbstractItemModel* model = window.reDataInOut->model();
+    const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
     for (int row = 0; row < model->rowCount(); ++row)
         lines << model->index(row, 0).data(Qt::DisplayRole).toString();
     return lines;
 }
 
-QColor TrafficLineColour(const TfrmRS232Tester& window, int line)
+QColor TrafficLineColour(const QWidget& window, int line)
 {
-    const QAbstractItemModel* model = window.reDataInOut->model();
+    const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
     return model->index(line, 0).data(Qt::ForegroundRole).value<QBrush>().color();
 }
 
-QString StatusText(const TfrmRS232Tester& window) { return window.sbMainPanel0->text(); }
+QString StatusText(const QWidget& window) { return Named<QLabel>(window, "sbMainPanel0").text(); }
+
+QStringList HistoryItems(const QWidget& window)
+{
+    const auto& box = Named<QComboBox>(window, "edtToData");
+    QStringList items;
+    for (int index = 0; index < box.count(); ++index)
+        items << box.itemText(index);
+    return items;
+}
+
+qint64 ProcessCpuMs()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+struct StallWatch::State
+{
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+StallWatch::StallWatch()
+    : state(std::make_unique<State>())
+{
+    state->timer.setInterval(10);
+    state->timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&state->timer, &QTimer::timeout, [state = state.get()] {
+        const qint64 now = state->clock.elapsed();
+        state->longest = std::max(state->longest, now - state->last - 10);
+        state->last = now;
+    });
+    state->clock.start();
+    state->timer.start();
+}
+
+StallWatch::~StallWatch() = default;
+
+qint64 StallWatch::LongestLatenessMs() const
+{
+    // A tick still to come may already be late.
+    return std::max(state->longest, state->clock.elapsed() - state->last - 10);
+}

@@ -8,6 +8,12 @@
 #include <memory>
 
 class QLabel;
+class SendScheduler;
+class SerialController;
+class SerialPortComponent;
+class TcpController;
+class ClientSocket;
+class TrafficRecord;
 
 // Each test process works in a directory of its own, so the history file of one never meets
 // another.
@@ -32,14 +38,46 @@ template <typename Control> Control* Find(const QWidget& window, const char* nam
     return window.findChild<Control*>(QLatin1String(name));
 }
 
+// The objects that do the window's work, found in its object tree by name.
+SerialController& Serial(const QWidget& window);
+SerialPortComponent& SerialPort(const QWidget& window);
+TcpController& Tcp(const QWidget& window);
+ClientSocket& Socket(const QWidget& window);
+SendScheduler& Scheduler(const QWidget& window);
+TrafficRecord& Record(const QWidget& window);
+
 // Puts the focus into the field and then moves it on, as a click elsewhere would.
 void LeaveField(QWidget* field);
 // Replaces the field's text and leaves it.
 void TypeAndLeave(QWidget* field, const QString& text);
+// Replaces the text of the named field and leaves it.
+void TypeAndLeave(const QWidget& window, const char* name, const QString& text);
+// Clicks the named button.
+void Click(const QWidget& window, const char* name);
 
-QStringList TrafficLines(const TfrmRS232Tester& window);
+QStringList TrafficLines(const QWidget& window);
 // How much later than asked a precise single-shot timer of intervalMs fires now: how busy the
 // machine keeps the event loop.
 qint64 TimerLatenessMs(int intervalMs);
-QColor TrafficLineColour(const TfrmRS232Tester& window, int line);
-QString StatusText(const TfrmRS232Tester& window);
+QColor TrafficLineColour(const QWidget& window, int line);
+QString StatusText(const QWidget& window);
+// The send box's history list, newest first.
+QStringList HistoryItems(const QWidget& window);
+
+// CPU time of this process so far, user and system, in milliseconds.
+qint64 ProcessCpuMs();
+
+// Watches a 10 ms timer while it lives: how late it ever fired tells how long the UI thread was
+// held.
+class StallWatch
+{
+public:
+    StallWatch();
+    ~StallWatch();
+    // The most any tick came late, in milliseconds.
+    qint64 LongestLatenessMs() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};

@@ -1,4 +1,4 @@
-#include "app/TrafficModel.h"
+#include "record/TrafficModel.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "app/TrafficView.h"
+#include "record/TrafficView.h"
 
-#include "app/TrafficModel.h"
+#include "record/TrafficModel.h"
 
 #include <QApplication>
 #include <QClipboard>

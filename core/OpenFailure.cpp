@@ -1,4 +1,4 @@
-#include "conversions/OpenFailure.h"
+#include "core/OpenFailure.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "conversions/PortDescription.h"
+#include "core/PortDescription.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "conversions/LineErrors.h"
+#include "core/LineErrors.h"
 
 std::string DescribeLineErrors(const LineErrorCounts& now, const LineErrorCounts& atOpen)
 {

@@ -1,4 +1,4 @@
-#include "conversions/WindowPlacement.h"
+#include "core/WindowPlacement.h"
 
 #include <algorithm>
 

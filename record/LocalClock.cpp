@@ -1,4 +1,4 @@
-#include "app/LocalClock.h"
+#include "record/LocalClock.h"
 
 #include <QDateTime>
 

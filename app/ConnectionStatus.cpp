@@ -1,0 +1,97 @@
+#include "app/ConnectionStatus.h"
+
+#include "app/WindowUi.h"
+#include "links/ClientSocket.h"
+#include "links/SerialController.h"
+#include "links/SerialSettingsText.h"
+#include "links/TcpController.h"
+#include "record/TrafficRecord.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+ConnectionStatus::ConnectionStatus(const WindowUi& windowUi, SerialController* serialLink,
+    TcpController* tcpLink, const TrafficRecord* trafficRecord, QObject* parent)
+    : QObject(parent)
+    , ui(windowUi)
+    , serial(serialLink)
+    , tcp(tcpLink)
+    , record(trafficRecord)
+    , tmrLinkStatus(new QTimer(this))
+{
+    tmrLinkStatus->setObjectName(QStringLiteral("tmrLinkStatus"));
+    tmrLinkStatus->setInterval(250);
+    connect(tmrLinkStatus, &QTimer::timeout, this, &ConnectionStatus::UpdateLinkPanel);
+}
+
+bool ConnectionStatus::SerialInFront() const
+{
+    return ui.pgcConnection->currentWidget() == ui.tabSerial;
+}
+
+void ConnectionStatus::Update()
+{
+    if (SerialInFront() && (tcp->Connected() || tcp->AttemptUnderWay()))
+        tcp->Disconnect();
+    // An open waiting for its delay is called off too: opening a port only to close it again
+    // pulses DTR, which resets many boards.
+    else if (!SerialInFront() && (serial->Connected() || serial->OpenPending()))
+        serial->Close();
+
+    QString text;
+    if (serial->Connected()) {
+        ui.btnSerialConnected->setVisible(true);
+        text = QStringLiteral("Serial Port Connected");
+    } else if (tcp->Connected()) {
+        ui.btnTCPIPConnected->setVisible(true);
+        text = QStringLiteral("TCPIP Connected");
+    } else {
+        ui.btnSerialConnected->setVisible(false);
+        ui.btnTCPIPConnected->setVisible(false);
+        text = QStringLiteral("No Active Connections");
+    }
+    ui.sbMainPanel0->setText(text);
+    ui.btnSerialNotConnected->setVisible(ui.btnSerialConnected->isHidden());
+    ui.btnTCPIPNotConnected->setVisible(ui.btnTCPIPConnected->isHidden());
+    ui.modemLinesRow->setVisible(serial->Connected());
+
+    const bool live = serial->Connected() || tcp->Connected();
+    if (live && !linkWasLive) {
+        bytesSent = 0;
+        bytesReadAtLinkUp = record->BytesRead();
+        tmrLinkStatus->start();
+    } else if (!live) {
+        tmrLinkStatus->stop();
+    }
+    linkWasLive = live;
+    UpdateLinkPanel();
+}
+
+void ConnectionStatus::CountSent(std::uint64_t bytes) { bytesSent += bytes; }
+
+void ConnectionStatus::UpdateLinkPanel()
+{
+    QString link;
+    if (serial->Connected()) {
+        const SerialPortComponent::Settings& settings = serial->Port().settings;
+        const QSerialPort& line = serial->Port().Line();
+        link = QStringLiteral("%1 %2 %3%4%5")
+                   .arg(SerialPortComponent::DevicePath(settings.Port))
+                   .arg(line.baudRate())
+                   .arg(int(settings.DataBits))
+                   .arg(QLatin1Char(ParityLetter(settings.Parity)))
+                   .arg(settings.StopBitCount());
+        if (line.flowControl() == QSerialPort::HardwareControl)
+            link += QStringLiteral(" RTS/CTS");
+    } else if (tcp->Connected()) {
+        link = QStringLiteral("%1:%2").arg(tcp->Target()).arg(tcp->Port());
+    }
+    ui.sbLinkPanel->setText(link.isEmpty()
+            ? QString()
+            : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")
+                  .arg(link)
+                  .arg(bytesSent)
+                  .arg(record->BytesRead() - bytesReadAtLinkUp));
+}

@@ -1,0 +1,183 @@
+#include "app/RecordPanel.h"
+
+#include "app/HandlerGuard.h"
+#include "app/LogFileDialog.h"
+#include "app/WindowUi.h"
+#include "conversions/IntegerText.h"
+#include "conversions/SendTextEncoder.h"
+#include "record/TrafficRecord.h"
+#include "record/TrafficView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+
+RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, TrafficRecord* traffic)
+    : QObject(mainWindow)
+    , window(mainWindow)
+    , ui(windowUi)
+    , record(traffic)
+{
+    BindGuarded(window, ui.btnResetAll, &QPushButton::clicked, this, [this] { ResetAll(); });
+    BindGuarded(window, ui.reDataInOut, &TrafficView::ClearRequested, this, [this] { ResetAll(); });
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*> {
+             ui.chkTimeStamp, ui.rdbText, ui.rdbHex, ui.rdbDecimal })
+        BindGuarded(window, button, &QAbstractButton::toggled, this, [this] { ApplyDisplay(); });
+    BindGuarded(
+        window, ui.chkUseDelimiter, &QCheckBox::toggled, this, [this] { ApplyUseDelimiter(); });
+    BindGuarded(window, ui.cbPauseFrom, &QComboBox::currentIndexChanged, this,
+        [this] { ApplyPauseFrom(); });
+    OnLeave(window, ui.edtDelimiter, [this] { ApplyDelimiter(); });
+    OnLeave(window, ui.edtMaxLength, [this] { ApplyMaxLength(); });
+
+    BindGuarded(window, ui.reDataInOut, &TrafficView::NoteTyped, this,
+        [this](const QString& text) { NoteTyped(text); });
+    BindGuarded(window, ui.reDataInOut, &TrafficView::CopyRefused, this, [this](qsizetype lines) {
+        ShowNoticeBox(window,
+            QStringLiteral("The %1 lines selected are too many to copy at once. Select fewer, or "
+                           "keep the traffic in a log.")
+                .arg(lines));
+    });
+    BindGuarded(window, ui.edtNote, &QLineEdit::returnPressed, this, [this] { FinishNote(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), ui.edtNote);
+    escape->setContext(Qt::WidgetShortcut);
+    BindGuarded(window, escape, &QShortcut::activated, this, [this] { DropNote(); });
+    BindGuarded(window, ui.btnLog, &QPushButton::clicked, this, [this] { LogClicked(); });
+    BindGuarded(window, record, &TrafficRecord::LogFailed, this, [this](const QString& message) {
+        ui.btnLog->setChecked(false);
+        ReportLogStopped(message);
+    });
+}
+
+void RecordPanel::ResetAll()
+{
+    record->Clear();
+    ApplyDisplay();
+    ApplyUseDelimiter();
+    ApplyPauseFrom();
+    ApplyDelimiter();
+    ApplyMaxLength();
+    emit Cleared();
+}
+
+void RecordPanel::ApplyDisplay()
+{
+    const DisplayMode mode = ui.rdbDecimal->isChecked() ? DisplayMode::Decimal
+        : ui.rdbHex->isChecked()                        ? DisplayMode::Hex
+                                                        : DisplayMode::Text;
+    record->SetDisplay(mode, ui.chkTimeStamp->isChecked());
+}
+
+void RecordPanel::ApplyUseDelimiter()
+{
+    framing.useDelimiter = ui.chkUseDelimiter->isChecked();
+    record->SetFraming(framing);
+    emit FramingChanged(framing);
+}
+
+void RecordPanel::ApplyPauseFrom()
+{
+    record->SetPauseFrom(
+        ui.cbPauseFrom->currentIndex() == 1 ? PauseFrom::LastByte : PauseFrom::FirstByte);
+}
+
+void RecordPanel::ApplyDelimiter()
+{
+    // A field shorter than two characters is read as if padded on the left with "0".
+    const QByteArray text = ui.edtDelimiter->text().toLatin1().left(2).rightJustified(2, '0');
+    framing.delimiter = HexPairToByte(text[0], text[1]);
+    ui.edtDelimiter->setText(
+        QStringLiteral("%1").arg(framing.delimiter, 2, 16, QLatin1Char('0')).toUpper());
+    record->SetFraming(framing);
+    emit FramingChanged(framing);
+}
+
+void RecordPanel::ApplyMaxLength()
+{
+    constexpr std::int32_t longest = ReceiveFramer::LongestLine;
+    const std::int32_t value
+        = ParseInteger(ui.edtMaxLength->text().toStdString()).value_or(longest);
+    framing.maxLength = value <= 0 || value > longest ? longest : value;
+    ui.edtMaxLength->setText(QString::number(framing.maxLength));
+    record->SetFraming(framing);
+    emit FramingChanged(framing);
+}
+
+void RecordPanel::NoteTyped(const QString& text)
+{
+    ui.edtNote->show();
+    ui.edtNote->setFocus(Qt::OtherFocusReason);
+    QString line = text;
+    for (QChar& character : line)
+        if (character.category() == QChar::Other_Control)
+            character = QLatin1Char(' ');
+    ui.edtNote->insert(line);
+}
+
+void RecordPanel::FinishNote()
+{
+    const QString text = ui.edtNote->text();
+    DropNote();
+    record->AddNote(text);
+}
+
+void RecordPanel::DropNote()
+{
+    ui.edtNote->clear();
+    ui.edtNote->hide();
+    ui.reDataInOut->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordPanel::LogClicked()
+{
+    if (record->LogActive()) {
+        StopLog();
+        return;
+    }
+    // The button shows whether a log is kept, not what the click did to it.
+    ui.btnLog->setChecked(false);
+    const QString suggested = QDir::current().filePath(QDateTime::currentDateTime().toString(
+        QStringLiteral("'traffic-'yyyy-MM-dd_HH-mm-ss'.log'")));
+    if (const std::optional<LogFileChoice> choice = AskForLogFile(window, suggested))
+        StartLog(choice->path, choice->append);
+}
+
+bool RecordPanel::StartLog(const QString& path, bool append)
+{
+    const QString error = record->StartLog(path, append);
+    ui.btnLog->setChecked(record->LogActive());
+    if (!error.isEmpty()) {
+        ReportLogStopped(error);
+        return false;
+    }
+    ui.sbLogPanel->setText(QStringLiteral("Log: %1").arg(QFileInfo(path).fileName()));
+    ui.sbLogPanel->setToolTip(QFileInfo(path).absoluteFilePath());
+    ui.sbLogPanel->show();
+    return true;
+}
+
+void RecordPanel::StopLog()
+{
+    record->StopLog();
+    ui.btnLog->setChecked(false);
+    if (ui.sbLogPanel->text().startsWith(QStringLiteral("Log: "))) {
+        ui.sbLogPanel->clear();
+        ui.sbLogPanel->hide();
+    }
+}
+
+void RecordPanel::ReportLogStopped(const QString& message)
+{
+    ui.sbLogPanel->setText(message);
+    ui.sbLogPanel->setToolTip(message);
+    ui.sbLogPanel->show();
+    record->AddNote(message);
+}

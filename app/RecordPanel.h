@@ -1,0 +1,46 @@
+#pragma once
+
+#include "conversions/ReceiveFramer.h"
+
+#include <QObject>
+#include <QString>
+
+struct WindowUi;
+class QMainWindow;
+class TrafficRecord;
+
+// What the user sets of the record: how lines look (mode, time stamp), how received bytes are cut
+// into lines (the delimiter group), Clear, notes typed into the traffic view, and the log.
+class RecordPanel : public QObject
+{
+    Q_OBJECT
+public:
+    RecordPanel(QMainWindow* window, const WindowUi& ui, TrafficRecord* record);
+
+    // Empties the record and applies the display and framing fields as they stand now.
+    void ResetAll();
+    bool StartLog(const QString& path, bool append);
+    void StopLog();
+
+signals:
+    void FramingChanged(const FramingSettings& framing);
+    // Clear was asked for: the rest of the window refreshes too.
+    void Cleared();
+
+private:
+    void ApplyDisplay();
+    void ApplyUseDelimiter();
+    void ApplyDelimiter();
+    void ApplyMaxLength();
+    void ApplyPauseFrom();
+    void NoteTyped(const QString& text);
+    void FinishNote();
+    void DropNote();
+    void LogClicked();
+    void ReportLogStopped(const QString& message);
+
+    QMainWindow* window;
+    const WindowUi& ui;
+    TrafficRecord* record;
+    FramingSettings framing;
+};

@@ -1,0 +1,103 @@
+#include "app/SendPanel.h"
+
+#include "app/HandlerGuard.h"
+#include "app/WindowUi.h"
+#include "conversions/IntegerText.h"
+#include "core/TesterError.h"
+#include "sending/SendPreview.h"
+#include "sending/SendScheduler.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+constexpr std::int32_t DefaultTimesToRepeat = 2;
+constexpr std::int32_t DefaultRepeatDelay = 500;
+
+} // namespace
+
+SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends)
+    : QObject(mainWindow)
+    , window(mainWindow)
+    , ui(windowUi)
+    , scheduler(sends)
+{
+    const auto send = [this] { scheduler->Send(ui.edtToData->currentText()); };
+    BindGuarded(window, ui.btnSend, &QPushButton::clicked, this, send);
+    BindGuarded(window, ui.edtToData->lineEdit(), &QLineEdit::returnPressed, this, send);
+    BindGuarded(window, ui.btnRepeat, &QPushButton::clicked, this,
+        [this] { scheduler->StartRepeat(ui.edtToData->currentText(), TimesToRepeat); });
+    BindGuarded(
+        window, ui.btnStopRepeat, &QPushButton::clicked, this, [this] { scheduler->StopRepeat(); });
+    OnLeave(window, ui.edtTimesToRepeat, [this] { ApplyTimesToRepeat(); });
+    OnLeave(window, ui.edtRepeatDelay, [this] { ApplyRepeatDelay(); });
+    OnLeave(window, ui.edtByteDelayMs, [this] { ApplyByteDelay(); });
+    // The field is read again when the port is opened, as when it is left.
+    BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this,
+        [this] { ApplyByteDelay(); });
+    BindGuarded(window, ui.cbByteDelayed, &QCheckBox::toggled, this,
+        [this] { FollowByteDelay(serialInFront); });
+    BindGuarded(window, ui.edtToData, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
+    BindGuarded(window, scheduler, &SendScheduler::ActivityChanged, this,
+        [this](const QString& text) { ui.sbActivityPanel->setText(text); });
+    BindGuarded(window, scheduler, &SendScheduler::RepeatRunChanged, this,
+        [this](bool active) { ui.btnStopRepeat->setEnabled(active); });
+}
+
+void SendPanel::ApplyFields()
+{
+    ApplyTimesToRepeat();
+    ApplyRepeatDelay();
+}
+
+void SendPanel::ApplyTimesToRepeat()
+{
+    TimesToRepeat
+        = ParseInteger(ui.edtTimesToRepeat->text().toStdString()).value_or(DefaultTimesToRepeat);
+    ui.edtTimesToRepeat->setText(QString::number(TimesToRepeat));
+}
+
+void SendPanel::ApplyRepeatDelay()
+{
+    const std::int32_t value
+        = ParseInteger(ui.edtRepeatDelay->text().toStdString()).value_or(DefaultRepeatDelay);
+    scheduler->SetRepeatInterval(static_cast<std::uint32_t>(value));
+    ui.edtRepeatDelay->setText(QString::number(scheduler->RepeatInterval()));
+}
+
+void SendPanel::ApplyByteDelay()
+{
+    const QString text = ui.edtByteDelayMs->text();
+    const std::optional<std::int32_t> value = ParseInteger(text.toStdString());
+    if (!value)
+        throw TesterError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    scheduler->SetByteDelay(serialInFront && ui.cbByteDelayed->isChecked(), *value);
+    ui.edtByteDelayMs->setText(QString::number(scheduler->ByteDelayMs()));
+}
+
+void SendPanel::FollowByteDelay(bool serial)
+{
+    serialInFront = serial;
+    scheduler->SetByteDelay(serialInFront && ui.cbByteDelayed->isChecked(), scheduler->ByteDelayMs());
+}
+
+void SendPanel::SetFraming(const FramingSettings& settings)
+{
+    framing = settings;
+    scheduler->SetFraming(framing.useDelimiter, framing.delimiter);
+    UpdatePreview();
+}
+
+void SendPanel::UpdatePreview()
+{
+    const SendPreview preview = MakeSendPreview(
+        ui.edtToData->currentText(), framing.useDelimiter, framing.delimiter);
+    ui.lblSendPreview->setText(preview.line);
+    ui.lblSendPreview->setToolTip(preview.notes.join(u'\n'));
+}

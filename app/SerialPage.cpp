@@ -1,0 +1,167 @@
+#include "app/SerialPage.h"
+
+#include "app/HandlerGuard.h"
+#include "app/PortListBox.h"
+#include "app/WindowUi.h"
+#include "conversions/IntegerText.h"
+#include "links/SerialController.h"
+#include "links/SerialSettingsText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QToolButton>
+#include <QVariant>
+#include <utility>
+
+namespace {
+
+// Takes the box's entry, whatever its case, and shows the entry in use: one the user typed that is
+// no entry leaves the setting as it was, and the box then says what that is.
+template <typename Value>
+void ChooseListed(
+    QComboBox* box, std::initializer_list<std::pair<const char*, Value>> table, Value& setting)
+{
+    const QString text = box->currentText();
+    for (const auto& [name, value] : table) {
+        if (text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            setting = value;
+            break;
+        }
+    }
+    for (const auto& [name, value] : table) {
+        if (value == setting && text != QLatin1String(name)) {
+            box->setEditText(QLatin1String(name));
+            break;
+        }
+    }
+}
+
+// Shows one line as on, off or unavailable; the look changes only when the state does.
+void ShowModemLine(QLabel* indicator, std::optional<bool> on)
+{
+    const char* state = !on ? "unavailable" : *on ? "on" : "off";
+    if (indicator->property("lineState").toString() == QLatin1String(state))
+        return;
+    indicator->setProperty("lineState", QLatin1String(state));
+    indicator->setEnabled(on.has_value());
+    indicator->setStyleSheet(
+        on && *on ? QStringLiteral("background-color: #00c000; color: black;") : QString());
+    indicator->setToolTip(
+        on ? QStringLiteral("%1 %2").arg(indicator->text(), QLatin1String(state))
+           : QStringLiteral("%1 unavailable: this line has no modem lines").arg(indicator->text()));
+}
+
+} // namespace
+
+SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, SerialController* link)
+    : QObject(mainWindow)
+    , window(mainWindow)
+    , ui(windowUi)
+    , serial(link)
+{
+    BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this,
+        [this] { serial->Restart(); });
+    BindGuarded(window, ui.btnSerialConnected, &QToolButton::clicked, this,
+        [this] { emit CloseRequested(); });
+    for (QComboBox* box :
+        { ui.edtComPort, ui.edtBaud, ui.edtDataBits, ui.edtparity, ui.edtStopBits, ui.edtDTR,
+            ui.edtRTS })
+        BindGuarded(window, box, &QComboBox::editTextChanged, this, [this] { SettingChanged(); });
+    BindGuarded(window, ui.chkReconnect, &QCheckBox::toggled, this,
+        [this](bool on) { serial->SetReconnect(on); });
+    BindGuarded(window, serial, &SerialController::OpenDue, this, [this] { OpenDue(); });
+    BindGuarded(window, serial, &SerialController::OpenNoteChanged, this,
+        [this](const QString& note) { ShowOpenNote(note); });
+    BindGuarded(window, serial, &SerialController::ModemLinesChanged, this,
+        [this](const std::optional<ModemLineState>& lines) { ShowModemLines(lines); });
+    BindGuarded(window, serial, &SerialController::LineErrorsChanged, this,
+        [this](const QString& text) { ShowLineErrors(text); });
+}
+
+void SerialPage::SettingChanged()
+{
+    // A long path does not fit the column: the tooltip shows it whole.
+    ui.edtComPort->setToolTip(ui.edtComPort->currentText());
+    if (serial->Connected())
+        serial->Restart();
+}
+
+void SerialPage::OpenDue()
+{
+    using Dtr = SerialPortComponent::DtrControl;
+    using Rts = SerialPortComponent::RtsControl;
+    SerialController::OpenRequest request;
+    SerialPortComponent::Settings& settings = request.settings;
+    settings = serial->Port().settings;
+    settings.Port = ui.edtComPort->currentText();
+
+    // Any positive integer is a rate: the driver is given rates beyond the list as they are.
+    const QString baudText = ui.edtBaud->currentText();
+    const std::optional<std::int32_t> baud = ParseInteger(baudText.toStdString());
+    fieldNote.clear();
+    if (baud && *baud > 0)
+        settings.BaudRate = *baud;
+    else
+        fieldNote = QStringLiteral("Baud rate \"%1\" is no positive integer and was not used; the "
+                                   "line runs at %2")
+                        .arg(baudText)
+                        .arg(settings.BaudRate);
+    ChooseListed(ui.edtparity,
+        { std::pair { ParityName(QSerialPort::NoParity), QSerialPort::NoParity },
+            std::pair { ParityName(QSerialPort::EvenParity), QSerialPort::EvenParity },
+            std::pair { ParityName(QSerialPort::OddParity), QSerialPort::OddParity } },
+        settings.Parity);
+    ChooseListed(ui.edtStopBits, { { "1", QSerialPort::OneStop }, { "2", QSerialPort::TwoStop } },
+        settings.StopBits);
+    // Data bits fall back to 8, not to the setting before.
+    settings.DataBits = QSerialPort::Data8;
+    ChooseListed(ui.edtDataBits,
+        { { "5", QSerialPort::Data5 }, { "6", QSerialPort::Data6 }, { "7", QSerialPort::Data7 },
+            { "8", QSerialPort::Data8 } },
+        settings.DataBits);
+    ChooseListed(ui.edtDTR,
+        { { "Enabled", Dtr::Enable }, { "Disabled", Dtr::Disable },
+            { "Handshake", Dtr::Handshake } },
+        settings.ControlDTR);
+    ChooseListed(ui.edtRTS,
+        { { "Enabled", Rts::Enable }, { "Disabled", Rts::Disable }, { "Toggle", Rts::Toggle },
+            { "Handshake", Rts::Handshake } },
+        settings.ControlRTS);
+    settings.OutCTSFlow = ui.cbCTSFlow->isChecked();
+    settings.OutDSRFlow = ui.cbDSRFlow->isChecked();
+    request.byIdDirectory = static_cast<PortListBox*>(ui.edtComPort)->sources.byIdDirectory;
+    serial->Open(request);
+}
+
+void SerialPage::ShowOpenNote(const QString& note)
+{
+    // A port that will not open leaves the red lamp showing, without a box: the open panel and
+    // the lamp's tooltip say why, until an open succeeds.
+    ui.btnSerialNotConnected->setToolTip(serial->Connected() ? QString() : note);
+    QStringList notes;
+    if (!fieldNote.isEmpty())
+        notes << fieldNote;
+    if (!note.isEmpty())
+        notes << note;
+    const QString text = notes.join(QStringLiteral("  ·  "));
+    // Cut short in the status bar, the note is whole in the tooltip; no note, no panel.
+    ui.sbOpenPanel->setText(text);
+    ui.sbOpenPanel->setToolTip(text);
+    ui.sbOpenPanel->setVisible(!text.isEmpty());
+}
+
+void SerialPage::ShowModemLines(const std::optional<ModemLineState>& lines)
+{
+    ShowModemLine(ui.lblCTS, lines ? std::optional(lines->cts) : std::nullopt);
+    ShowModemLine(ui.lblDSR, lines ? std::optional(lines->dsr) : std::nullopt);
+    ShowModemLine(ui.lblDCD, lines ? std::optional(lines->dcd) : std::nullopt);
+    ShowModemLine(ui.lblRI, lines ? std::optional(lines->ri) : std::nullopt);
+}
+
+void SerialPage::ShowLineErrors(const QString& text)
+{
+    ui.sbLineErrorPanel->setText(text);
+    ui.sbLineErrorPanel->setVisible(!text.isEmpty());
+}

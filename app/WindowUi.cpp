@@ -1,0 +1,362 @@
+#include "app/LampGlyphs.h"
+#include "app/WindowUi.h"
+#include "app/PortListBox.h"
+#include "app/ShortTextDelegate.h"
+#include "record/TrafficView.h"
+
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename Widget> Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+// Check boxes and radio buttons of this window carry their caption on the left.
+template <typename Button> Button* CaptionLeft(Button* button)
+{
+    button->setLayoutDirection(Qt::RightToLeft);
+    return button;
+}
+
+template <typename Box = QComboBox>
+Box* EditableList(const char* name, const QStringList& items, const QString& text)
+{
+    auto* list = Named(new Box, name);
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    // The settings column is narrow: the boxes may be narrower than their longest item.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(3);
+    list->addItems(items);
+    const int index = list->findText(text);
+    if (index >= 0)
+        list->setCurrentIndex(index);
+    else
+        list->setEditText(text);
+    return list;
+}
+
+QToolButton* Lamp(const char* name, const QColor& colour)
+{
+    auto* lamp = Named(new QToolButton, name);
+    lamp->setAutoRaise(true);
+    lamp->setIcon(LampGlyph(colour));
+    lamp->setIconSize(QSize(16, 16));
+    return lamp;
+}
+
+} // namespace
+
+void BuildWindowUi(QMainWindow& window, WindowUi& ui)
+{
+    window.setObjectName(QStringLiteral("frmRS232Tester"));
+    window.setWindowTitle(QStringLiteral("Plimtor Tester 1.5"));
+    window.move(715, 181);
+    window.resize(597, 734);
+    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    // Top band: Clear and Time Stamp on the left, the message to send on the right.
+    ui.btnResetAll = Named(new QPushButton(QStringLiteral("Clear")), "ui.btnResetAll");
+    ui.chkTimeStamp = CaptionLeft(Named(new QCheckBox(QStringLiteral("Time Stamp")), "ui.chkTimeStamp"));
+    ui.btnLog = Named(new QPushButton(QStringLiteral("Log")), "ui.btnLog");
+    ui.btnLog->setCheckable(true);
+    ui.btnLog->setToolTip(QStringLiteral("Log every traffic line and note to a file"));
+    auto* clearColumn = new QWidget;
+    clearColumn->setFixedWidth(122);
+    auto* clearLayout = new QVBoxLayout(clearColumn);
+    clearLayout->setContentsMargins(6, 2, 6, 2);
+    clearLayout->setSpacing(2);
+    clearLayout->addWidget(ui.btnResetAll);
+    clearLayout->addWidget(ui.chkTimeStamp);
+    clearLayout->addWidget(ui.btnLog);
+    clearLayout->addStretch();
+
+    ui.gbSend = Named(new QGroupBox(QStringLiteral("Data To Send")), "ui.gbSend");
+    ui.gbSend->setFont(fixedFont);
+    ui.edtToData = EditableList("ui.edtToData", {}, QStringLiteral("This is a Test"));
+    ui.edtToData->setMaxVisibleItems(20);
+    ui.edtToData->lineEdit()->setMaxLength(WindowUi::SendTextLimit);
+    ui.edtToData->setItemDelegate(new ShortTextDelegate(ui.edtToData));
+    ui.edtToData->setToolTip(QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
+                                         "{5A}  Decimal [243 24]  Text: ZON 1"));
+    ui.edtToData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui.btnSend = Named(new QPushButton(QStringLiteral("Send")), "ui.btnSend");
+    ui.btnSend->setDefault(true);
+    ui.lblSendPreview = Named(new QLabel, "ui.lblSendPreview");
+    // A long message must not widen the window: the line is cut at its edge.
+    ui.lblSendPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    ui.GroupBox2 = Named(new QGroupBox(QStringLiteral("Repeat")), "ui.GroupBox2");
+    ui.lblRepeatNum = Named(new QLabel(QStringLiteral("#")), "ui.lblRepeatNum");
+    ui.edtTimesToRepeat = Named(new QLineEdit(QStringLiteral("2")), "ui.edtTimesToRepeat");
+    ui.Label4 = Named(new QLabel(QStringLiteral("MS Delay")), "ui.Label4");
+    ui.edtRepeatDelay = Named(new QLineEdit(QStringLiteral("500")), "ui.edtRepeatDelay");
+    ui.btnRepeat = Named(new QPushButton(QStringLiteral("Repeat")), "ui.btnRepeat");
+    ui.btnRepeat->setDefault(true);
+    ui.btnStopRepeat = Named(new QPushButton(QStringLiteral("Stop")), "ui.btnStopRepeat");
+    ui.btnStopRepeat->setEnabled(false);
+    ui.btnStopRepeat->setToolTip(QStringLiteral("Stop the repeat run (Esc)"));
+    // Counts and delays are short: the message box, not these, takes a wider window's room.
+    const int numberWidth =
+        ui.edtTimesToRepeat->fontMetrics().horizontalAdvance(QLatin1String("0")) * 11 + 12;
+    ui.edtTimesToRepeat->setMaximumWidth(numberWidth);
+    ui.edtRepeatDelay->setMaximumWidth(numberWidth);
+    auto* repeatLayout = new QHBoxLayout(ui.GroupBox2);
+    repeatLayout->setContentsMargins(6, 0, 6, 2);
+    repeatLayout->addWidget(ui.lblRepeatNum);
+    repeatLayout->addWidget(ui.edtTimesToRepeat);
+    repeatLayout->addWidget(ui.Label4);
+    repeatLayout->addWidget(ui.edtRepeatDelay);
+    repeatLayout->addWidget(ui.btnRepeat);
+    repeatLayout->addWidget(ui.btnStopRepeat);
+    repeatLayout->addStretch();
+
+    auto* sendLayout = new QGridLayout(ui.gbSend);
+    sendLayout->setContentsMargins(6, 2, 6, 2);
+    sendLayout->setVerticalSpacing(2);
+    sendLayout->addWidget(ui.edtToData, 0, 0);
+    sendLayout->addWidget(ui.btnSend, 0, 1);
+    sendLayout->addWidget(ui.lblSendPreview, 1, 0, 1, 2);
+    sendLayout->addWidget(ui.GroupBox2, 2, 0, 1, 2);
+
+    // 97 pixels high, or as high as the desktop's fonts need.
+    auto* topBand = new QWidget;
+    topBand->setMinimumHeight(97);
+    topBand->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* topLayout = new QHBoxLayout(topBand);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(clearColumn);
+    topLayout->addWidget(ui.gbSend, 1);
+
+    // Left column: display mode, delimiter, connection pages.
+    ui.rdgSendType = Named(new QGroupBox(QStringLiteral("Data In Out ")), "ui.rdgSendType");
+    ui.rdbText = CaptionLeft(Named(new QRadioButton(QStringLiteral("Text")), "ui.rdbText"));
+    ui.rdbText->setChecked(true);
+    ui.rdbText->setToolTip(QStringLiteral("Select Text to see the Data In and Out as Text"));
+    ui.rdbHex = CaptionLeft(Named(new QRadioButton(QStringLiteral("Hex")), "ui.rdbHex"));
+    ui.rdbHex->setToolTip(QStringLiteral("Select Hex to see the Data In and Out as Hex"));
+    ui.rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "ui.rdbDecimal"));
+    ui.rdbDecimal->setToolTip(QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
+    // The column holds the serial settings whole at the default size: its groups keep their rows
+    // close.
+    auto* modeLayout = new QVBoxLayout(ui.rdgSendType);
+    modeLayout->setContentsMargins(6, 2, 6, 2);
+    modeLayout->setSpacing(0);
+    modeLayout->addWidget(ui.rdbText);
+    modeLayout->addWidget(ui.rdbHex);
+    modeLayout->addWidget(ui.rdbDecimal);
+
+    ui.gbDelimiter = Named(new QGroupBox(QStringLiteral("Delimiter")), "ui.gbDelimiter");
+    ui.chkUseDelimiter =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Use Delimiter  ")), "ui.chkUseDelimiter"));
+    ui.chkUseDelimiter->setChecked(true);
+    ui.Label1 = Named(new QLabel(QStringLiteral("Delimiter")), "ui.Label1");
+    ui.edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "ui.edtDelimiter");
+    ui.Label2 = Named(new QLabel(QStringLiteral("Max Length")), "ui.Label2");
+    ui.edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "ui.edtMaxLength");
+    ui.lblPauseFrom = Named(new QLabel(QStringLiteral("Pause from")), "ui.lblPauseFrom");
+    ui.cbPauseFrom = Named(new QComboBox, "ui.cbPauseFrom");
+    ui.cbPauseFrom->addItems({ QStringLiteral("First byte"), QStringLiteral("Last byte") });
+    ui.cbPauseFrom->setToolTip(QStringLiteral(
+        "A line without its end is shown 300 ms after its first byte, or after its last byte"));
+    auto* delimiterLayout = new QFormLayout(ui.gbDelimiter);
+    delimiterLayout->setContentsMargins(6, 2, 6, 2);
+    delimiterLayout->setVerticalSpacing(2);
+    delimiterLayout->addRow(ui.chkUseDelimiter);
+    delimiterLayout->addRow(ui.Label1, ui.edtDelimiter);
+    delimiterLayout->addRow(ui.Label2, ui.edtMaxLength);
+    delimiterLayout->addRow(ui.lblPauseFrom, ui.cbPauseFrom);
+
+    ui.pgcConnection = Named(new QTabWidget, "ui.pgcConnection");
+
+    ui.tabSerial = Named(new QWidget, "ui.tabSerial");
+    ui.gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "ui.gbComSettings");
+    ui.lblComPort = Named(new QLabel(QStringLiteral("COM")), "ui.lblComPort");
+    ui.edtComPort = EditableList<PortListBox>("ui.edtComPort", {}, QStringLiteral("COM1"));
+    ui.lblBaud = Named(new QLabel(QStringLiteral("Baud")), "ui.lblBaud");
+    ui.edtBaud = EditableList("ui.edtBaud",
+        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
+            "230400", "460800", "921600", "1000000" },
+        QStringLiteral("19200"));
+    ui.Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "ui.Label3");
+    ui.edtDataBits = EditableList("ui.edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
+    ui.lblParity = Named(new QLabel(QStringLiteral("Parity")), "ui.lblParity");
+    ui.edtparity = EditableList("ui.edtparity", { "None", "Even", "Odd" }, QStringLiteral("None"));
+    ui.lblStopBits = Named(new QLabel(QStringLiteral("Stop Bits")), "ui.lblStopBits");
+    ui.edtStopBits = EditableList("ui.edtStopBits", { "1", "2" }, QStringLiteral("1"));
+    ui.Label5 = Named(new QLabel(QStringLiteral("DTR")), "ui.Label5");
+    ui.edtDTR =
+        EditableList("ui.edtDTR", { "Enabled", "Disabled", "Handshake" }, QStringLiteral("Enabled"));
+    ui.lblRTS = Named(new QLabel(QStringLiteral("RTS")), "ui.lblRTS");
+    ui.edtRTS = EditableList(
+        "ui.edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
+    ui.cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "ui.cbCTSFlow"));
+    ui.cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "ui.cbDSRFlow"));
+    ui.chkReconnect = CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "ui.chkReconnect"));
+    ui.chkReconnect->setToolTip(
+        QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
+    ui.cbByteDelayed =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "ui.cbByteDelayed"));
+    ui.edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "ui.edtByteDelayMs");
+    ui.Label6 = Named(new QLabel(QStringLiteral("MS")), "ui.Label6");
+    ui.btnSerialNotConnected = Lamp("ui.btnSerialNotConnected", QColor(255, 0, 0));
+    ui.btnSerialConnected = Lamp("ui.btnSerialConnected", QColor(0, 255, 0));
+    ui.btnSerialConnected->setVisible(false);
+
+    auto* settingsLayout = new QFormLayout(ui.gbComSettings);
+    settingsLayout->setContentsMargins(4, 2, 4, 2);
+    settingsLayout->setVerticalSpacing(2);
+    settingsLayout->setHorizontalSpacing(4);
+    settingsLayout->addRow(ui.lblComPort, ui.edtComPort);
+    settingsLayout->addRow(ui.lblBaud, ui.edtBaud);
+    settingsLayout->addRow(ui.Label3, ui.edtDataBits);
+    settingsLayout->addRow(ui.lblParity, ui.edtparity);
+    settingsLayout->addRow(ui.lblStopBits, ui.edtStopBits);
+    settingsLayout->addRow(ui.Label5, ui.edtDTR);
+    settingsLayout->addRow(ui.lblRTS, ui.edtRTS);
+    auto* flowRow = new QHBoxLayout;
+    flowRow->setSpacing(2);
+    flowRow->addWidget(ui.cbCTSFlow);
+    flowRow->addWidget(ui.cbDSRFlow);
+    settingsLayout->addRow(flowRow);
+    ui.edtByteDelayMs->setMaximumWidth(40);
+    auto* byteDelayRow = new QHBoxLayout;
+    byteDelayRow->setSpacing(2);
+    byteDelayRow->addWidget(ui.cbByteDelayed);
+    byteDelayRow->addWidget(ui.edtByteDelayMs);
+    byteDelayRow->addWidget(ui.Label6);
+    settingsLayout->addRow(byteDelayRow);
+    settingsLayout->addRow(ui.chkReconnect);
+    ui.modemLinesRow = new QWidget;
+    auto* modemLinesLayout = new QHBoxLayout(ui.modemLinesRow);
+    modemLinesLayout->setContentsMargins(0, 0, 0, 0);
+    modemLinesLayout->setSpacing(2);
+    for (auto [indicator, name] : { std::pair { &ui.lblCTS, "CTS" }, std::pair { &ui.lblDSR, "DSR" },
+             std::pair { &ui.lblDCD, "DCD" }, std::pair { &ui.lblRI, "RI" } }) {
+        *indicator = new QLabel(QLatin1String(name));
+        (*indicator)->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
+        (*indicator)->setAlignment(Qt::AlignCenter);
+        (*indicator)->setFrameShape(QFrame::StyledPanel);
+        modemLinesLayout->addWidget(*indicator);
+    }
+    ui.modemLinesRow->hide();
+    // The modem lines show beside the lamp while the port is open: no row of their own to scroll
+    // to.
+    auto* serialLampRow = new QHBoxLayout;
+    serialLampRow->addWidget(ui.btnSerialNotConnected);
+    serialLampRow->addWidget(ui.btnSerialConnected);
+    serialLampRow->addWidget(ui.modemLinesRow);
+    serialLampRow->addStretch();
+    settingsLayout->addRow(serialLampRow);
+    // The settings scroll when the window is made too short to show them all.
+    auto* settingsArea = new QScrollArea;
+    settingsArea->setFrameShape(QFrame::NoFrame);
+    settingsArea->setWidgetResizable(true);
+    settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settingsArea->setWidget(ui.gbComSettings);
+    // The settings are never cut at the side: the column grows to fit them.
+    settingsArea->setMinimumWidth(ui.gbComSettings->minimumSizeHint().width()
+        + settingsArea->verticalScrollBar()->sizeHint().width());
+    auto* serialPageLayout = new QVBoxLayout(ui.tabSerial);
+    serialPageLayout->setContentsMargins(0, 0, 0, 0);
+    serialPageLayout->addWidget(settingsArea);
+
+    ui.TabTCPIP = Named(new QWidget, "ui.TabTCPIP");
+    ui.lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "ui.lblTCPIPAddress");
+    ui.edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "ui.edtIPAddress");
+    ui.lblIPPort = Named(new QLabel(QStringLiteral("Port")), "ui.lblIPPort");
+    ui.edtIPPort = Named(new QLineEdit(QStringLiteral("3040")), "ui.edtIPPort");
+    ui.btnTCPIPNotConnected = Lamp("ui.btnTCPIPNotConnected", QColor(255, 0, 0));
+    ui.btnTCPIPConnected = Lamp("ui.btnTCPIPConnected", QColor(0, 255, 0));
+    ui.btnTCPIPConnected->setVisible(false);
+    auto* tcpipLayout = new QVBoxLayout(ui.TabTCPIP);
+    tcpipLayout->addWidget(ui.lblTCPIPAddress);
+    tcpipLayout->addWidget(ui.edtIPAddress);
+    tcpipLayout->addWidget(ui.lblIPPort);
+    tcpipLayout->addWidget(ui.edtIPPort);
+    auto* tcpipLampRow = new QHBoxLayout;
+    tcpipLampRow->addWidget(ui.btnTCPIPNotConnected);
+    tcpipLampRow->addWidget(ui.btnTCPIPConnected);
+    tcpipLampRow->addStretch();
+    tcpipLayout->addLayout(tcpipLampRow);
+    tcpipLayout->addStretch();
+
+    ui.pgcConnection->addTab(ui.tabSerial, QStringLiteral("Serial"));
+    ui.pgcConnection->addTab(ui.TabTCPIP, QStringLiteral("TCPIP"));
+    ui.pgcConnection->setCurrentWidget(ui.TabTCPIP);
+
+    auto* leftColumn = new QWidget;
+    leftColumn->setMinimumWidth(169);
+    leftColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* leftLayout = new QVBoxLayout(leftColumn);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(ui.rdgSendType);
+    leftLayout->addWidget(ui.gbDelimiter);
+    leftLayout->addWidget(ui.pgcConnection, 1);
+
+    // The traffic view fills the rest.
+    ui.GroupBox1 = Named(new QGroupBox(QStringLiteral("Data In and Out")), "ui.GroupBox1");
+    ui.reDataInOut = Named(new TrafficView, "ui.reDataInOut");
+    ui.reDataInOut->setFont(fixedFont);
+    ui.edtNote = Named(new QLineEdit, "ui.edtNote");
+    ui.edtNote->setFont(fixedFont);
+    ui.edtNote->setPlaceholderText(QStringLiteral("Note: Enter adds it to the traffic, Esc drops it"));
+    ui.edtNote->hide();
+    auto* trafficLayout = new QVBoxLayout(ui.GroupBox1);
+    trafficLayout->addWidget(ui.reDataInOut);
+    trafficLayout->addWidget(ui.edtNote);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(leftColumn);
+    middle->addWidget(ui.GroupBox1, 1);
+
+    auto* central = new QWidget;
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(4, 4, 4, 0);
+    centralLayout->addWidget(topBand);
+    centralLayout->addLayout(middle, 1);
+    window.setCentralWidget(central);
+
+    ui.sbMain = Named(new QStatusBar, "ui.sbMain");
+    ui.sbMainPanel0 = Named(new QLabel, "ui.sbMainPanel0");
+    ui.sbMainPanel0->setMinimumWidth(50);
+    ui.sbMain->addWidget(ui.sbMainPanel0, 1);
+    ui.sbLogPanel = Named(new QLabel, "ui.sbLogPanel");
+    ui.sbLogPanel->hide();
+    ui.sbMain->addWidget(ui.sbLogPanel);
+    ui.sbActivityPanel = Named(new QLabel, "ui.sbActivityPanel");
+    ui.sbMain->addWidget(ui.sbActivityPanel);
+    ui.sbOpenPanel = Named(new QLabel, "ui.sbOpenPanel");
+    ui.sbOpenPanel->hide();
+    // The reason may be long: it takes the room it can get, and its tooltip holds it whole.
+    ui.sbMain->addWidget(ui.sbOpenPanel, 2);
+    ui.sbLineErrorPanel = Named(new QLabel, "ui.sbLineErrorPanel");
+    ui.sbLineErrorPanel->hide();
+    ui.sbMain->addWidget(ui.sbLineErrorPanel);
+    ui.sbLinkPanel = Named(new QLabel, "ui.sbLinkPanel");
+    // Long panel texts are cut rather than widening the window; short ones are shown whole.
+    for (QLabel* panel : { ui.sbActivityPanel, ui.sbOpenPanel, ui.sbLinkPanel })
+        panel->setMinimumWidth(1);
+    ui.sbMain->addPermanentWidget(ui.sbLinkPanel);
+    window.setStatusBar(ui.sbMain);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class TrafficView;
+
+// Every control of the window, top to bottom, as the layout code builds them. They belong to the
+// window's object tree and carry their objectNames; only the window's own code holds this.
+struct WindowUi
+{
+    // The longest message the send box takes: well beyond any message typed or pasted by hand.
+    static constexpr int SendTextLimit = 4 * 1024 * 1024;
+
+    QPushButton* btnResetAll = nullptr;
+    QCheckBox* chkTimeStamp = nullptr;
+    QGroupBox* gbSend = nullptr;
+    QComboBox* edtToData = nullptr;
+    QPushButton* btnSend = nullptr;
+    QLabel* lblSendPreview = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* lblRepeatNum = nullptr;
+    QLineEdit* edtTimesToRepeat = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* edtRepeatDelay = nullptr;
+    QPushButton* btnRepeat = nullptr;
+    QPushButton* btnStopRepeat = nullptr;
+    QGroupBox* rdgSendType = nullptr;
+    QRadioButton* rdbText = nullptr;
+    QRadioButton* rdbHex = nullptr;
+    QRadioButton* rdbDecimal = nullptr;
+    QGroupBox* gbDelimiter = nullptr;
+    QCheckBox* chkUseDelimiter = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edtDelimiter = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* edtMaxLength = nullptr;
+    QLabel* lblPauseFrom = nullptr;
+    QComboBox* cbPauseFrom = nullptr;
+    QTabWidget* pgcConnection = nullptr;
+    QWidget* tabSerial = nullptr;
+    QGroupBox* gbComSettings = nullptr;
+    QLabel* lblComPort = nullptr;
+    QComboBox* edtComPort = nullptr;
+    QLabel* lblBaud = nullptr;
+    QComboBox* edtBaud = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* edtDataBits = nullptr;
+    QLabel* lblParity = nullptr;
+    QComboBox* edtparity = nullptr;
+    QLabel* lblStopBits = nullptr;
+    QComboBox* edtStopBits = nullptr;
+    QLabel* Label5 = nullptr;
+    QComboBox* edtDTR = nullptr;
+    QLabel* lblRTS = nullptr;
+    QComboBox* edtRTS = nullptr;
+    QCheckBox* cbCTSFlow = nullptr;
+    QCheckBox* cbDSRFlow = nullptr;
+    QCheckBox* chkReconnect = nullptr;
+    QWidget* modemLinesRow = nullptr;
+    QLabel* lblCTS = nullptr;
+    QLabel* lblDSR = nullptr;
+    QLabel* lblDCD = nullptr;
+    QLabel* lblRI = nullptr;
+    QCheckBox* cbByteDelayed = nullptr;
+    QLineEdit* edtByteDelayMs = nullptr;
+    QLabel* Label6 = nullptr;
+    QToolButton* btnSerialNotConnected = nullptr;
+    QToolButton* btnSerialConnected = nullptr;
+    QWidget* TabTCPIP = nullptr;
+    QLabel* lblTCPIPAddress = nullptr;
+    QLineEdit* edtIPAddress = nullptr;
+    QLabel* lblIPPort = nullptr;
+    QLineEdit* edtIPPort = nullptr;
+    QToolButton* btnTCPIPNotConnected = nullptr;
+    QToolButton* btnTCPIPConnected = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    TrafficView* reDataInOut = nullptr;
+    QLineEdit* edtNote = nullptr;
+    QPushButton* btnLog = nullptr;
+    QStatusBar* sbMain = nullptr;
+    QLabel* sbMainPanel0 = nullptr;
+    QLabel* sbLogPanel = nullptr;
+    QLabel* sbActivityPanel = nullptr;
+    QLabel* sbLinkPanel = nullptr;
+    QLabel* sbOpenPanel = nullptr;
+    QLabel* sbLineErrorPanel = nullptr;
+};
+
+// Builds the controls into window, which takes them over.
+void BuildWindowUi(QMainWindow& window, WindowUi& ui);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <span>
+
+// A link as sending and the record use it. Writes never wait: a link takes the bytes and answers,
+// once for every write it accepted and in the order of the writes, with WriteFinished when they
+// have gone or with WriteFailed.
+class MessageLink : public QObject
+{
+    Q_OBJECT
+public:
+    enum class WriteStart {
+        // The bytes have gone already; no answer follows.
+        Done,
+        // WriteFinished or WriteFailed follows.
+        Pending,
+    };
+
+    using QObject::QObject;
+
+    virtual bool IsOpen() const = 0;
+    // What a send says when this link is not open.
+    virtual QString NotOpenText() const = 0;
+    // Hands the bytes to the link. Raises TesterError, having taken none of them, when it cannot.
+    virtual WriteStart Write(std::span<const std::uint8_t> bytes) = 0;
+    // Ends every write under way without an answer; says how many bytes of the oldest the system
+    // took.
+    virtual qint64 CancelWrites() = 0;
+    // Up to maximum bytes that have already arrived; never waits.
+    virtual qint64 Read(std::uint8_t* buffer, qint64 maximum) = 0;
+
+signals:
+    void ReadyRead();
+    void WriteFinished();
+    // The oldest write failed after the system took taken of its bytes; the writes after it are
+    // dropped without an answer of their own.
+    void WriteFailed(const QString& message, qint64 taken);
+};

@@ -1,0 +1,216 @@
+#include "links/SerialController.h"
+
+#include "core/TesterError.h"
+#include "links/ModemLineWatch.h"
+#include "links/OpenFailureProbe.h"
+#include "links/PortDiscovery.h"
+#include "links/PortReturnWatch.h"
+#include "links/SerialWriter.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+
+SerialController::SerialController(QObject* parent)
+    : MessageLink(parent)
+    , ComPort1(new SerialPortComponent(this))
+    , writer(new SerialWriter(this))
+    , modemLines(new ModemLineWatch(this))
+    , portReturn(new PortReturnWatch(this))
+    , tmrPortOpen(new QTimer(this))
+{
+    ComPort1->setObjectName(QStringLiteral("ComPort1"));
+    tmrPortOpen->setObjectName(QStringLiteral("tmrPortOpen"));
+    tmrPortOpen->setInterval(200);
+    tmrPortOpen->setSingleShot(true);
+    // A coarse timer may fire 5 % early; this delay is promised to the user.
+    tmrPortOpen->setTimerType(Qt::PreciseTimer);
+    connect(tmrPortOpen, &QTimer::timeout, this, &SerialController::OpenDue);
+
+    connect(ComPort1, &SerialPortComponent::RxChar, this, &MessageLink::ReadyRead);
+    connect(ComPort1, &SerialPortComponent::BytesWritten, writer,
+        &SerialWriter::BytesHandedToDriver);
+    connect(ComPort1, &SerialPortComponent::PortLost, this, &SerialController::OnPortLost);
+    connect(ComPort1, &SerialPortComponent::WriteRefused, writer, &SerialWriter::Fail);
+    connect(writer, &SerialWriter::Finished, this, &MessageLink::WriteFinished);
+    connect(writer, &SerialWriter::Failed, this, &SerialController::OnWriteFailed);
+    connect(modemLines, &ModemLineWatch::LinesChanged, this, &SerialController::ModemLinesChanged);
+    connect(modemLines, &ModemLineWatch::ErrorsChanged, this, &SerialController::LineErrorsChanged);
+    connect(portReturn, &PortReturnWatch::Due, this, &SerialController::OnReturnDue);
+    connect(&failureProbe, &QFutureWatcher<OpenFailureFacts>::finished, this, [this] {
+        if (Connected() || failureProbe.isCanceled())
+            return;
+        const QString reason = QString::fromStdString(ExplainOpenFailure(failureProbe.result()));
+        emit OpenNoteChanged(portReturn->Waiting()
+                ? QStringLiteral("Waiting for %1 to return: %2").arg(portReturn->Port(), reason)
+                : openPrefix + reason);
+    });
+}
+
+SerialController::~SerialController()
+{
+    // The probe's answer has no one left to tell.
+    failureProbe.disconnect(this);
+    failureProbe.waitForFinished();
+    // Nothing the closing port says may reach a handler of a window coming apart.
+    ComPort1->disconnect(this);
+    writer->disconnect(this);
+    writer->SetOutput(nullptr);
+    ComPort1->Close();
+}
+
+void SerialController::Restart()
+{
+    if (portReturn->Waiting()) {
+        portReturn->Stop();
+        emit OpenNoteChanged(QString());
+    }
+    CancelWrites();
+    writer->SetOutput(nullptr);
+    ComPort1->Close();
+    modemLines->Watch(-1);
+    tmrPortOpen->start();
+}
+
+void SerialController::Open(const OpenRequest& request)
+{
+    tmrPortOpen->stop();
+    ComPort1->settings = request.settings;
+    const SerialPortComponent::Settings& settings = ComPort1->settings;
+    openPrefix.clear();
+    const QString path = SerialPortComponent::DevicePath(settings.Port);
+    if (settings.Port.isEmpty()) {
+        emit OpenNoteChanged(QStringLiteral("No serial port named"));
+        emit StatusChanged();
+        return;
+    }
+    if (const std::optional<OpenFailureFacts> failure = ComPort1->Open()) {
+        if (!failure->refusedSetting.empty())
+            emit OpenNoteChanged(QString::fromStdString(ExplainOpenFailure(*failure)));
+        else
+            ExplainFailure(path, ComPort1->Line().error(), ComPort1->Line().errorString(), {});
+        emit StatusChanged();
+        return;
+    }
+    Opened(path, request.byIdDirectory);
+    emit OpenNoteChanged(QString());
+    emit StatusChanged();
+}
+
+void SerialController::Opened(const QString& path, const QString& byIdDirectory)
+{
+    openPortIdentity = StableIdentity(path, byIdDirectory);
+    writer->SetOutput(ComPort1);
+    const SerialPortComponent::Settings& settings = ComPort1->settings;
+    writer->SetRtsToggle(settings.ControlRTS == SerialPortComponent::RtsControl::Toggle,
+        settings.CharacterMicroseconds());
+    modemLines->Watch(int(ComPort1->Line().handle()));
+}
+
+void SerialController::ExplainFailure(const QString& path, QSerialPort::SerialPortError error,
+    const QString& systemText, const QString& prefix)
+{
+    openPrefix = prefix;
+    // Until the system has been asked, the port's own words say why.
+    if (!portReturn->Waiting())
+        emit OpenNoteChanged(prefix + systemText);
+    // Finding the program that holds a busy port reads all of /proc: never on the UI thread, and
+    // never twice at once.
+    if (failureProbe.isRunning())
+        return;
+    failureProbe.setFuture(QtConcurrent::run(
+        [path, error, systemText] { return ProbeOpenFailure(path, error, systemText); }));
+}
+
+void SerialController::Close()
+{
+    tmrPortOpen->stop();
+    portReturn->Stop();
+    CancelWrites();
+    writer->SetOutput(nullptr);
+    const bool wasOpen = ComPort1->Connected();
+    ComPort1->Close();
+    modemLines->Watch(-1);
+    if (wasOpen)
+        emit StatusChanged();
+}
+
+bool SerialController::Connected() const { return ComPort1->Connected(); }
+
+bool SerialController::OpenPending() const { return tmrPortOpen->isActive(); }
+
+void SerialController::SetReconnect(bool on)
+{
+    reconnect = on;
+    if (!on && portReturn->Waiting()) {
+        portReturn->Stop();
+        emit OpenNoteChanged(QString());
+    }
+}
+
+bool SerialController::WaitingForPort() const { return portReturn->Waiting(); }
+
+void SerialController::SetWriteTimeout(int constantMs, int perByteMs)
+{
+    writer->SetTimeout(constantMs, perByteMs);
+}
+
+QString SerialController::NotOpenText() const { return QStringLiteral("Serial Port is not Open"); }
+
+MessageLink::WriteStart SerialController::Write(std::span<const std::uint8_t> bytes)
+{
+    writer->Write(bytes);
+    return WriteStart::Pending;
+}
+
+qint64 SerialController::CancelWrites() { return writer->Cancel(); }
+
+qint64 SerialController::Read(std::uint8_t* buffer, qint64 maximum)
+{
+    return ComPort1->Read(buffer, maximum);
+}
+
+std::uint64_t SerialController::BytesTaken() const { return writer->TakenTotal(); }
+
+void SerialController::OnWriteFailed(int errorNumber, qint64 taken)
+{
+    emit WriteFailed(SerialPortComponent::WriteErrorText(errorNumber), taken);
+}
+
+void SerialController::OnPortLost(const QString& message)
+{
+    modemLines->Watch(-1);
+    if (reconnect && !openPortIdentity.isEmpty()) {
+        portReturn->Start(openPortIdentity);
+        emit Note(QStringLiteral("%1; waiting for %2 to return").arg(message, openPortIdentity));
+        emit OpenNoteChanged(QStringLiteral("Waiting for %1 to return").arg(openPortIdentity));
+    }
+    emit StatusChanged();
+    // The sends under way hear of the loss while the writer still knows what went out.
+    emit Lost(message);
+    writer->SetOutput(nullptr);
+}
+
+void SerialController::OnReturnDue(const QString& port)
+{
+    if (!reconnect) {
+        portReturn->Stop();
+        emit OpenNoteChanged(QString());
+        return;
+    }
+    ComPort1->settings.Port = port;
+    if (ComPort1->Open()) {
+        // A device that has just come back may not be ready to open: the next tick tries again,
+        // and the panel says what stands in the way meanwhile.
+        ExplainFailure(SerialPortComponent::DevicePath(port), ComPort1->Line().error(),
+            ComPort1->Line().errorString(), {});
+        emit OpenNoteChanged(QStringLiteral("Waiting for %1 to return: %2")
+                                 .arg(port, ComPort1->Line().errorString()));
+        return;
+    }
+    portReturn->Stop();
+    writer->SetOutput(ComPort1);
+    modemLines->Watch(int(ComPort1->Line().handle()));
+    emit OpenNoteChanged(QString());
+    emit Note(QStringLiteral("%1 is back").arg(port));
+    emit StatusChanged();
+}

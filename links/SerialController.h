@@ -1,0 +1,91 @@
+#pragma once
+
+#include "links/MessageLink.h"
+#include "links/ModemLines.h"
+#include "links/SerialPortComponent.h"
+
+#include <QFutureWatcher>
+#include <QString>
+#include <QTimer>
+
+class ModemLineWatch;
+class PortReturnWatch;
+class SerialWriter;
+
+// The serial link: opening the port after the settle delay, its settings, restarting it, writing
+// with a watchdog, reconnecting to a device that comes back, and watching its modem lines. What
+// happens is told by signals; the window shows it.
+class SerialController : public MessageLink
+{
+    Q_OBJECT
+public:
+    // What an open uses: the line's settings, and where stable device names are found.
+    struct OpenRequest
+    {
+        SerialPortComponent::Settings settings;
+        QString byIdDirectory = QStringLiteral("/dev/serial/by-id");
+    };
+
+    explicit SerialController(QObject* parent = nullptr);
+    ~SerialController() override;
+
+    // Closes the port and opens it again after the settle delay; OpenDue asks for the settings
+    // then.
+    void Restart();
+    // Opens the port now with request; why it failed is told by OpenNoteChanged.
+    void Open(const OpenRequest& request);
+    // Closes the port; an open waiting for its delay is called off, and so is a wait for a lost
+    // port to return.
+    void Close();
+    bool Connected() const;
+    bool OpenPending() const;
+    void SetReconnect(bool reconnect);
+    bool WaitingForPort() const;
+    // The time-out of a write: constant plus perByte for each byte of the message.
+    void SetWriteTimeout(int constantMs, int perByteMs);
+    const SerialPortComponent& Port() const { return *ComPort1; }
+
+    bool IsOpen() const override { return Connected(); }
+    QString NotOpenText() const override;
+    WriteStart Write(std::span<const std::uint8_t> bytes) override;
+    qint64 CancelWrites() override;
+    qint64 Read(std::uint8_t* buffer, qint64 maximum) override;
+    // Bytes the driver took since the port opened.
+    std::uint64_t BytesTaken() const;
+
+signals:
+    // The settle delay after a click or a change has passed: answer with Open().
+    void OpenDue();
+    // The port opened, closed or was lost.
+    void StatusChanged();
+    // Why the port is not open, or what Reconnect waits for; empty when there is nothing to say.
+    void OpenNoteChanged(const QString& note);
+    // The port went away while open; it is closed.
+    void Lost(const QString& message);
+    // Something for the record: a port lost and waited for, a port back.
+    void Note(const QString& text);
+    void ModemLinesChanged(const std::optional<ModemLineState>& lines);
+    // The line error counts since the port opened, in words; empty where the driver keeps none.
+    void LineErrorsChanged(const QString& text);
+
+private:
+    void OnPortLost(const QString& message);
+    void OnWriteFailed(int errorNumber, qint64 taken);
+    void Opened(const QString& path, const QString& byIdDirectory);
+    // Finds out off the UI thread why the open failed, and says it when the answer comes.
+    void ExplainFailure(const QString& path, QSerialPort::SerialPortError error,
+        const QString& systemText, const QString& prefix);
+    void OnReturnDue(const QString& port);
+
+    SerialPortComponent* ComPort1 = nullptr;
+    SerialWriter* writer = nullptr;
+    ModemLineWatch* modemLines = nullptr;
+    PortReturnWatch* portReturn = nullptr;
+    QTimer* tmrPortOpen = nullptr;
+    QFutureWatcher<OpenFailureFacts> failureProbe;
+    // The device the open port came from: its stable name where it has one, else its path.
+    QString openPortIdentity;
+    bool reconnect = false;
+    // What the last open said beyond its failure (a baud rate not used), kept beside the failure.
+    QString openPrefix;
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "conversions/ByteBuffer.h"
+#include "conversions/ReceiveFramer.h"
+#include "conversions/TrafficLineRing.h"
+#include "conversions/TrafficLogEntry.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+class LocalClock;
+class QTimer;
+class TrafficLog;
+class TrafficModel;
+
+// The record of a session: received bytes framed into lines, sent lines and notes, each kept for
+// the traffic view in the look of the moment it was shown, and written to the log while one is
+// kept.
+class TrafficRecord : public QObject
+{
+    Q_OBJECT
+public:
+    // The newest lines kept, and the most bytes they may hold: a million lines of up to 67 bytes
+    // each. Older lines are dropped from the top.
+    static constexpr int TrafficLineCap = 1000000;
+    static constexpr std::size_t TrafficByteBudget = 64 * 1024 * 1024;
+
+    explicit TrafficRecord(QObject* parent = nullptr);
+    ~TrafficRecord() override;
+
+    TrafficModel* Model() const { return traffic; }
+
+    // How lines shown from now on look.
+    void SetDisplay(DisplayMode mode, bool timeStamp);
+    // How received bytes are cut into lines from now on.
+    void SetFraming(const FramingSettings& settings);
+    const FramingSettings& Framing() const { return framing; }
+    void SetPauseFrom(PauseFrom from);
+
+    // Takes everything a link holds (read fills a buffer and says how much) into the framer.
+    void DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read);
+    void AccumulateReceived(std::span<const std::uint8_t> data);
+    // A message that has gone, whole or (cut) in part.
+    void ShowSent(std::span<const std::uint8_t> data, bool cut = false);
+    // A note of the user's, or one of the program's about the link.
+    void AddNote(const QString& text);
+    // Empties the view and the line being collected; the log is not touched.
+    void Clear();
+
+    // Logs every line and note to path from now on; the reason when the file could not be opened.
+    QString StartLog(const QString& path, bool append);
+    void StopLog();
+    bool LogActive() const;
+
+    // Bytes of the line being collected.
+    std::size_t RxCount() const { return Receiver.PendingCount(); }
+    // Bytes read from links since start-up.
+    std::uint64_t BytesRead() const { return bytesRead; }
+    // Received lines and bytes shown since start-up (also those the view has since dropped).
+    std::uint64_t ReceivedLinesShown() const { return receivedLinesShown; }
+    std::uint64_t ReceivedBytesShown() const { return receivedBytesShown; }
+    // Whether every line shown is a row of the model.
+    bool ModelComplete() const;
+
+signals:
+    // Logging stopped because of a failure; message says why.
+    void LogFailed(const QString& message);
+
+private:
+    void OnPauseEnded();
+    TrafficLineStyle CurrentStyle(TrafficLineKind kind, const LocalDateTime& now) const;
+    // When bytes handed over now arrived: the drain's time during a drain (the very object, which
+    // tells its lines apart), otherwise now, kept in ownTime.
+    const LocalDateTime& ArrivalTime(std::optional<LocalDateTime>& ownTime);
+    bool FrameReceived(std::span<const std::uint8_t> data);
+    void RestartReadTimer(bool finishedLine);
+    void ShowReceivedLine(std::span<const std::uint8_t> data, const LocalDateTime& firstByteTime);
+    // Puts a line into the model, and into the log when one is kept. entryStart is how its log
+    // entry starts: made here when empty, so a drain makes it once.
+    void RecordLine(std::span<const std::uint8_t> data, const TrafficLineStyle& style,
+        const LocalDateTime& now, std::string& entryStart);
+
+    TrafficModel* traffic = nullptr;
+    TrafficLog* trafficLog = nullptr;
+    QTimer* tmrRead = nullptr;
+    std::unique_ptr<LocalClock> clock;
+    ReceiveFramer Receiver;
+    ByteBuffer ReadBuf;
+    FramingSettings framing;
+    PauseFrom pauseFrom = PauseFrom::FirstByte;
+    DisplayMode displayMode = DisplayMode::Text;
+    bool timeStamp = false;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t receivedLinesShown = 0;
+    std::uint64_t receivedBytesShown = 0;
+    // The time and look of the lines of the drain under way, taken once for all of them.
+    std::optional<LocalDateTime> drainTime;
+    std::optional<TrafficLineStyle> drainStyle;
+    // How the drain's log entries start, made when the first of them is logged.
+    std::string drainLogStart;
+    // When the first byte of the line waiting in the framer was read.
+    LocalDateTime pendingLineTime;
+    std::string logEntry;
+};

@@ -1,0 +1,293 @@
+#include "sending/SendScheduler.h"
+
+#include "core/TesterError.h"
+#include "links/MessageLink.h"
+#include "sending/MessageEncoding.h"
+#include "sending/RepeatTimer.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <utility>
+
+SendScheduler::SendScheduler(QObject* parent)
+    : QObject(parent)
+    , tmrRepeat(new RepeatTimer(this))
+    , tmrByteDelay(new QTimer(this))
+{
+    setObjectName(QStringLiteral("sendScheduler"));
+    tmrRepeat->setObjectName(QStringLiteral("tmrRepeat"));
+    tmrRepeat->setTimerType(Qt::PreciseTimer);
+    connect(tmrRepeat, &QTimer::timeout, this, &SendScheduler::OnRepeatTick);
+    tmrByteDelay->setObjectName(QStringLiteral("tmrByteDelay"));
+    tmrByteDelay->setSingleShot(true);
+    tmrByteDelay->setTimerType(Qt::PreciseTimer);
+    connect(tmrByteDelay, &QTimer::timeout, this, [this] {
+        if (delayed)
+            SendNextDelayedByte();
+    });
+}
+
+void SendScheduler::SetLink(MessageLink* newLink)
+{
+    if (newLink == link)
+        return;
+    if (link)
+        link->disconnect(this);
+    link = newLink;
+    if (!link)
+        return;
+    connect(link, &MessageLink::WriteFinished, this, &SendScheduler::OnWriteFinished);
+    connect(link, &MessageLink::WriteFailed, this, &SendScheduler::OnWriteFailed);
+}
+
+void SendScheduler::SetFraming(bool use, std::uint8_t byte)
+{
+    useDelimiter = use;
+    delimiter = byte;
+}
+
+void SendScheduler::SetByteDelay(bool on, std::int32_t milliseconds)
+{
+    byteDelayed = on;
+    byteDelayMs = std::max(milliseconds, 0);
+}
+
+void SendScheduler::SetRepeatInterval(std::uint32_t milliseconds)
+{
+    tmrRepeat->SetInterval(milliseconds);
+}
+
+std::uint32_t SendScheduler::RepeatInterval() const { return tmrRepeat->Interval(); }
+
+void SendScheduler::Send(const QString& text) { SendMessage(text, false); }
+
+SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forRepeatRun)
+{
+    if (delayed) {
+        delayed->refusedAnother = true;
+        UpdateActivity();
+        return Outcome::NotSent;
+    }
+    // Each character is sent as one byte: one that has no byte of its own would go out as "?".
+    if (const auto beyond = FindCharacterBeyondLatin1(text)) {
+        emit Failed(QStringLiteral("\"%1\" (%2) at position %3 is no Latin-1 character: it cannot "
+                                   "be sent as a byte. Nothing was sent.")
+                        .arg(beyond->Character(), beyond->CodePoint())
+                        .arg(beyond->position));
+        return Outcome::NotSent;
+    }
+    if (!link)
+        return Outcome::NotSent;
+    EncodeMessage(text, useDelimiter, delimiter, SendBuf, HexBuf, DecBuf);
+    const QByteArray bytes(reinterpret_cast<const char*>(SendBuf.data()), qsizetype(SendBuf.size()));
+    // A byte-delayed send does not ask whether the port is open: its first byte's write error
+    // says so.
+    if (byteDelayed)
+        return StartDelayed(bytes, text, forRepeatRun);
+    if (!link->IsOpen()) {
+        emit NotOpen(link->NotOpenText());
+        return Outcome::NotSent;
+    }
+    if (bytes.isEmpty()) {
+        MessageGone(bytes, text, forRepeatRun);
+        return Outcome::Sent;
+    }
+    MessageLink::WriteStart start = MessageLink::WriteStart::Done;
+    try {
+        start = link->Write(SendBuf);
+    } catch (const TesterError& error) {
+        emit Failed(QString::fromStdString(error.what()));
+        return Outcome::NotSent;
+    }
+    if (start == MessageLink::WriteStart::Done) {
+        MessageGone(bytes, text, forRepeatRun);
+        return Outcome::Sent;
+    }
+    awaited.push_back({ bytes, text, forRepeatRun, false });
+    return Outcome::Started;
+}
+
+SendScheduler::Outcome SendScheduler::StartDelayed(
+    const QByteArray& bytes, const QString& text, bool forRepeatRun)
+{
+    if (bytes.isEmpty()) {
+        MessageGone(bytes, text, forRepeatRun);
+        return Outcome::Sent;
+    }
+    delayed = DelayedSend { bytes, 0, text, forRepeatRun };
+    SendNextDelayedByte();
+    // A send that ended at its first byte has gone, or has failed and said so, ending its run.
+    return delayed ? Outcome::Started : Outcome::Sent;
+}
+
+void SendScheduler::SendNextDelayedByte()
+{
+    DelayedSend& send = *delayed;
+    const auto byte = std::span(reinterpret_cast<const std::uint8_t*>(send.bytes.constData()) + send.next, 1);
+    MessageLink::WriteStart start = MessageLink::WriteStart::Done;
+    try {
+        if (!link)
+            throw TesterError(std::string("No link to send on"));
+        start = link->Write(byte);
+    } catch (const TesterError& error) {
+        EndSends(0, QString::fromStdString(error.what()));
+        emit Failed(QString::fromStdString(error.what()));
+        return;
+    }
+    if (start == MessageLink::WriteStart::Done)
+        DelayedByteGone();
+    else
+        awaited.push_back({ {}, {}, false, true });
+}
+
+void SendScheduler::DelayedByteGone()
+{
+    DelayedSend& send = *delayed;
+    if (++send.next < send.bytes.size()) {
+        tmrByteDelay->start(byteDelayMs);
+        UpdateActivity();
+        return;
+    }
+    const DelayedSend sent = std::move(send);
+    delayed.reset();
+    UpdateActivity();
+    MessageGone(sent.bytes, sent.text, sent.forRepeatRun);
+    if (!sent.forRepeatRun && std::exchange(repeatTickWaiting, false) && repeatRun)
+        SendRepeated();
+}
+
+void SendScheduler::OnWriteFinished()
+{
+    if (awaited.empty())
+        return;
+    const Awaited done = std::move(awaited.front());
+    awaited.pop_front();
+    if (done.delayedByte) {
+        if (delayed)
+            DelayedByteGone();
+        return;
+    }
+    MessageGone(done.bytes, done.text, done.forRepeatRun);
+}
+
+void SendScheduler::OnWriteFailed(const QString& message, qint64 taken)
+{
+    if (awaited.empty())
+        return;
+    EndSends(taken, message);
+    emit Failed(message);
+}
+
+bool SendScheduler::AbandonSends(const QString& reason, bool quiet)
+{
+    const bool underWay = SendsUnderWay();
+    const qint64 taken = link ? link->CancelWrites() : 0;
+    EndSends(taken, reason);
+    if (underWay && !quiet)
+        emit Failed(reason);
+    return underWay;
+}
+
+void SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
+{
+    // Only the oldest message can have gone out in part: the link drops those after it whole.
+    QByteArray taken;
+    qint64 total = 0;
+    if (delayed) {
+        const bool byteAwaited = !awaited.empty() && awaited.front().delayedByte;
+        const qsizetype gone = delayed->next + (byteAwaited ? std::min<qint64>(takenOfOldest, 1) : 0);
+        taken = delayed->bytes.left(gone);
+        total = delayed->bytes.size();
+    } else if (!awaited.empty()) {
+        taken = awaited.front().bytes.left(takenOfOldest);
+        total = awaited.front().bytes.size();
+    }
+    awaited.clear();
+    delayed.reset();
+    tmrByteDelay->stop();
+    EndRepeatRun();
+    if (!taken.isEmpty())
+        emit MessageCut(taken, total, reason);
+}
+
+void SendScheduler::MessageGone(const QByteArray& bytes, const QString& text, bool forRepeatRun)
+{
+    emit MessageSent(bytes, text);
+    if (forRepeatRun)
+        RepeatSendDone();
+}
+
+void SendScheduler::StartRepeat(const QString& text, std::int32_t times)
+{
+    // The message going out byte by byte is not cut into: the click starts nothing.
+    if (delayed) {
+        delayed->refusedAnother = true;
+        UpdateActivity();
+        return;
+    }
+    // The run sends what the box holds now; what is typed meanwhile is for the next run.
+    repeatRun = RepeatRun { text, std::max(times, 1) };
+    repeatTickWaiting = false;
+    tmrRepeat->Disarm();
+    repeatCount = 0;
+    emit RepeatRunChanged(true);
+    SendRepeated();
+}
+
+void SendScheduler::StopRepeat() { EndRepeatRun(); }
+
+void SendScheduler::OnRepeatTick()
+{
+    if (!repeatRun)
+        return;
+    if (delayed || !awaited.empty()) {
+        repeatTickWaiting = true;
+        return;
+    }
+    SendRepeated();
+}
+
+void SendScheduler::SendRepeated()
+{
+    ++repeatCount;
+    UpdateActivity();
+    const Outcome outcome = SendMessage(repeatRun->text, true);
+    if (outcome == Outcome::NotSent)
+        EndRepeatRun();
+}
+
+void SendScheduler::RepeatSendDone()
+{
+    if (!repeatRun)
+        return;
+    if (repeatCount >= repeatRun->total)
+        EndRepeatRun();
+    else
+        tmrRepeat->Arm();
+}
+
+void SendScheduler::EndRepeatRun()
+{
+    const bool wasActive = repeatRun.has_value();
+    repeatRun.reset();
+    repeatTickWaiting = false;
+    tmrRepeat->Disarm();
+    UpdateActivity();
+    if (wasActive)
+        emit RepeatRunChanged(false);
+}
+
+void SendScheduler::UpdateActivity()
+{
+    QStringList activity;
+    if (repeatRun)
+        activity << QStringLiteral("Repeat %1 of %2").arg(repeatCount).arg(repeatRun->total);
+    if (delayed) {
+        activity << QStringLiteral("Sending byte %1 of %2")
+                        .arg(delayed->next + 1)
+                        .arg(delayed->bytes.size());
+        if (delayed->refusedAnother)
+            activity << QStringLiteral("Busy: nothing more is sent until this message has gone");
+    }
+    emit ActivityChanged(activity.join(QStringLiteral("  ·  ")));
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "conversions/ByteBuffer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+class MessageLink;
+class RepeatTimer;
+
+// Sends messages on the link in front: single sends, sends a byte at a time, and repeat runs. No
+// send waits: each is handed to the link, and what became of it is told by signals once the link
+// answers. A message going out a byte at a time holds back every other send until it has gone.
+class SendScheduler : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SendScheduler(QObject* parent = nullptr);
+
+    // The link messages go to from now on; nothing for none.
+    void SetLink(MessageLink* link);
+    void SetFraming(bool useDelimiter, std::uint8_t delimiter);
+    // Whether messages go out a byte at a time, milliseconds apart (negative counts as 0).
+    void SetByteDelay(bool byteDelayed, std::int32_t milliseconds);
+    std::int32_t ByteDelayMs() const { return byteDelayMs; }
+    void SetRepeatInterval(std::uint32_t milliseconds);
+    std::uint32_t RepeatInterval() const;
+
+    // Sends text, as typed into the send box, as one message.
+    void Send(const QString& text);
+    // Sends text times times (at least once), the repeat interval after each send has gone.
+    void StartRepeat(const QString& text, std::int32_t times);
+    void StopRepeat();
+    // The link closed or went away: every send under way ends, the part of a message that went out
+    // is shown as cut, and reason is said unless quiet. Says whether a send was under way.
+    bool AbandonSends(const QString& reason, bool quiet);
+
+    bool ByteDelayedSendUnderWay() const { return delayed.has_value(); }
+    // Whether a message was handed to the link that has not gone yet.
+    bool SendsUnderWay() const { return delayed || !awaited.empty(); }
+    bool RepeatRunActive() const { return repeatRun.has_value(); }
+    std::int32_t RepeatCount() const { return repeatCount; }
+
+signals:
+    // A message has gone; text is what was typed for it.
+    void MessageSent(const QByteArray& bytes, const QString& text);
+    // A message failed after the part taken had gone out: total is its length, reason why.
+    void MessageCut(const QByteArray& taken, qint64 total, const QString& reason);
+    // The link is not open: the box to show.
+    void NotOpen(const QString& text);
+    // A send failed: the error to show.
+    void Failed(const QString& message);
+    // What a send under way is doing, for the status bar.
+    void ActivityChanged(const QString& text);
+    void RepeatRunChanged(bool active);
+
+private:
+    enum class Outcome { Sent, Started, NotSent };
+    // A write the link has yet to answer: a whole message, or a byte of the byte-delayed one.
+    struct Awaited
+    {
+        QByteArray bytes;
+        QString text;
+        bool forRepeatRun = false;
+        bool delayedByte = false;
+    };
+    struct DelayedSend
+    {
+        QByteArray bytes;
+        qsizetype next = 0;
+        QString text;
+        bool forRepeatRun = false;
+        // Whether a send was refused while this one went out.
+        bool refusedAnother = false;
+    };
+    struct RepeatRun
+    {
+        QString text;
+        std::int32_t total = 1;
+    };
+
+    Outcome SendMessage(const QString& text, bool forRepeatRun);
+    Outcome StartDelayed(const QByteArray& bytes, const QString& text, bool forRepeatRun);
+    void SendNextDelayedByte();
+    void DelayedByteGone();
+    void OnWriteFinished();
+    void OnWriteFailed(const QString& message, qint64 taken);
+    // Ends everything under way; the part of the oldest message that went out is shown as cut.
+    void EndSends(qint64 takenOfOldest, const QString& reason);
+    void MessageGone(const QByteArray& bytes, const QString& text, bool forRepeatRun);
+    void OnRepeatTick();
+    void SendRepeated();
+    void RepeatSendDone();
+    void EndRepeatRun();
+    void UpdateActivity();
+
+    MessageLink* link = nullptr;
+    bool useDelimiter = false;
+    std::uint8_t delimiter = 0;
+    bool byteDelayed = false;
+    std::int32_t byteDelayMs = 0;
+    ByteBuffer HexBuf;
+    ByteBuffer DecBuf;
+    ByteBuffer SendBuf;
+    std::deque<Awaited> awaited;
+    std::optional<DelayedSend> delayed;
+    std::optional<RepeatRun> repeatRun;
+    std::int32_t repeatCount = 0;
+    // A tick of the run came while a byte-delayed send went out: the run's send follows it.
+    bool repeatTickWaiting = false;
+    RepeatTimer* tmrRepeat = nullptr;
+    QTimer* tmrByteDelay = nullptr;
+};
