@@ -76,9 +76,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
     // Top band: Clear and Time Stamp on the left, the message to send on the right.
-    ui.btnResetAll = Named(new QPushButton(QStringLiteral("Clear")), "ui.btnResetAll");
-    ui.chkTimeStamp = CaptionLeft(Named(new QCheckBox(QStringLiteral("Time Stamp")), "ui.chkTimeStamp"));
-    ui.btnLog = Named(new QPushButton(QStringLiteral("Log")), "ui.btnLog");
+    ui.btnResetAll = Named(new QPushButton(QStringLiteral("Clear")), "btnResetAll");
+    ui.chkTimeStamp = CaptionLeft(Named(new QCheckBox(QStringLiteral("Time Stamp")), "chkTimeStamp"));
+    ui.btnLog = Named(new QPushButton(QStringLiteral("Log")), "btnLog");
     ui.btnLog->setCheckable(true);
     ui.btnLog->setToolTip(QStringLiteral("Log every traffic line and note to a file"));
     auto* clearColumn = new QWidget;
@@ -91,29 +91,29 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     clearLayout->addWidget(ui.btnLog);
     clearLayout->addStretch();
 
-    ui.gbSend = Named(new QGroupBox(QStringLiteral("Data To Send")), "ui.gbSend");
+    ui.gbSend = Named(new QGroupBox(QStringLiteral("Data To Send")), "gbSend");
     ui.gbSend->setFont(fixedFont);
-    ui.edtToData = EditableList("ui.edtToData", {}, QStringLiteral("This is a Test"));
+    ui.edtToData = EditableList("edtToData", {}, QStringLiteral("This is a Test"));
     ui.edtToData->setMaxVisibleItems(20);
     ui.edtToData->lineEdit()->setMaxLength(WindowUi::SendTextLimit);
     ui.edtToData->setItemDelegate(new ShortTextDelegate(ui.edtToData));
     ui.edtToData->setToolTip(QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
                                          "{5A}  Decimal [243 24]  Text: ZON 1"));
     ui.edtToData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    ui.btnSend = Named(new QPushButton(QStringLiteral("Send")), "ui.btnSend");
+    ui.btnSend = Named(new QPushButton(QStringLiteral("Send")), "btnSend");
     ui.btnSend->setDefault(true);
-    ui.lblSendPreview = Named(new QLabel, "ui.lblSendPreview");
+    ui.lblSendPreview = Named(new QLabel, "lblSendPreview");
     // A long message must not widen the window: the line is cut at its edge.
     ui.lblSendPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    ui.GroupBox2 = Named(new QGroupBox(QStringLiteral("Repeat")), "ui.GroupBox2");
-    ui.lblRepeatNum = Named(new QLabel(QStringLiteral("#")), "ui.lblRepeatNum");
-    ui.edtTimesToRepeat = Named(new QLineEdit(QStringLiteral("2")), "ui.edtTimesToRepeat");
-    ui.Label4 = Named(new QLabel(QStringLiteral("MS Delay")), "ui.Label4");
-    ui.edtRepeatDelay = Named(new QLineEdit(QStringLiteral("500")), "ui.edtRepeatDelay");
-    ui.btnRepeat = Named(new QPushButton(QStringLiteral("Repeat")), "ui.btnRepeat");
+    ui.GroupBox2 = Named(new QGroupBox(QStringLiteral("Repeat")), "GroupBox2");
+    ui.lblRepeatNum = Named(new QLabel(QStringLiteral("#")), "lblRepeatNum");
+    ui.edtTimesToRepeat = Named(new QLineEdit(QStringLiteral("2")), "edtTimesToRepeat");
+    ui.Label4 = Named(new QLabel(QStringLiteral("MS Delay")), "Label4");
+    ui.edtRepeatDelay = Named(new QLineEdit(QStringLiteral("500")), "edtRepeatDelay");
+    ui.btnRepeat = Named(new QPushButton(QStringLiteral("Repeat")), "btnRepeat");
     ui.btnRepeat->setDefault(true);
-    ui.btnStopRepeat = Named(new QPushButton(QStringLiteral("Stop")), "ui.btnStopRepeat");
+    ui.btnStopRepeat = Named(new QPushButton(QStringLiteral("Stop")), "btnStopRepeat");
     ui.btnStopRepeat->setEnabled(false);
     ui.btnStopRepeat->setToolTip(QStringLiteral("Stop the repeat run (Esc)"));
     // Counts and delays are short: the message box, not these, takes a wider window's room.
@@ -149,13 +149,13 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     topLayout->addWidget(ui.gbSend, 1);
 
     // Left column: display mode, delimiter, connection pages.
-    ui.rdgSendType = Named(new QGroupBox(QStringLiteral("Data In Out ")), "ui.rdgSendType");
-    ui.rdbText = CaptionLeft(Named(new QRadioButton(QStringLiteral("Text")), "ui.rdbText"));
+    ui.rdgSendType = Named(new QGroupBox(QStringLiteral("Data In Out ")), "rdgSendType");
+    ui.rdbText = CaptionLeft(Named(new QRadioButton(QStringLiteral("Text")), "rdbText"));
     ui.rdbText->setChecked(true);
     ui.rdbText->setToolTip(QStringLiteral("Select Text to see the Data In and Out as Text"));
-    ui.rdbHex = CaptionLeft(Named(new QRadioButton(QStringLiteral("Hex")), "ui.rdbHex"));
+    ui.rdbHex = CaptionLeft(Named(new QRadioButton(QStringLiteral("Hex")), "rdbHex"));
     ui.rdbHex->setToolTip(QStringLiteral("Select Hex to see the Data In and Out as Hex"));
-    ui.rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "ui.rdbDecimal"));
+    ui.rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "rdbDecimal"));
     ui.rdbDecimal->setToolTip(QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
     // The column holds the serial settings whole at the default size: its groups keep their rows
     // close.
@@ -166,16 +166,16 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     modeLayout->addWidget(ui.rdbHex);
     modeLayout->addWidget(ui.rdbDecimal);
 
-    ui.gbDelimiter = Named(new QGroupBox(QStringLiteral("Delimiter")), "ui.gbDelimiter");
+    ui.gbDelimiter = Named(new QGroupBox(QStringLiteral("Delimiter")), "gbDelimiter");
     ui.chkUseDelimiter =
-        CaptionLeft(Named(new QCheckBox(QStringLiteral("Use Delimiter  ")), "ui.chkUseDelimiter"));
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Use Delimiter  ")), "chkUseDelimiter"));
     ui.chkUseDelimiter->setChecked(true);
-    ui.Label1 = Named(new QLabel(QStringLiteral("Delimiter")), "ui.Label1");
-    ui.edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "ui.edtDelimiter");
-    ui.Label2 = Named(new QLabel(QStringLiteral("Max Length")), "ui.Label2");
-    ui.edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "ui.edtMaxLength");
-    ui.lblPauseFrom = Named(new QLabel(QStringLiteral("Pause from")), "ui.lblPauseFrom");
-    ui.cbPauseFrom = Named(new QComboBox, "ui.cbPauseFrom");
+    ui.Label1 = Named(new QLabel(QStringLiteral("Delimiter")), "Label1");
+    ui.edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "edtDelimiter");
+    ui.Label2 = Named(new QLabel(QStringLiteral("Max Length")), "Label2");
+    ui.edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "edtMaxLength");
+    ui.lblPauseFrom = Named(new QLabel(QStringLiteral("Pause from")), "lblPauseFrom");
+    ui.cbPauseFrom = Named(new QComboBox, "cbPauseFrom");
     ui.cbPauseFrom->addItems({ QStringLiteral("First byte"), QStringLiteral("Last byte") });
     ui.cbPauseFrom->setToolTip(QStringLiteral(
         "A line without its end is shown 300 ms after its first byte, or after its last byte"));
@@ -187,40 +187,40 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     delimiterLayout->addRow(ui.Label2, ui.edtMaxLength);
     delimiterLayout->addRow(ui.lblPauseFrom, ui.cbPauseFrom);
 
-    ui.pgcConnection = Named(new QTabWidget, "ui.pgcConnection");
+    ui.pgcConnection = Named(new QTabWidget, "pgcConnection");
 
-    ui.tabSerial = Named(new QWidget, "ui.tabSerial");
-    ui.gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "ui.gbComSettings");
-    ui.lblComPort = Named(new QLabel(QStringLiteral("COM")), "ui.lblComPort");
-    ui.edtComPort = EditableList<PortListBox>("ui.edtComPort", {}, QStringLiteral("COM1"));
-    ui.lblBaud = Named(new QLabel(QStringLiteral("Baud")), "ui.lblBaud");
-    ui.edtBaud = EditableList("ui.edtBaud",
+    ui.tabSerial = Named(new QWidget, "tabSerial");
+    ui.gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "gbComSettings");
+    ui.lblComPort = Named(new QLabel(QStringLiteral("COM")), "lblComPort");
+    ui.edtComPort = EditableList<PortListBox>("edtComPort", {}, QStringLiteral("COM1"));
+    ui.lblBaud = Named(new QLabel(QStringLiteral("Baud")), "lblBaud");
+    ui.edtBaud = EditableList("edtBaud",
         { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
             "230400", "460800", "921600", "1000000" },
         QStringLiteral("19200"));
-    ui.Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "ui.Label3");
-    ui.edtDataBits = EditableList("ui.edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
-    ui.lblParity = Named(new QLabel(QStringLiteral("Parity")), "ui.lblParity");
-    ui.edtparity = EditableList("ui.edtparity", { "None", "Even", "Odd" }, QStringLiteral("None"));
-    ui.lblStopBits = Named(new QLabel(QStringLiteral("Stop Bits")), "ui.lblStopBits");
-    ui.edtStopBits = EditableList("ui.edtStopBits", { "1", "2" }, QStringLiteral("1"));
-    ui.Label5 = Named(new QLabel(QStringLiteral("DTR")), "ui.Label5");
+    ui.Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "Label3");
+    ui.edtDataBits = EditableList("edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
+    ui.lblParity = Named(new QLabel(QStringLiteral("Parity")), "lblParity");
+    ui.edtparity = EditableList("edtparity", { "None", "Even", "Odd" }, QStringLiteral("None"));
+    ui.lblStopBits = Named(new QLabel(QStringLiteral("Stop Bits")), "lblStopBits");
+    ui.edtStopBits = EditableList("edtStopBits", { "1", "2" }, QStringLiteral("1"));
+    ui.Label5 = Named(new QLabel(QStringLiteral("DTR")), "Label5");
     ui.edtDTR =
-        EditableList("ui.edtDTR", { "Enabled", "Disabled", "Handshake" }, QStringLiteral("Enabled"));
-    ui.lblRTS = Named(new QLabel(QStringLiteral("RTS")), "ui.lblRTS");
+        EditableList("edtDTR", { "Enabled", "Disabled", "Handshake" }, QStringLiteral("Enabled"));
+    ui.lblRTS = Named(new QLabel(QStringLiteral("RTS")), "lblRTS");
     ui.edtRTS = EditableList(
-        "ui.edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
-    ui.cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "ui.cbCTSFlow"));
-    ui.cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "ui.cbDSRFlow"));
-    ui.chkReconnect = CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "ui.chkReconnect"));
+        "edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
+    ui.cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "cbCTSFlow"));
+    ui.cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "cbDSRFlow"));
+    ui.chkReconnect = CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
     ui.chkReconnect->setToolTip(
         QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
     ui.cbByteDelayed =
-        CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "ui.cbByteDelayed"));
-    ui.edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "ui.edtByteDelayMs");
-    ui.Label6 = Named(new QLabel(QStringLiteral("MS")), "ui.Label6");
-    ui.btnSerialNotConnected = Lamp("ui.btnSerialNotConnected", QColor(255, 0, 0));
-    ui.btnSerialConnected = Lamp("ui.btnSerialConnected", QColor(0, 255, 0));
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "cbByteDelayed"));
+    ui.edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "edtByteDelayMs");
+    ui.Label6 = Named(new QLabel(QStringLiteral("MS")), "Label6");
+    ui.btnSerialNotConnected = Lamp("btnSerialNotConnected", QColor(255, 0, 0));
+    ui.btnSerialConnected = Lamp("btnSerialConnected", QColor(0, 255, 0));
     ui.btnSerialConnected->setVisible(false);
 
     auto* settingsLayout = new QFormLayout(ui.gbComSettings);
@@ -281,13 +281,13 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     serialPageLayout->setContentsMargins(0, 0, 0, 0);
     serialPageLayout->addWidget(settingsArea);
 
-    ui.TabTCPIP = Named(new QWidget, "ui.TabTCPIP");
-    ui.lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "ui.lblTCPIPAddress");
-    ui.edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "ui.edtIPAddress");
-    ui.lblIPPort = Named(new QLabel(QStringLiteral("Port")), "ui.lblIPPort");
-    ui.edtIPPort = Named(new QLineEdit(QStringLiteral("3040")), "ui.edtIPPort");
-    ui.btnTCPIPNotConnected = Lamp("ui.btnTCPIPNotConnected", QColor(255, 0, 0));
-    ui.btnTCPIPConnected = Lamp("ui.btnTCPIPConnected", QColor(0, 255, 0));
+    ui.TabTCPIP = Named(new QWidget, "TabTCPIP");
+    ui.lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "lblTCPIPAddress");
+    ui.edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "edtIPAddress");
+    ui.lblIPPort = Named(new QLabel(QStringLiteral("Port")), "lblIPPort");
+    ui.edtIPPort = Named(new QLineEdit(QStringLiteral("3040")), "edtIPPort");
+    ui.btnTCPIPNotConnected = Lamp("btnTCPIPNotConnected", QColor(255, 0, 0));
+    ui.btnTCPIPConnected = Lamp("btnTCPIPConnected", QColor(0, 255, 0));
     ui.btnTCPIPConnected->setVisible(false);
     auto* tcpipLayout = new QVBoxLayout(ui.TabTCPIP);
     tcpipLayout->addWidget(ui.lblTCPIPAddress);
@@ -315,10 +315,10 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     leftLayout->addWidget(ui.pgcConnection, 1);
 
     // The traffic view fills the rest.
-    ui.GroupBox1 = Named(new QGroupBox(QStringLiteral("Data In and Out")), "ui.GroupBox1");
-    ui.reDataInOut = Named(new TrafficView, "ui.reDataInOut");
+    ui.GroupBox1 = Named(new QGroupBox(QStringLiteral("Data In and Out")), "GroupBox1");
+    ui.reDataInOut = Named(new TrafficView, "reDataInOut");
     ui.reDataInOut->setFont(fixedFont);
-    ui.edtNote = Named(new QLineEdit, "ui.edtNote");
+    ui.edtNote = Named(new QLineEdit, "edtNote");
     ui.edtNote->setFont(fixedFont);
     ui.edtNote->setPlaceholderText(QStringLiteral("Note: Enter adds it to the traffic, Esc drops it"));
     ui.edtNote->hide();
@@ -337,23 +337,23 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     centralLayout->addLayout(middle, 1);
     window.setCentralWidget(central);
 
-    ui.sbMain = Named(new QStatusBar, "ui.sbMain");
-    ui.sbMainPanel0 = Named(new QLabel, "ui.sbMainPanel0");
+    ui.sbMain = Named(new QStatusBar, "sbMain");
+    ui.sbMainPanel0 = Named(new QLabel, "sbMainPanel0");
     ui.sbMainPanel0->setMinimumWidth(50);
     ui.sbMain->addWidget(ui.sbMainPanel0, 1);
-    ui.sbLogPanel = Named(new QLabel, "ui.sbLogPanel");
+    ui.sbLogPanel = Named(new QLabel, "sbLogPanel");
     ui.sbLogPanel->hide();
     ui.sbMain->addWidget(ui.sbLogPanel);
-    ui.sbActivityPanel = Named(new QLabel, "ui.sbActivityPanel");
+    ui.sbActivityPanel = Named(new QLabel, "sbActivityPanel");
     ui.sbMain->addWidget(ui.sbActivityPanel);
-    ui.sbOpenPanel = Named(new QLabel, "ui.sbOpenPanel");
+    ui.sbOpenPanel = Named(new QLabel, "sbOpenPanel");
     ui.sbOpenPanel->hide();
     // The reason may be long: it takes the room it can get, and its tooltip holds it whole.
     ui.sbMain->addWidget(ui.sbOpenPanel, 2);
-    ui.sbLineErrorPanel = Named(new QLabel, "ui.sbLineErrorPanel");
+    ui.sbLineErrorPanel = Named(new QLabel, "sbLineErrorPanel");
     ui.sbLineErrorPanel->hide();
     ui.sbMain->addWidget(ui.sbLineErrorPanel);
-    ui.sbLinkPanel = Named(new QLabel, "ui.sbLinkPanel");
+    ui.sbLinkPanel = Named(new QLabel, "sbLinkPanel");
     // Long panel texts are cut rather than widening the window; short ones are shown whole.
     for (QLabel* panel : { ui.sbActivityPanel, ui.sbOpenPanel, ui.sbLinkPanel })
         panel->setMinimumWidth(1);
