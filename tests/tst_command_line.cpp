@@ -109,9 +109,17 @@ void CommandLineTest::readsArgumentLists_data()
     good("look and log", { "--decimal", "--timestamp", "--log", "a b.log" },
         "decimal, timestamp, log a b.log");
     good("single dash", { "-hex", "-tcp", "h:2" }, "tcp h 2, hex");
+    good("log named with a dash", { "--log", "-x" }, "log -x");
+    good("log named with a dash after a single dash", { "-log", "-x", "-hex" }, "hex, log -x");
+    good("log named like an option", { "--log", "-hex" }, "log -hex");
+    good("serial port named with a dash", { "--serial", "-x" }, "serial -x");
+    good("largest rate", { "--serial", "COM1", "--baud", "2147483647" },
+        "serial COM1, baud 2147483647");
     bad("unknown option", { "--baudrate", "9600" }, "plimtor-tester: unknown option 'baudrate'");
     bad("missing value", { "--serial" }, "plimtor-tester: missing value after '--serial'");
     bad("option for a value", { "--log", "--hex" }, "plimtor-tester: missing value after '--log'");
+    bad("option for a value, its own left behind", { "--serial", "--baud", "9600" },
+        "plimtor-tester: missing value after '--serial'");
     bad("empty value", { "--serial", "" }, "plimtor-tester: missing value after '--serial'");
     bad("both links", { "--serial", "COM1", "--tcp", "h:1" },
         "plimtor-tester: --serial and --tcp cannot be used together");
@@ -120,10 +128,19 @@ void CommandLineTest::readsArgumentLists_data()
         "plimtor-tester: --baud takes a positive whole number, not '0'");
     bad("rate signed", { "--serial", "COM1", "--baud", "+9600" },
         "plimtor-tester: --baud takes a positive whole number, not '+9600'");
+    bad("rate negative", { "--serial", "COM1", "--baud", "-5" },
+        "plimtor-tester: --baud takes a positive whole number, not '-5'");
+    bad("rate negative after =", { "--serial=COM1", "--baud=-5" },
+        "plimtor-tester: --baud takes a positive whole number, not '-5'");
+    // The value is judged before it is found that the rate has no port to go with.
+    bad("rate minus one without a port", { "--baud", "-1" },
+        "plimtor-tester: --baud takes a positive whole number, not '-1'");
+    bad("rate beyond 31 bits", { "--serial", "COM1", "--baud", "2147483648" },
+        "plimtor-tester: --baud takes a rate of at most 2147483647, not '2147483648'");
     bad("rate beyond 32 bits", { "--serial", "COM1", "--baud", "4294967296" },
-        "plimtor-tester: --baud takes a positive whole number, not '4294967296'");
-    for (const char* address :
-        { "localhost", "localhost:", ":3040", "h:0", "h:65536", "h:30a", "::1:3040" }) {
+        "plimtor-tester: --baud takes a rate of at most 2147483647, not '4294967296'");
+    for (const char* address : { "localhost", "localhost:", ":3040", "h:0", "h:65536", "h:30a",
+             "::1:3040", "-h", "-h:-1" }) {
         QTest::newRow(qPrintable(QStringLiteral("tcp %1").arg(address)))
             << QStringList { "--tcp", address } << QString()
             << QStringLiteral("plimtor-tester: --tcp takes HOST:PORT with a port from 1 to 65535, "
