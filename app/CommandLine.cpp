@@ -28,9 +28,12 @@ const char* const OptionsHelp =
     "  --help           show this and end\n"
     "  --version        show the version and end\n";
 
-// The options that take a value.
+// The options that take a value, and those that stand alone.
 const QStringList ValueOptions = { QStringLiteral("serial"), QStringLiteral("baud"),
     QStringLiteral("tcp"), QStringLiteral("log") };
+const QStringList FlagOptions = { QStringLiteral("text"), QStringLiteral("hex"),
+    QStringLiteral("decimal"), QStringLiteral("timestamp"), QStringLiteral("help"),
+    QStringLiteral("version") };
 
 bool IsDigits(const QString& text)
 {
@@ -112,6 +115,27 @@ QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
     return {};
 }
 
+// Whether an argument led by a single dash is neither one of the options nor the value of one:
+// such a word may be one of Qt's own. The value after an option is skipped whatever it looks like,
+// as the parser takes it.
+bool MayHoldQtOptions(const QStringList& arguments)
+{
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (argument.size() < 2 || !argument.startsWith(u'-'))
+            continue;
+        const bool singleDash = argument[1] != u'-';
+        const QString name = argument.mid(singleDash ? 1 : 2).section(u'=', 0, 0);
+        if (ValueOptions.contains(name)) {
+            if (!argument.contains(u'='))
+                ++index;
+        } else if (singleDash && !FlagOptions.contains(name) && argument[1].isLetter()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -133,6 +157,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     });
 
     CommandLine commandLine;
+    commandLine.mayHoldQtOptions = MayHoldQtOptions(arguments);
     QString fault;
     if (!parser.parse(arguments)) {
         fault = parser.errorText();

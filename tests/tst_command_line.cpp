@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,10 @@ private slots:
     void readsArgumentLists();
     void programEndsAtOnceOnBadOrHelpArguments_data();
     void programEndsAtOnceOnBadOrHelpArguments();
+    void tellsWhereQtMayHaveOptions_data();
+    void tellsWhereQtMayHaveOptions();
+    void programAnswersValuesLedByADashWithoutADisplay_data();
+    void programAnswersValuesLedByADashWithoutADisplay();
     void startsAsAlwaysWithoutOptions();
     void connectsOverTcpAtStartWithLogAndLook();
     void opensSerialPortAtTheRateGiven_data();
@@ -216,6 +221,71 @@ void CommandLineTest::programEndsAtOnceOnBadOrHelpArguments()
                  .remove(QRegularExpression("QStandardPaths: [^\n]*\n")),
         error);
     QVERIFY(!QFile::exists(directory->FilePath("PLT_Hist.txt")));
+}
+
+void CommandLineTest::tellsWhereQtMayHaveOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("qt");
+    QTest::newRow("none") << QStringList() << false;
+    QTest::newRow("ours with two dashes") << QStringList { "--hex", "--bogus" } << false;
+    QTest::newRow("ours with one dash") << QStringList { "-hex", "-tcp", "h:2" } << false;
+    QTest::newRow("unknown with one dash") << QStringList { "-bogus" } << true;
+    QTest::newRow("Qt's") << QStringList { "--hex", "-platform", "offscreen" } << true;
+    QTest::newRow("Qt's after a value given with =")
+        << QStringList { "--log=a", "-style", "fusion" } << true;
+    QTest::newRow("values led by a dash")
+        << QStringList { "--serial", "-x", "--baud", "-5", "-log", "-platform" } << false;
+    QTest::newRow("value led by two dashes") << QStringList { "--log", "--hex" } << false;
+    QTest::newRow("a lone dash") << QStringList { "--hex", "-" } << false;
+    QTest::newRow("a number") << QStringList { "--hex", "-5" } << false;
+}
+
+// Where it may, a fault waits for the application to be made, which needs a display; where it
+// cannot be Qt's, the program must answer without one.
+void CommandLineTest::tellsWhereQtMayHaveOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, qt);
+    QCOMPARE(Parse(arguments).mayHoldQtOptions, qt);
+}
+
+void CommandLineTest::programAnswersValuesLedByADashWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("negative rate") << QStringList { "--serial", "COM1", "--baud", "-5" }
+                                   << "--baud takes a positive whole number, not '-5'";
+    QTest::newRow("negative rate alone")
+        << QStringList { "--baud", "-5" } << "--baud takes a positive whole number, not '-5'";
+    // A good log name: the fault that follows shows it was not taken for an option.
+    QTest::newRow("log named with a dash") << QStringList { "--log", "-x", "--hex",
+        "--text" } << "only one of --text, --hex and --decimal can be given";
+    QTest::newRow("address led by a dash") << QStringList { "--tcp",
+        "-h" } << "--tcp takes HOST:PORT with a port from 1 to 65535, not '-h'";
+}
+
+// Were a value taken for one of Qt's options, the program would reach for the display it lacks,
+// and be aborted.
+void CommandLineTest::programAnswersValuesLedByADashWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+    QProcess program;
+    program.setWorkingDirectory(directory->Path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESTER_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), CommandLineFault);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+        "plimtor-tester: " + fault + "\n" + Usage + "\n");
+    QVERIFY(QDir(directory->Path()).isEmpty());
 }
 
 void CommandLineTest::startsAsAlwaysWithoutOptions()
