@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,34 +28,37 @@ const char* const OptionsHelp =
     "  --help           show this and end\n"
     "  --version        show the version and end\n";
 
+// The options that take a value, and those that stand alone.
+const QStringList ValueOptions = { QStringLiteral("serial"), QStringLiteral("baud"),
+    QStringLiteral("tcp"), QStringLiteral("log") };
+const QStringList FlagOptions = { QStringLiteral("text"), QStringLiteral("hex"),
+    QStringLiteral("decimal"), QStringLiteral("timestamp"), QStringLiteral("help"),
+    QStringLiteral("version") };
+
 bool IsDigits(const QString& text)
 {
     return !text.isEmpty()
         && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// Why the options cannot be used together or their values are wrong; empty when they can.
+// Why the options cannot be used together or their values are wrong; empty when they can. A value
+// that is wrong in itself is named before options that do not go together.
 QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
 {
     for (const QString& name : parser.optionNames()) {
         if (parser.optionNames().count(name) > 1)
             return QStringLiteral("--%1 is given more than once").arg(name);
     }
+    // A value led by two dashes is one of the options, the value before it forgotten; one led by a
+    // single dash (a negative rate, a file named -x) is a value like any other, and is judged as
+    // one. Checked before stray arguments, which a forgotten value leaves behind.
+    for (const QString& name : ValueOptions) {
+        const QString value = parser.value(name);
+        if (parser.isSet(name) && (value.isEmpty() || value.startsWith(QLatin1String("--"))))
+            return QStringLiteral("missing value after '--%1'").arg(name);
+    }
     if (!parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
-    for (const char* name : { "serial", "baud", "tcp", "log" }) {
-        const QString value = parser.value(QLatin1String(name));
-        if (parser.isSet(QLatin1String(name)) && (value.isEmpty() || value.startsWith(u'-')))
-            return QStringLiteral("missing value after '--%1'").arg(QLatin1String(name));
-    }
-    if (parser.isSet(QStringLiteral("serial")) && parser.isSet(QStringLiteral("tcp")))
-        return QStringLiteral("--serial and --tcp cannot be used together");
-    if (parser.isSet(QStringLiteral("baud")) && !parser.isSet(QStringLiteral("serial")))
-        return QStringLiteral("--baud goes with --serial");
-    const int modes = int(parser.isSet(QStringLiteral("text")))
-        + int(parser.isSet(QStringLiteral("hex"))) + int(parser.isSet(QStringLiteral("decimal")));
-    if (modes > 1)
-        return QStringLiteral("only one of --text, --hex and --decimal can be given");
 
     if (parser.isSet(QStringLiteral("serial"))) {
         options.link = StartOptions::Link::Serial;
@@ -64,7 +68,11 @@ QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
         const QString text = parser.value(QStringLiteral("baud"));
         bool ok = false;
         const int rate = text.toInt(&ok);
-        if (!IsDigits(text) || !ok || rate <= 0)
+        if (IsDigits(text) && !ok)
+            return QStringLiteral("--baud takes a rate of at most %1, not '%2'")
+                .arg(std::numeric_limits<int>::max())
+                .arg(text);
+        if (!IsDigits(text) || rate <= 0)
             return QStringLiteral("--baud takes a positive whole number, not '%1'").arg(text);
         options.baudRate = rate;
     }
@@ -86,6 +94,16 @@ QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
         options.tcpipHost = host;
         options.tcpipPort = port;
     }
+
+    if (parser.isSet(QStringLiteral("serial")) && parser.isSet(QStringLiteral("tcp")))
+        return QStringLiteral("--serial and --tcp cannot be used together");
+    if (parser.isSet(QStringLiteral("baud")) && !parser.isSet(QStringLiteral("serial")))
+        return QStringLiteral("--baud goes with --serial");
+    const int modes = int(parser.isSet(QStringLiteral("text")))
+        + int(parser.isSet(QStringLiteral("hex"))) + int(parser.isSet(QStringLiteral("decimal")));
+    if (modes > 1)
+        return QStringLiteral("only one of --text, --hex and --decimal can be given");
+
     if (parser.isSet(QStringLiteral("text")))
         options.displayMode = StartOptions::DisplayMode::Text;
     if (parser.isSet(QStringLiteral("hex")))
@@ -95,6 +113,27 @@ QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
     options.timeStamp = parser.isSet(QStringLiteral("timestamp"));
     options.logFile = parser.value(QStringLiteral("log"));
     return {};
+}
+
+// Whether an argument led by a single dash is neither one of the options nor the value of one:
+// such a word may be one of Qt's own. The value after an option is skipped whatever it looks like,
+// as the parser takes it.
+bool MayHoldQtOptions(const QStringList& arguments)
+{
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
+        if (argument.size() < 2 || !argument.startsWith(u'-'))
+            continue;
+        const bool singleDash = argument[1] != u'-';
+        const QString name = argument.mid(singleDash ? 1 : 2).section(u'=', 0, 0);
+        if (ValueOptions.contains(name)) {
+            if (!argument.contains(u'='))
+                ++index;
+        } else if (singleDash && !FlagOptions.contains(name) && argument[1].isLetter()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -118,6 +157,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     });
 
     CommandLine commandLine;
+    commandLine.mayHoldQtOptions = MayHoldQtOptions(arguments);
     QString fault;
     if (!parser.parse(arguments)) {
         fault = parser.errorText();

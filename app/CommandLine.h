@@ -33,6 +33,10 @@ struct CommandLine
     // For standard output (help, version) and for standard error (a fault and the usage).
     QString output;
     QString error;
+    // Whether an argument led by a single dash is neither one of the options nor the value of one.
+    // It may be one of Qt's own (such as -platform), which the application takes out of the list
+    // when it is made: until then, a fault may be no fault.
+    bool mayHoldQtOptions = false;
 };
 
 // The exit status of a command line that cannot be used.

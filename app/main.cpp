@@ -20,16 +20,13 @@ int Answer(const CommandLine& commandLine)
 int main(int argc, char* argv[])
 {
     // Help, the version and a fault are answered before the window system is reached, so that they
-    // need no display. Qt's own options (such as -platform) take a single dash: with one of those,
-    // Qt takes its own out first.
+    // need no display. Only where Qt may have options of its own among the arguments does a fault
+    // wait for Qt to take those out.
     QStringList arguments;
-    bool singleDash = false;
-    for (int index = 0; index < argc; ++index) {
+    for (int index = 0; index < argc; ++index)
         arguments << QString::fromLocal8Bit(argv[index]);
-        singleDash |= index > 0 && argv[index][0] == '-' && argv[index][1] != '-';
-    }
     const CommandLine early = ParseCommandLine(arguments);
-    if (early.exitStatus && (early.exitStatus == 0 || !singleDash))
+    if (early.exitStatus && (*early.exitStatus == 0 || !early.mayHoldQtOptions))
         return Answer(early);
 
     QApplication application(argc, argv);

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,10 @@ private slots:
     void readsArgumentLists();
     void programEndsAtOnceOnBadOrHelpArguments_data();
     void programEndsAtOnceOnBadOrHelpArguments();
+    void tellsWhereQtMayHaveOptions_data();
+    void tellsWhereQtMayHaveOptions();
+    void programAnswersValuesLedByADashWithoutADisplay_data();
+    void programAnswersValuesLedByADashWithoutADisplay();
     void startsAsAlwaysWithoutOptions();
     void connectsOverTcpAtStartWithLogAndLook();
     void opensSerialPortAtTheRateGiven_data();
@@ -109,9 +114,17 @@ void CommandLineTest::readsArgumentLists_data()
     good("look and log", { "--decimal", "--timestamp", "--log", "a b.log" },
         "decimal, timestamp, log a b.log");
     good("single dash", { "-hex", "-tcp", "h:2" }, "tcp h 2, hex");
+    good("log named with a dash", { "--log", "-x" }, "log -x");
+    good("log named with a dash after a single dash", { "-log", "-x", "-hex" }, "hex, log -x");
+    good("log named like an option", { "--log", "-hex" }, "log -hex");
+    good("serial port named with a dash", { "--serial", "-x" }, "serial -x");
+    good("largest rate", { "--serial", "COM1", "--baud", "2147483647" },
+        "serial COM1, baud 2147483647");
     bad("unknown option", { "--baudrate", "9600" }, "plimtor-tester: unknown option 'baudrate'");
     bad("missing value", { "--serial" }, "plimtor-tester: missing value after '--serial'");
     bad("option for a value", { "--log", "--hex" }, "plimtor-tester: missing value after '--log'");
+    bad("option for a value, its own left behind", { "--serial", "--baud", "9600" },
+        "plimtor-tester: missing value after '--serial'");
     bad("empty value", { "--serial", "" }, "plimtor-tester: missing value after '--serial'");
     bad("both links", { "--serial", "COM1", "--tcp", "h:1" },
         "plimtor-tester: --serial and --tcp cannot be used together");
@@ -120,10 +133,19 @@ void CommandLineTest::readsArgumentLists_data()
         "plimtor-tester: --baud takes a positive whole number, not '0'");
     bad("rate signed", { "--serial", "COM1", "--baud", "+9600" },
         "plimtor-tester: --baud takes a positive whole number, not '+9600'");
+    bad("rate negative", { "--serial", "COM1", "--baud", "-5" },
+        "plimtor-tester: --baud takes a positive whole number, not '-5'");
+    bad("rate negative after =", { "--serial=COM1", "--baud=-5" },
+        "plimtor-tester: --baud takes a positive whole number, not '-5'");
+    // The value is judged before it is found that the rate has no port to go with.
+    bad("rate minus one without a port", { "--baud", "-1" },
+        "plimtor-tester: --baud takes a positive whole number, not '-1'");
+    bad("rate beyond 31 bits", { "--serial", "COM1", "--baud", "2147483648" },
+        "plimtor-tester: --baud takes a rate of at most 2147483647, not '2147483648'");
     bad("rate beyond 32 bits", { "--serial", "COM1", "--baud", "4294967296" },
-        "plimtor-tester: --baud takes a positive whole number, not '4294967296'");
-    for (const char* address :
-        { "localhost", "localhost:", ":3040", "h:0", "h:65536", "h:30a", "::1:3040" }) {
+        "plimtor-tester: --baud takes a rate of at most 2147483647, not '4294967296'");
+    for (const char* address : { "localhost", "localhost:", ":3040", "h:0", "h:65536", "h:30a",
+             "::1:3040", "-h", "-h:-1" }) {
         QTest::newRow(qPrintable(QStringLiteral("tcp %1").arg(address)))
             << QStringList { "--tcp", address } << QString()
             << QStringLiteral("plimtor-tester: --tcp takes HOST:PORT with a port from 1 to 65535, "
@@ -199,6 +221,71 @@ void CommandLineTest::programEndsAtOnceOnBadOrHelpArguments()
                  .remove(QRegularExpression("QStandardPaths: [^\n]*\n")),
         error);
     QVERIFY(!QFile::exists(directory->FilePath("PLT_Hist.txt")));
+}
+
+void CommandLineTest::tellsWhereQtMayHaveOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("qt");
+    QTest::newRow("none") << QStringList() << false;
+    QTest::newRow("ours with two dashes") << QStringList { "--hex", "--bogus" } << false;
+    QTest::newRow("ours with one dash") << QStringList { "-hex", "-tcp", "h:2" } << false;
+    QTest::newRow("unknown with one dash") << QStringList { "-bogus" } << true;
+    QTest::newRow("Qt's") << QStringList { "--hex", "-platform", "offscreen" } << true;
+    QTest::newRow("Qt's after a value given with =")
+        << QStringList { "--log=a", "-style", "fusion" } << true;
+    QTest::newRow("values led by a dash")
+        << QStringList { "--serial", "-x", "--baud", "-5", "-log", "-platform" } << false;
+    QTest::newRow("value led by two dashes") << QStringList { "--log", "--hex" } << false;
+    QTest::newRow("a lone dash") << QStringList { "--hex", "-" } << false;
+    QTest::newRow("a number") << QStringList { "--hex", "-5" } << false;
+}
+
+// Where it may, a fault waits for the application to be made, which needs a display; where it
+// cannot be Qt's, the program must answer without one.
+void CommandLineTest::tellsWhereQtMayHaveOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, qt);
+    QCOMPARE(Parse(arguments).mayHoldQtOptions, qt);
+}
+
+void CommandLineTest::programAnswersValuesLedByADashWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("negative rate") << QStringList { "--serial", "COM1", "--baud", "-5" }
+                                   << "--baud takes a positive whole number, not '-5'";
+    QTest::newRow("negative rate alone")
+        << QStringList { "--baud", "-5" } << "--baud takes a positive whole number, not '-5'";
+    // A good log name: the fault that follows shows it was not taken for an option.
+    QTest::newRow("log named with a dash") << QStringList { "--log", "-x", "--hex",
+        "--text" } << "only one of --text, --hex and --decimal can be given";
+    QTest::newRow("address led by a dash") << QStringList { "--tcp",
+        "-h" } << "--tcp takes HOST:PORT with a port from 1 to 65535, not '-h'";
+}
+
+// Were a value taken for one of Qt's options, the program would reach for the display it lacks,
+// and be aborted.
+void CommandLineTest::programAnswersValuesLedByADashWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+    QProcess program;
+    program.setWorkingDirectory(directory->Path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TESTER_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), CommandLineFault);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+        "plimtor-tester: " + fault + "\n" + Usage + "\n");
+    QVERIFY(QDir(directory->Path()).isEmpty());
 }
 
 void CommandLineTest::startsAsAlwaysWithoutOptions()
