@@ -1,17 +1,8 @@
 #include "conversions/IntegerText.h"
 
-namespace {
+#include "conversions/HexDigits.h"
 
-int HexDigitValue(char character)
-{
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    return -1;
-}
+namespace {
 
 std::optional<std::int32_t> ParseHexadecimalDigits(std::string_view digits)
 {

@@ -1,25 +1,15 @@
 #include "conversions/SendTextEncoder.h"
 
+#include "conversions/HexDigits.h"
+
 namespace {
 
-int DigitValue(char character)
-{
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    return 0;
-}
+// A character between '0' and 'f' that is no digit counts as 0.
+int DigitValue(char character) { return HexDigitValue(character) < 0 ? 0 : HexDigitValue(character); }
 
 bool IsDecimalDigit(char character) { return character >= '0' && character <= '9'; }
 
-bool IsHexDigit(char character)
-{
-    return IsDecimalDigit(character) || (character >= 'A' && character <= 'F')
-        || (character >= 'a' && character <= 'f');
-}
+bool IsHexDigit(char character) { return HexDigitValue(character) >= 0; }
 
 enum class GroupMode { Literal, Hexadecimal, Decimal };
 
@@ -113,8 +103,7 @@ std::string Shown(std::string_view text)
         AppendUtf8(out, character);
         return out + "'";
     }
-    static const char digits[] = "0123456789ABCDEF";
-    return std::string("U+00") + digits[character >> 4] + digits[character & 0x0F];
+    return std::string("U+00") + UppercaseHexDigit(character >> 4) + UppercaseHexDigit(character);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "conversions/TrafficLine.h"
 
+#include "conversions/HexDigits.h"
+
 #include <algorithm>
 
 namespace {
 
-constexpr char UppercaseHexDigits[] = "0123456789ABCDEF";
 
 void AppendPadded(std::string& line, int value, int width)
 {
@@ -18,7 +19,7 @@ void AppendPadded(std::string& line, int value, int width)
 
 void AppendHexToken(std::string& line, std::uint8_t byte)
 {
-    const char token[4] = { '{', UppercaseHexDigits[byte >> 4], UppercaseHexDigits[byte & 0x0F],
+    const char token[4] = { '{', UppercaseHexDigit(byte >> 4), UppercaseHexDigit(byte),
         '}' };
     line.append(token, sizeof token);
 }
