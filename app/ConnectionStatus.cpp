@@ -37,7 +37,8 @@ void ConnectionStatus::Update()
         tcp->Disconnect();
     // An open waiting for its delay is called off too: opening a port only to close it again
     // pulses DTR, which resets many boards.
-    else if (!SerialInFront() && (serial->Connected() || serial->OpenPending()))
+    else if (!SerialInFront()
+        && (serial->Connected() || serial->OpenPending() || serial->WaitingForPort()))
         serial->Close();
 
     QString text;
@@ -88,10 +89,9 @@ void ConnectionStatus::UpdateLinkPanel()
     } else if (tcp->Connected()) {
         link = QStringLiteral("%1:%2").arg(tcp->Target()).arg(tcp->Port());
     }
-    ui.sbLinkPanel->setText(link.isEmpty()
-            ? QString()
-            : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")
-                  .arg(link)
-                  .arg(bytesSent)
-                  .arg(record->BytesRead() - bytesReadAtLinkUp));
+    ui.sbLinkPanel->setText(link.isEmpty() ? QString()
+                                           : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")
+                                                 .arg(link)
+                                                 .arg(bytesSent)
+                                                 .arg(record->BytesRead() - bytesReadAtLinkUp));
 }

@@ -24,8 +24,7 @@ template <typename Handler> void RunGuarded(QWidget* parent, Handler&& handler) 
 // Connects signal to handler, run through the guard with its boxes over window; the connection
 // ends with context.
 template <typename Sender, typename Signal, typename Handler>
-void BindGuarded(
-    QWidget* window, Sender* sender, Signal signal, QObject* context, Handler handler)
+void BindGuarded(QWidget* window, Sender* sender, Signal signal, QObject* context, Handler handler)
 {
     QObject::connect(sender, signal, context, [window, handler](const auto&... arguments) {
         RunGuarded(window, [&] {

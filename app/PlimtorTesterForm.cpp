@@ -7,6 +7,7 @@
 #include "app/SerialPage.h"
 #include "app/TcpPage.h"
 #include "app/WindowUi.h"
+#include "links/MessageLink.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
@@ -46,6 +47,10 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
 
 TfrmRS232Tester::~TfrmRS232Tester()
 {
+    // Nothing the closing links say reaches the window's handlers any more: a send cut short by the
+    // shut-down asks for no box.
+    serial->disconnect(this);
+    tcp->disconnect(this);
     FormDestroy();
     // The links go while the window is still whole: nothing they say as they close may reach a
     // handler of a window coming apart.
@@ -64,16 +69,23 @@ void TfrmRS232Tester::WireLinks()
             });
         });
     BindGuarded(this, ui->pgcConnection, &QTabWidget::currentChanged, this, [this] {
-        // What went to the link of the page left ends with it.
-        scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
         status->Update();
         FollowPageInFront();
+    });
+    // What went to the port ends with it, whatever closes it.
+    BindGuarded(this, serial, &SerialController::AboutToClose, this, [this] {
+        if (scheduler->Link() == serial)
+            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
     });
     BindGuarded(this, serial, &SerialController::StatusChanged, this, [this] { status->Update(); });
     BindGuarded(this, serial, &SerialController::Note, this,
         [this](const QString& text) { record->AddNote(text); });
+    BindGuarded(this, serialPage, &SerialPage::OpenRequested, this, [this] {
+        // A byte delay that is no number stops the open with its box.
+        sendPanel->ApplyByteDelay();
+        serial->Restart();
+    });
     BindGuarded(this, serialPage, &SerialPage::CloseRequested, this, [this] {
-        scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
         serial->Close();
         status->Update();
     });
@@ -81,8 +93,8 @@ void TfrmRS232Tester::WireLinks()
         // Waiting for the port to return asks for no box; a send under way says the loss once, by
         // its write error.
         const bool waiting = serial->WaitingForPort();
-        const bool said
-            = scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO), waiting);
+        const bool said =
+            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO), waiting);
         scheduler->StopRepeat();
         if (!waiting && !said)
             ShowErrorBox(this, message);
@@ -95,8 +107,8 @@ void TfrmRS232Tester::WireSending()
 {
     BindGuarded(this, scheduler, &SendScheduler::MessageSent, this,
         [this](const QByteArray& bytes, const QString& text) {
-            const auto data = std::span(
-                reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+            const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                std::size_t(bytes.size()));
             record->ShowSent(data);
             status->CountSent(data.size());
             history->Add(text);

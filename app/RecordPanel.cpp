@@ -103,8 +103,8 @@ void RecordPanel::ApplyDelimiter()
 void RecordPanel::ApplyMaxLength()
 {
     constexpr std::int32_t longest = ReceiveFramer::LongestLine;
-    const std::int32_t value
-        = ParseInteger(ui.edtMaxLength->text().toStdString()).value_or(longest);
+    const std::int32_t value =
+        ParseInteger(ui.edtMaxLength->text().toStdString()).value_or(longest);
     framing.maxLength = value <= 0 || value > longest ? longest : value;
     ui.edtMaxLength->setText(QString::number(framing.maxLength));
     record->SetFraming(framing);

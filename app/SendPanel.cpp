@@ -38,12 +38,10 @@ SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendSche
     OnLeave(window, ui.edtTimesToRepeat, [this] { ApplyTimesToRepeat(); });
     OnLeave(window, ui.edtRepeatDelay, [this] { ApplyRepeatDelay(); });
     OnLeave(window, ui.edtByteDelayMs, [this] { ApplyByteDelay(); });
-    // The field is read again when the port is opened, as when it is left.
-    BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this,
-        [this] { ApplyByteDelay(); });
     BindGuarded(window, ui.cbByteDelayed, &QCheckBox::toggled, this,
         [this] { FollowByteDelay(serialInFront); });
-    BindGuarded(window, ui.edtToData, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
+    BindGuarded(
+        window, ui.edtToData, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
     BindGuarded(window, scheduler, &SendScheduler::ActivityChanged, this,
         [this](const QString& text) { ui.sbActivityPanel->setText(text); });
     BindGuarded(window, scheduler, &SendScheduler::RepeatRunChanged, this,
@@ -58,15 +56,15 @@ void SendPanel::ApplyFields()
 
 void SendPanel::ApplyTimesToRepeat()
 {
-    TimesToRepeat
-        = ParseInteger(ui.edtTimesToRepeat->text().toStdString()).value_or(DefaultTimesToRepeat);
+    TimesToRepeat =
+        ParseInteger(ui.edtTimesToRepeat->text().toStdString()).value_or(DefaultTimesToRepeat);
     ui.edtTimesToRepeat->setText(QString::number(TimesToRepeat));
 }
 
 void SendPanel::ApplyRepeatDelay()
 {
-    const std::int32_t value
-        = ParseInteger(ui.edtRepeatDelay->text().toStdString()).value_or(DefaultRepeatDelay);
+    const std::int32_t value =
+        ParseInteger(ui.edtRepeatDelay->text().toStdString()).value_or(DefaultRepeatDelay);
     scheduler->SetRepeatInterval(static_cast<std::uint32_t>(value));
     ui.edtRepeatDelay->setText(QString::number(scheduler->RepeatInterval()));
 }
@@ -84,7 +82,8 @@ void SendPanel::ApplyByteDelay()
 void SendPanel::FollowByteDelay(bool serial)
 {
     serialInFront = serial;
-    scheduler->SetByteDelay(serialInFront && ui.cbByteDelayed->isChecked(), scheduler->ByteDelayMs());
+    scheduler->SetByteDelay(
+        serialInFront && ui.cbByteDelayed->isChecked(), scheduler->ByteDelayMs());
 }
 
 void SendPanel::SetFraming(const FramingSettings& settings)
@@ -96,8 +95,8 @@ void SendPanel::SetFraming(const FramingSettings& settings)
 
 void SendPanel::UpdatePreview()
 {
-    const SendPreview preview = MakeSendPreview(
-        ui.edtToData->currentText(), framing.useDelimiter, framing.delimiter);
+    const SendPreview preview =
+        MakeSendPreview(ui.edtToData->currentText(), framing.useDelimiter, framing.delimiter);
     ui.lblSendPreview->setText(preview.line);
     ui.lblSendPreview->setToolTip(preview.notes.join(u'\n'));
 }

@@ -24,11 +24,12 @@ public:
     void FollowByteDelay(bool serialInFront);
     void SetFraming(const FramingSettings& framing);
     void UpdatePreview();
+    // Raises TesterError when the byte delay field holds no whole number.
+    void ApplyByteDelay();
 
 private:
     void ApplyTimesToRepeat();
     void ApplyRepeatDelay();
-    void ApplyByteDelay();
 
     QMainWindow* window;
     const WindowUi& ui;

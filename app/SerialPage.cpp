@@ -62,12 +62,11 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
     , serial(link)
 {
     BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this,
-        [this] { serial->Restart(); });
+        [this] { emit OpenRequested(); });
     BindGuarded(window, ui.btnSerialConnected, &QToolButton::clicked, this,
         [this] { emit CloseRequested(); });
-    for (QComboBox* box :
-        { ui.edtComPort, ui.edtBaud, ui.edtDataBits, ui.edtparity, ui.edtStopBits, ui.edtDTR,
-            ui.edtRTS })
+    for (QComboBox* box : { ui.edtComPort, ui.edtBaud, ui.edtDataBits, ui.edtparity, ui.edtStopBits,
+             ui.edtDTR, ui.edtRTS })
         BindGuarded(window, box, &QComboBox::editTextChanged, this, [this] { SettingChanged(); });
     BindGuarded(window, ui.chkReconnect, &QCheckBox::toggled, this,
         [this](bool on) { serial->SetReconnect(on); });

@@ -20,7 +20,8 @@ public:
     SerialPage(QMainWindow* window, const WindowUi& ui, SerialController* serial);
 
 signals:
-    // The user asked for the port to close.
+    // The user asked for the port to open, or to close.
+    void OpenRequested();
     void CloseRequested();
 
 private:

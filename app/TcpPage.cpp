@@ -38,10 +38,10 @@ TcpPage::TcpPage(
         // A name has no address until it has been looked up: the status names what was typed.
         ui.sbMainPanel0->setText(QStringLiteral("Connecting to: %1").arg(target));
     });
-    BindGuarded(
-        window, tcp, &TcpController::StatusChanged, this, [this] { emit StatusChanged(); });
-    BindGuarded(window, tcp, &TcpController::Unsent, this,
-        [record](qint64 bytes) { record->AddNote(QStringLiteral("%1 bytes not sent").arg(bytes)); });
+    BindGuarded(window, tcp, &TcpController::StatusChanged, this, [this] { emit StatusChanged(); });
+    BindGuarded(window, tcp, &TcpController::Unsent, this, [record](qint64 bytes) {
+        record->AddNote(QStringLiteral("%1 bytes not sent").arg(bytes));
+    });
     BindGuarded(
         window, tcp, &TcpController::Error, this, [this](int errorCode, const QString& message) {
             emit StatusChanged();
@@ -54,4 +54,7 @@ TcpPage::TcpPage(
 
 void TcpPage::ApplyAddress() { tcp->SetAddress(ui.edtIPAddress->text()); }
 
-void TcpPage::ApplyPort() { ui.edtIPPort->setText(QString::number(tcp->SetPort(ui.edtIPPort->text()))); }
+void TcpPage::ApplyPort()
+{
+    ui.edtIPPort->setText(QString::number(tcp->SetPort(ui.edtIPPort->text())));
+}

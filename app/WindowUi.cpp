@@ -77,7 +77,8 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
 
     // Top band: Clear and Time Stamp on the left, the message to send on the right.
     ui.btnResetAll = Named(new QPushButton(QStringLiteral("Clear")), "btnResetAll");
-    ui.chkTimeStamp = CaptionLeft(Named(new QCheckBox(QStringLiteral("Time Stamp")), "chkTimeStamp"));
+    ui.chkTimeStamp =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Time Stamp")), "chkTimeStamp"));
     ui.btnLog = Named(new QPushButton(QStringLiteral("Log")), "btnLog");
     ui.btnLog->setCheckable(true);
     ui.btnLog->setToolTip(QStringLiteral("Log every traffic line and note to a file"));
@@ -97,8 +98,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.edtToData->setMaxVisibleItems(20);
     ui.edtToData->lineEdit()->setMaxLength(WindowUi::SendTextLimit);
     ui.edtToData->setItemDelegate(new ShortTextDelegate(ui.edtToData));
-    ui.edtToData->setToolTip(QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
-                                         "{5A}  Decimal [243 24]  Text: ZON 1"));
+    ui.edtToData->setToolTip(
+        QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
+                       "{5A}  Decimal [243 24]  Text: ZON 1"));
     ui.edtToData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ui.btnSend = Named(new QPushButton(QStringLiteral("Send")), "btnSend");
     ui.btnSend->setDefault(true);
@@ -156,7 +158,8 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.rdbHex = CaptionLeft(Named(new QRadioButton(QStringLiteral("Hex")), "rdbHex"));
     ui.rdbHex->setToolTip(QStringLiteral("Select Hex to see the Data In and Out as Hex"));
     ui.rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "rdbDecimal"));
-    ui.rdbDecimal->setToolTip(QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
+    ui.rdbDecimal->setToolTip(
+        QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
     // The column holds the serial settings whole at the default size: its groups keep their rows
     // close.
     auto* modeLayout = new QVBoxLayout(ui.rdgSendType);
@@ -212,7 +215,8 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
         "edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
     ui.cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "cbCTSFlow"));
     ui.cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "cbDSRFlow"));
-    ui.chkReconnect = CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
+    ui.chkReconnect =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
     ui.chkReconnect->setToolTip(
         QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
     ui.cbByteDelayed =
@@ -251,8 +255,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     auto* modemLinesLayout = new QHBoxLayout(ui.modemLinesRow);
     modemLinesLayout->setContentsMargins(0, 0, 0, 0);
     modemLinesLayout->setSpacing(2);
-    for (auto [indicator, name] : { std::pair { &ui.lblCTS, "CTS" }, std::pair { &ui.lblDSR, "DSR" },
-             std::pair { &ui.lblDCD, "DCD" }, std::pair { &ui.lblRI, "RI" } }) {
+    for (auto [indicator, name] :
+        { std::pair { &ui.lblCTS, "CTS" }, std::pair { &ui.lblDSR, "DSR" },
+            std::pair { &ui.lblDCD, "DCD" }, std::pair { &ui.lblRI, "RI" } }) {
         *indicator = new QLabel(QLatin1String(name));
         (*indicator)->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
         (*indicator)->setAlignment(Qt::AlignCenter);
@@ -320,7 +325,8 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.reDataInOut->setFont(fixedFont);
     ui.edtNote = Named(new QLineEdit, "edtNote");
     ui.edtNote->setFont(fixedFont);
-    ui.edtNote->setPlaceholderText(QStringLiteral("Note: Enter adds it to the traffic, Esc drops it"));
+    ui.edtNote->setPlaceholderText(
+        QStringLiteral("Note: Enter adds it to the traffic, Esc drops it"));
     ui.edtNote->hide();
     auto* trafficLayout = new QVBoxLayout(ui.GroupBox1);
     trafficLayout->addWidget(ui.reDataInOut);

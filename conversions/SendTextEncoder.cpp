@@ -5,7 +5,10 @@
 namespace {
 
 // A character between '0' and 'f' that is no digit counts as 0.
-int DigitValue(char character) { return HexDigitValue(character) < 0 ? 0 : HexDigitValue(character); }
+int DigitValue(char character)
+{
+    return HexDigitValue(character) < 0 ? 0 : HexDigitValue(character);
+}
 
 bool IsDecimalDigit(char character) { return character >= '0' && character <= '9'; }
 

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 void AppendPadded(std::string& line, int value, int width)
 {
     char digits[3] = { '0', '0', '0' };
@@ -19,8 +18,7 @@ void AppendPadded(std::string& line, int value, int width)
 
 void AppendHexToken(std::string& line, std::uint8_t byte)
 {
-    const char token[4] = { '{', UppercaseHexDigit(byte >> 4), UppercaseHexDigit(byte),
-        '}' };
+    const char token[4] = { '{', UppercaseHexDigit(byte >> 4), UppercaseHexDigit(byte), '}' };
     line.append(token, sizeof token);
 }
 

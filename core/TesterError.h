@@ -14,11 +14,12 @@ public:
     {
     }
     template <typename Text>
-        requires requires(const Text& text) {
-                     {
-                         text.toStdString()
-                         } -> std::convertible_to<std::string>;
-                 }
+    requires requires(const Text& text)
+    {
+        {
+            text.toStdString()
+            } -> std::convertible_to<std::string>;
+    }
     explicit TesterError(const Text& message)
         : std::runtime_error(message.toStdString())
     {

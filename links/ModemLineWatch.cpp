@@ -6,8 +6,7 @@ bool Same(const std::optional<ModemLineState>& a, const std::optional<ModemLineS
 {
     if (a.has_value() != b.has_value())
         return false;
-    return !a
-        || (a->cts == b->cts && a->dsr == b->dsr && a->dcd == b->dcd && a->ri == b->ri);
+    return !a || (a->cts == b->cts && a->dsr == b->dsr && a->dcd == b->dcd && a->ri == b->ri);
 }
 
 } // namespace

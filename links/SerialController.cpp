@@ -27,8 +27,8 @@ SerialController::SerialController(QObject* parent)
     connect(tmrPortOpen, &QTimer::timeout, this, &SerialController::OpenDue);
 
     connect(ComPort1, &SerialPortComponent::RxChar, this, &MessageLink::ReadyRead);
-    connect(ComPort1, &SerialPortComponent::BytesWritten, writer,
-        &SerialWriter::BytesHandedToDriver);
+    connect(
+        ComPort1, &SerialPortComponent::BytesWritten, writer, &SerialWriter::BytesHandedToDriver);
     connect(ComPort1, &SerialPortComponent::PortLost, this, &SerialController::OnPortLost);
     connect(ComPort1, &SerialPortComponent::WriteRefused, writer, &SerialWriter::Fail);
     connect(writer, &SerialWriter::Finished, this, &MessageLink::WriteFinished);
@@ -58,12 +58,19 @@ SerialController::~SerialController()
     ComPort1->Close();
 }
 
+void SerialController::StopWaiting()
+{
+    if (!portReturn->Waiting())
+        return;
+    portReturn->Stop();
+    lastProbedFailure.clear();
+    emit OpenNoteChanged(QString());
+}
+
 void SerialController::Restart()
 {
-    if (portReturn->Waiting()) {
-        portReturn->Stop();
-        emit OpenNoteChanged(QString());
-    }
+    StopWaiting();
+    emit AboutToClose();
     CancelWrites();
     writer->SetOutput(nullptr);
     ComPort1->Close();
@@ -113,10 +120,12 @@ void SerialController::ExplainFailure(const QString& path, QSerialPort::SerialPo
     // Until the system has been asked, the port's own words say why.
     if (!portReturn->Waiting())
         emit OpenNoteChanged(prefix + systemText);
-    // Finding the program that holds a busy port reads all of /proc: never on the UI thread, and
-    // never twice at once.
-    if (failureProbe.isRunning())
+    // Finding the program that holds a busy port reads all of /proc: never on the UI thread, never
+    // twice at once, and not again for the same failure while Reconnect tries four times a second.
+    if (failureProbe.isRunning() || (portReturn->Waiting() && lastProbedFailure == systemText))
         return;
+    if (portReturn->Waiting())
+        lastProbedFailure = systemText;
     failureProbe.setFuture(QtConcurrent::run(
         [path, error, systemText] { return ProbeOpenFailure(path, error, systemText); }));
 }
@@ -124,7 +133,8 @@ void SerialController::ExplainFailure(const QString& path, QSerialPort::SerialPo
 void SerialController::Close()
 {
     tmrPortOpen->stop();
-    portReturn->Stop();
+    StopWaiting();
+    emit AboutToClose();
     CancelWrites();
     writer->SetOutput(nullptr);
     const bool wasOpen = ComPort1->Connected();
@@ -141,10 +151,8 @@ bool SerialController::OpenPending() const { return tmrPortOpen->isActive(); }
 void SerialController::SetReconnect(bool on)
 {
     reconnect = on;
-    if (!on && portReturn->Waiting()) {
-        portReturn->Stop();
-        emit OpenNoteChanged(QString());
-    }
+    if (!on)
+        StopWaiting();
 }
 
 bool SerialController::WaitingForPort() const { return portReturn->Waiting(); }
@@ -169,8 +177,6 @@ qint64 SerialController::Read(std::uint8_t* buffer, qint64 maximum)
     return ComPort1->Read(buffer, maximum);
 }
 
-std::uint64_t SerialController::BytesTaken() const { return writer->TakenTotal(); }
-
 void SerialController::OnWriteFailed(int errorNumber, qint64 taken)
 {
     emit WriteFailed(SerialPortComponent::WriteErrorText(errorNumber), taken);
@@ -193,8 +199,7 @@ void SerialController::OnPortLost(const QString& message)
 void SerialController::OnReturnDue(const QString& port)
 {
     if (!reconnect) {
-        portReturn->Stop();
-        emit OpenNoteChanged(QString());
+        StopWaiting();
         return;
     }
     ComPort1->settings.Port = port;
@@ -208,6 +213,7 @@ void SerialController::OnReturnDue(const QString& port)
         return;
     }
     portReturn->Stop();
+    lastProbedFailure.clear();
     writer->SetOutput(ComPort1);
     modemLines->Watch(int(ComPort1->Line().handle()));
     emit OpenNoteChanged(QString());

@@ -50,12 +50,12 @@ public:
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override;
     qint64 Read(std::uint8_t* buffer, qint64 maximum) override;
-    // Bytes the driver took since the port opened.
-    std::uint64_t BytesTaken() const;
 
 signals:
     // The settle delay after a click or a change has passed: answer with Open().
     void OpenDue();
+    // The port is about to be closed or restarted: the writes under way end with it.
+    void AboutToClose();
     // The port opened, closed or was lost.
     void StatusChanged();
     // Why the port is not open, or what Reconnect waits for; empty when there is nothing to say.
@@ -88,4 +88,8 @@ private:
     bool reconnect = false;
     // What the last open said beyond its failure (a baud rate not used), kept beside the failure.
     QString openPrefix;
+    // The failure last explained while Reconnect waits: the same one is not looked into again.
+    QString lastProbedFailure;
+    // Stops Reconnect's wait, and clears what it said.
+    void StopWaiting();
 };

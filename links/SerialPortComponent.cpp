@@ -71,8 +71,8 @@ std::optional<OpenFailureFacts> SerialPortComponent::Open()
         facts.systemText = port.errorString().toStdString();
         // QSerialPort reports a device that is busy as a permission error.
         facts.errorNumber = port.error() == QSerialPort::DeviceNotFoundError ? ENODEV
-            : port.error() == QSerialPort::PermissionError                 ? EACCES
-                                                                           : EIO;
+            : port.error() == QSerialPort::PermissionError                   ? EACCES
+                                                                             : EIO;
         return facts;
     }
     const QString refusedSetting = ApplySettings();
@@ -198,8 +198,8 @@ void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
     const QString reason = hungUp
         ? QStringLiteral("the device was disconnected or closed (%1)").arg(port.errorString())
         : port.errorString();
-    const QString message
-        = QStringLiteral("The serial port %1 is no longer available: %2").arg(port.portName(), reason);
+    const QString message = QStringLiteral("The serial port %1 is no longer available: %2")
+                                .arg(port.portName(), reason);
     port.close();
     emit PortLost(message);
 }

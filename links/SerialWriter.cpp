@@ -33,7 +33,7 @@ void SerialWriter::SetOutput(SerialOutput* line)
     Cancel();
     output = line;
     written = 0;
-    handed = 0;
+    knownLeft = 0;
     rtsHigh = false;
     rtsHold.stop();
 }
@@ -71,16 +71,24 @@ void SerialWriter::Write(std::span<const std::uint8_t> bytes)
     Check();
 }
 
-void SerialWriter::BytesHandedToDriver(qint64 count)
+void SerialWriter::BytesHandedToDriver(qint64) { Check(); }
+
+std::uint64_t SerialWriter::Handed() const
 {
-    handed += std::uint64_t(std::max<qint64>(count, 0));
-    Check();
+    const std::uint64_t programQueued =
+        output ? std::uint64_t(std::max<qint64>(output->ProgramQueued(), 0)) : 0;
+    return written - std::min(written, programQueued);
 }
 
-std::uint64_t SerialWriter::Left() const
+std::uint64_t SerialWriter::Left()
 {
-    const int driverQueued = output ? output->DriverQueued().value_or(0) : 0;
-    return handed - std::min<std::uint64_t>(handed, std::uint64_t(std::max(driverQueued, 0)));
+    // A closed line can no longer say what it holds: what had left when it last could stands.
+    const std::optional<int> driverQueued = output ? output->DriverQueued() : std::nullopt;
+    if (!driverQueued)
+        return knownLeft;
+    const std::uint64_t handed = Handed();
+    knownLeft = handed - std::min<std::uint64_t>(handed, std::uint64_t(std::max(*driverQueued, 0)));
+    return knownLeft;
 }
 
 void SerialWriter::Check()
@@ -95,7 +103,7 @@ void SerialWriter::Check()
         // A handler of this may write again or cancel: the queue is looked at afresh each time.
         emit Finished();
     }
-    const bool waitingOnDriver = !pending.empty() && pending.front().end <= handed;
+    const bool waitingOnDriver = !pending.empty() && pending.front().end <= Handed();
     const bool waitingForRts = pending.empty() && rtsHigh && !rtsHold.isActive();
     if (waitingOnDriver || waitingForRts) {
         if (!queuePoll.isActive())
@@ -145,7 +153,7 @@ void SerialWriter::Fail(int errorNumber)
     // What still waits would go out long after the user was told the write failed: it is dropped.
     if (output)
         output->DropQueued();
-    written = handed = left;
+    written = knownLeft = left;
     pending.clear();
     Check();
     emit Failed(errorNumber, taken);

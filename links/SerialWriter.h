@@ -49,7 +49,8 @@ public:
 
     // Raises TesterError with the write error when there is no line or it refused the bytes.
     void Write(std::span<const std::uint8_t> bytes);
-    // The line's own buffer took bytes over to the driver.
+    // The line's own buffer took bytes over to the driver (it may say so a write late: what it
+    // still holds is asked of it instead).
     void BytesHandedToDriver(qint64 count);
     // Forgets every message under way without an answer; says how many bytes of the oldest left.
     qint64 Cancel();
@@ -58,8 +59,6 @@ public:
     bool Busy() const { return !pending.empty(); }
     // Messages written and not done yet.
     std::size_t PendingCount() const { return pending.size(); }
-    // Bytes handed to the driver since the line opened.
-    std::uint64_t TakenTotal() const { return handed; }
 
 signals:
     void Finished();
@@ -77,14 +76,16 @@ private:
     void StartDeadline();
     void OnDeadline();
     void LowerRtsWhenEmpty();
+    // Bytes the driver took since the line opened.
+    std::uint64_t Handed() const;
     // Bytes that have left the driver, as far as it can say.
-    std::uint64_t Left() const;
+    std::uint64_t Left();
     std::uint64_t FirstByteOfOldest() const { return pending.front().end - pending.front().size; }
 
     SerialOutput* output = nullptr;
     std::deque<Message> pending;
     std::uint64_t written = 0;
-    std::uint64_t handed = 0;
+    std::uint64_t knownLeft = 0;
     int timeoutConstantMs = 1000;
     int timeoutPerByteMs = 100;
     bool toggleRts = false;

@@ -103,11 +103,11 @@ bool TrafficRecord::FrameReceived(std::span<const std::uint8_t> data)
     // A line stamps the time its first byte was read, however it ends: the first line to end here
     // may have begun in an earlier chunk.
     bool carriedOver = Receiver.PendingCount() > 0;
-    const bool finishedLine
-        = Receiver.Accumulate(data, framing, [&](std::span<const std::uint8_t> line) {
-              ShowReceivedLine(line, carriedOver ? pendingLineTime : now);
-              carriedOver = false;
-          });
+    const bool finishedLine =
+        Receiver.Accumulate(data, framing, [&](std::span<const std::uint8_t> line) {
+            ShowReceivedLine(line, carriedOver ? pendingLineTime : now);
+            carriedOver = false;
+        });
     if (Receiver.PendingCount() > 0 && !carriedOver)
         pendingLineTime = now;
     return finishedLine;
@@ -115,8 +115,8 @@ bool TrafficRecord::FrameReceived(std::span<const std::uint8_t> data)
 
 void TrafficRecord::RestartReadTimer(bool finishedLine)
 {
-    switch (NextPauseStep(
-        pauseFrom, Receiver.PendingCount() > 0, finishedLine, tmrRead->isActive())) {
+    switch (
+        NextPauseStep(pauseFrom, Receiver.PendingCount() > 0, finishedLine, tmrRead->isActive())) {
     case PauseStep::Stop:
         tmrRead->stop();
         break;
@@ -175,8 +175,8 @@ void TrafficRecord::AddNote(const QString& text)
     const QByteArray bytes = note.toUtf8();
     const LocalDateTime now = clock->Now();
     std::string entryStart;
-    RecordLine(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
+    RecordLine(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                   std::size_t(bytes.size())),
         CurrentStyle(TrafficLineKind::Note, now), now, entryStart);
 }
 

@@ -79,7 +79,8 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
     if (!link)
         return Outcome::NotSent;
     EncodeMessage(text, useDelimiter, delimiter, SendBuf, HexBuf, DecBuf);
-    const QByteArray bytes(reinterpret_cast<const char*>(SendBuf.data()), qsizetype(SendBuf.size()));
+    const QByteArray bytes(
+        reinterpret_cast<const char*>(SendBuf.data()), qsizetype(SendBuf.size()));
     // A byte-delayed send does not ask whether the port is open: its first byte's write error
     // says so.
     if (byteDelayed)
@@ -123,7 +124,8 @@ SendScheduler::Outcome SendScheduler::StartDelayed(
 void SendScheduler::SendNextDelayedByte()
 {
     DelayedSend& send = *delayed;
-    const auto byte = std::span(reinterpret_cast<const std::uint8_t*>(send.bytes.constData()) + send.next, 1);
+    const auto byte =
+        std::span(reinterpret_cast<const std::uint8_t*>(send.bytes.constData()) + send.next, 1);
     MessageLink::WriteStart start = MessageLink::WriteStart::Done;
     try {
         if (!link)
@@ -180,12 +182,13 @@ void SendScheduler::OnWriteFailed(const QString& message, qint64 taken)
 
 bool SendScheduler::AbandonSends(const QString& reason, bool quiet)
 {
-    const bool underWay = SendsUnderWay();
+    if (!SendsUnderWay())
+        return false;
     const qint64 taken = link ? link->CancelWrites() : 0;
     EndSends(taken, reason);
-    if (underWay && !quiet)
+    if (!quiet)
         emit Failed(reason);
-    return underWay;
+    return true;
 }
 
 void SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
@@ -195,7 +198,8 @@ void SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
     qint64 total = 0;
     if (delayed) {
         const bool byteAwaited = !awaited.empty() && awaited.front().delayedByte;
-        const qsizetype gone = delayed->next + (byteAwaited ? std::min<qint64>(takenOfOldest, 1) : 0);
+        const qsizetype gone =
+            delayed->next + (byteAwaited ? std::min<qint64>(takenOfOldest, 1) : 0);
         taken = delayed->bytes.left(gone);
         total = delayed->bytes.size();
     } else if (!awaited.empty()) {

@@ -24,6 +24,7 @@ public:
 
     // The link messages go to from now on; nothing for none.
     void SetLink(MessageLink* link);
+    MessageLink* Link() const { return link; }
     void SetFraming(bool useDelimiter, std::uint8_t delimiter);
     // Whether messages go out a byte at a time, milliseconds apart (negative counts as 0).
     void SetByteDelay(bool byteDelayed, std::int32_t milliseconds);

@@ -118,7 +118,8 @@ void UnblockedLinksTest::cleanup()
 
 void UnblockedLinksTest::OpenSerial()
 {
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
     Find<QComboBox>(*window, "edtComPort")->setEditText(line->SlavePath());
     Click(*window, "btnSerialNotConnected");
     QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
@@ -178,7 +179,8 @@ void UnblockedLinksTest::writeNobodyTakesFailsAndShowsWhatWentAsCut()
     QVERIFY(taken > 0 && taken < LongMessage);
     QCOMPARE(rows[0].first, QString(taken, QLatin1Char('b')));
     QCOMPARE(rows[1].second, TrafficLineKind::Note);
-    QVERIFY2(rows[1].first.contains(QStringLiteral("%1 of %2 bytes sent").arg(taken).arg(LongMessage + 1)),
+    QVERIFY2(rows[1].first.contains(
+                 QStringLiteral("%1 of %2 bytes sent").arg(taken).arg(LongMessage + 1)),
         qPrintable(rows[1].first));
     QVERIFY(!HistoryItems(*window).contains(message));
     // Nothing of the message goes out after the failure; a pseudo-terminal drops part of what it
@@ -198,12 +200,14 @@ void UnblockedLinksTest::pageChangeCancelsAPendingOpen_data()
 void UnblockedLinksTest::pageChangeCancelsAPendingOpen()
 {
     QFETCH(bool, changePage);
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
     Find<QComboBox>(*window, "edtComPort")->setEditText(line->SlavePath());
     OpenWatch opens(line->SlavePath());
     Click(*window, "btnSerialNotConnected");
     if (changePage)
-        Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(Find<QWidget>(*window, "TabTCPIP"));
+        Find<QTabWidget>(*window, "pgcConnection")
+            ->setCurrentWidget(Find<QWidget>(*window, "TabTCPIP"));
     QTest::qWait(500);
     // Opened only to be closed, the port would pulse DTR and reset the board behind it.
     QCOMPARE(opens.Opens() > 0, !changePage);

@@ -97,7 +97,10 @@ void TypeAndLeave(const QWidget& window, const char* name, const QString& text)
     TypeAndLeave(&Named<QWidget>(window, name), text);
 }
 
-void Click(const QWidget& window, const char* name) { Named<QAbstractButton>(window, name).click(); }
+void Click(const QWidget& window, const char* name)
+{
+    Named<QAbstractButton>(window, name).click();
+}
 
 qint64 TimerLatenessMs(int intervalMs)
 {
