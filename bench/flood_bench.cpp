@@ -2,9 +2,11 @@
 // fast it is done with the flood (every line read, a row of the view and painted) with a plain
 // reading loop in the same run. Prints one table.
 #include "app/PlimtorTesterForm.h"
+#include "links/SerialController.h"
+#include "links/TcpController.h"
+#include "record/TrafficModel.h"
+#include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
-#include "links/ClientSocket.h"
-#include "links/SerialPortComponent.h"
 #include "tests/support/FloodPeer.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/ShownBytes.h"
@@ -43,6 +45,34 @@
 namespace {
 
 constexpr int LineLength = 64;
+
+// A control or working object of the window, found by its object name.
+template <typename Object> Object& Named(const TfrmRS232Tester& window, const char* name)
+{
+    auto* object = window.findChild<Object*>(QLatin1String(name));
+    if (!object)
+        qFatal("the window has no %s", name);
+    return *object;
+}
+
+// What the benchmark reads of the window while a flood runs, looked up once: a lookup in the
+// millisecond check would be measured with the window's own work.
+struct WindowParts
+{
+    explicit WindowParts(const TfrmRS232Tester& window)
+        : record(Named<TrafficRecord>(window, "trafficRecord"))
+        , view(Named<TrafficView>(window, "reDataInOut"))
+    {
+    }
+    // Whether every line shown is a row of the view, and the newest of them has been painted.
+    bool ShowsNewest() const
+    {
+        return record.ModelComplete() && view.PaintedEnd() == record.Model()->EndLineNumber();
+    }
+
+    const TrafficRecord& record;
+    const TrafficView& view;
+};
 
 // The flood: 64-byte text lines ending in CR LF (or every byte value, for binary data), from a
 // 64 KiB block sent over and over, so that the benchmark's own memory stays small next to the
@@ -185,8 +215,9 @@ struct Measurement
 // takes in a quiet 200 ms tells whether it is idle again.
 Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>& start)
 {
-    const quint64 linesBefore = window.ReceivedLinesShown;
-    const quint64 bytesBefore = window.ReceivedBytesShown;
+    const WindowParts parts(window);
+    const quint64 linesBefore = parts.record.ReceivedLinesShown();
+    const quint64 bytesBefore = parts.record.ReceivedBytesShown();
     Measurement result;
     QList<double> lateness;
     QElapsedTimer clock, tick;
@@ -204,11 +235,12 @@ Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>
     });
     // Checked every millisecond, so that a flood drained in a few tens of them is timed closely.
     QObject::connect(&finish, &QTimer::timeout, &loop, [&] {
-        if (!drained && window.ReceivedBytesShown - bytesBefore >= quint64(flood.size - 1)) {
+        if (!drained
+            && parts.record.ReceivedBytesShown() - bytesBefore >= quint64(flood.size - 1)) {
             drained = true;
             result.readSeconds = clock.nsecsElapsed() / 1e9;
         }
-        if ((drained && window.TrafficViewShowsNewest()) || clock.elapsed() > 120000)
+        if ((drained && parts.ShowsNewest()) || clock.elapsed() > 120000)
             loop.quit();
     });
     lastByteWrittenNs = 0;
@@ -240,17 +272,17 @@ Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>
     std::sort(lateness.begin(), lateness.end());
     result.lateMaxMs = lateness.isEmpty() ? 0 : lateness.last();
     result.lateP99Ms = lateness.isEmpty() ? 0 : lateness[qsizetype(lateness.size() * 0.99)];
-    result.linesShown = window.ReceivedLinesShown - linesBefore;
-    result.bytesShown = window.ReceivedBytesShown - bytesBefore;
+    result.linesShown = parts.record.ReceivedLinesShown() - linesBefore;
+    result.bytesShown = parts.record.ReceivedBytesShown() - bytesBefore;
     return result;
 }
 
 // Whether the view's rows decode back to the newest bytes of the flood, in order.
 bool RowsHoldFloodTail(const TfrmRS232Tester& window, const Flood& flood, std::size_t stampLength)
 {
-    const QAbstractItemModel* model = window.reDataInOut->model();
+    const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
     ShownBytes tail;
-    tail.textMode = window.rdbText->isChecked();
+    tail.textMode = Named<QRadioButton>(window, "rdbText").isChecked();
     for (int row = 0; row < model->rowCount(); ++row)
         tail.Decode(model->index(row, 0).data().toString().toStdString(), stampLength);
     return !tail.malformed
@@ -279,12 +311,20 @@ bool LogHoldsFlood(const QString& path, const Flood& flood, quint64 lines)
         && logged.hash == flood.pattern.HashOfPrefix(flood.size);
 }
 
+// Stops the log as the user does, with the Log button; with no log kept, the button would ask
+// for a file.
+void StopLog(TfrmRS232Tester& window)
+{
+    if (Named<TrafficRecord>(window, "trafficRecord").LogActive())
+        Named<QPushButton>(window, "btnLog").click();
+}
+
 void SetMode(TfrmRS232Tester& window, const QString& mode)
 {
-    window.StopLog();
-    window.chkTimeStamp->setChecked(mode.contains("stamp"));
-    (mode.contains("hex") ? window.rdbHex : window.rdbText)->setChecked(true);
-    window.btnResetAll->click();
+    StopLog(window);
+    Named<QCheckBox>(window, "chkTimeStamp").setChecked(mode.contains("stamp"));
+    Named<QRadioButton>(window, mode.contains("hex") ? "rdbHex" : "rdbText").setChecked(true);
+    Named<QPushButton>(window, "btnResetAll").click();
     if (mode.contains("log"))
         window.StartLog(QDir::current().filePath("flood.log"), false);
 }
@@ -292,10 +332,11 @@ void SetMode(TfrmRS232Tester& window, const QString& mode)
 Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& mode)
 {
     PseudoTerminal pair;
-    window.pgcConnection->setCurrentWidget(window.tabSerial);
-    window.edtComPort->setEditText(pair.SlavePath());
-    window.btnSerialNotConnected->click();
-    while (!window.ComPort1->Connected())
+    Named<QTabWidget>(window, "pgcConnection")
+        .setCurrentWidget(&Named<QWidget>(window, "tabSerial"));
+    Named<QComboBox>(window, "edtComPort").setEditText(pair.SlavePath());
+    Named<QToolButton>(window, "btnSerialNotConnected").click();
+    while (!Named<SerialController>(window, "serialController").Connected())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     SetMode(window, mode);
     std::atomic<bool> start = false;
@@ -305,24 +346,25 @@ Measurement RunPty(TfrmRS232Tester& window, const Flood& flood, const QString& m
     });
     const Measurement result = Drain(window, flood, start);
     writer.join();
-    window.btnSerialConnected->click();
+    Named<QToolButton>(window, "btnSerialConnected").click();
     return result;
 }
 
 Measurement RunTcp(TfrmRS232Tester& window, const Flood& flood, const QString& mode)
 {
     LoopbackServer server;
-    window.pgcConnection->setCurrentWidget(window.TabTCPIP);
-    window.edtIPAddress->setText("127.0.0.1");
-    window.edtIPPort->setText(QString::number(server.Port()));
+    Named<QTabWidget>(window, "pgcConnection")
+        .setCurrentWidget(&Named<QWidget>(window, "TabTCPIP"));
+    Named<QLineEdit>(window, "edtIPAddress").setText("127.0.0.1");
+    Named<QLineEdit>(window, "edtIPPort").setText(QString::number(server.Port()));
     SetMode(window, mode);
     std::atomic<bool> start = false;
     std::thread writer = FloodFirstClient(server, flood, start);
-    window.btnTCPIPNotConnected->click();
-    while (!window.csClient->Active())
+    Named<QToolButton>(window, "btnTCPIPNotConnected").click();
+    while (!Named<TcpController>(window, "tcpController").Connected())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const Measurement result = Drain(window, flood, start);
-    window.btnTCPIPConnected->click();
+    Named<QToolButton>(window, "btnTCPIPConnected").click();
     writer.join();
     return result;
 }
@@ -389,7 +431,7 @@ int main(int argc, char* argv[])
             const Measurement result = run(mode, used);
             const bool logged = mode == "log";
             if (logged)
-                window.StopLog();
+                StopLog(window);
             const QString log = !logged ? QString()
                 : LogHoldsFlood(QDir::current().filePath("flood.log"), flood, result.linesShown)
                 ? "every byte"
@@ -408,7 +450,7 @@ int main(int argc, char* argv[])
                        .arg(result.lateMaxMs, 0, 'f', 1)
                        .arg(result.lateP99Ms, 0, 'f', 1)
                        .arg(mode == "binary" ? QString() : QString::number(linesSent))
-                       .arg(window.reDataInOut->model()->rowCount())
+                       .arg(Named<TrafficView>(window, "reDataInOut").model()->rowCount())
                        .arg(inOrder && result.bytesShown == quint64(used.size) ? "yes" : "NO")
                        .arg(log);
             out.flush();

@@ -3,8 +3,8 @@
 #include "support/WindowDriver.h"
 
 #include "app/CommandLine.h"
-#include "links/ClientSocket.h"
-#include "links/SerialPortComponent.h"
+#include "links/SerialController.h"
+#include "links/TcpController.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -292,14 +292,15 @@ void CommandLineTest::startsAsAlwaysWithoutOptions()
 {
     window = ShowTesterWindow();
     ApplyStartOptions(*window, Parse({}).options);
-    QCOMPARE(window->pgcConnection->currentWidget(), window->TabTCPIP);
-    QVERIFY(window->rdbText->isChecked());
-    QVERIFY(!window->chkTimeStamp->isChecked());
-    QVERIFY(window->sbLogPanel->isHidden());
-    QCOMPARE(window->edtIPPort->text(), QString("3040"));
+    QCOMPARE(Find<QTabWidget>(*window, "pgcConnection")->currentWidget(),
+        Find<QWidget>(*window, "TabTCPIP"));
+    QVERIFY(Find<QRadioButton>(*window, "rdbText")->isChecked());
+    QVERIFY(!Find<QCheckBox>(*window, "chkTimeStamp")->isChecked());
+    QVERIFY(Find<QLabel>(*window, "sbLogPanel")->isHidden());
+    QCOMPARE(Find<QLineEdit>(*window, "edtIPPort")->text(), QString("3040"));
     QTest::qWait(300);
-    QVERIFY(!window->csClient->Active());
-    QVERIFY(!window->ComPort1->Connected());
+    QVERIFY(!Tcp(*window).Connected());
+    QVERIFY(!Serial(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
 }
 
@@ -315,16 +316,17 @@ void CommandLineTest::connectsOverTcpAtStartWithLogAndLook()
     window = ShowTesterWindow();
     ApplyStartOptions(*window, commandLine.options);
 
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     QVERIFY(server.hasPendingConnections() || server.waitForNewConnection(3000));
     QTcpSocket* peer = server.nextPendingConnection();
     QVERIFY(peer);
-    QCOMPARE(window->pgcConnection->currentWidget(), window->TabTCPIP);
-    QCOMPARE(window->edtIPAddress->text(), QString("127.0.0.1"));
-    QVERIFY(window->btnTCPIPNotConnected->isHidden());
-    QVERIFY(window->rdbHex->isChecked());
-    QVERIFY(window->chkTimeStamp->isChecked());
-    QCOMPARE(window->sbLogPanel->text(), QString("Log: traffic.log"));
+    QCOMPARE(Find<QTabWidget>(*window, "pgcConnection")->currentWidget(),
+        Find<QWidget>(*window, "TabTCPIP"));
+    QCOMPARE(Find<QLineEdit>(*window, "edtIPAddress")->text(), QString("127.0.0.1"));
+    QVERIFY(Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
+    QVERIFY(Find<QRadioButton>(*window, "rdbHex")->isChecked());
+    QVERIFY(Find<QCheckBox>(*window, "chkTimeStamp")->isChecked());
+    QCOMPARE(Find<QLabel>(*window, "sbLogPanel")->text(), QString("Log: traffic.log"));
 
     peer->write("OK\r");
     QTRY_COMPARE(TrafficLines(*window).size(), 1);
@@ -356,11 +358,12 @@ void CommandLineTest::opensSerialPortAtTheRateGiven()
     window = ShowTesterWindow();
     ApplyStartOptions(*window, commandLine.options);
 
-    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
-    QCOMPARE(window->pgcConnection->currentWidget(), window->tabSerial);
-    QCOMPARE(window->edtComPort->currentText(), line.SlavePath());
-    QCOMPARE(window->edtBaud->currentText(), QString::number(expected));
-    QCOMPARE(window->ComPort1->Line().baudRate(), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 2000);
+    QCOMPARE(Find<QTabWidget>(*window, "pgcConnection")->currentWidget(),
+        Find<QWidget>(*window, "tabSerial"));
+    QCOMPARE(Find<QComboBox>(*window, "edtComPort")->currentText(), line.SlavePath());
+    QCOMPARE(Find<QComboBox>(*window, "edtBaud")->currentText(), QString::number(expected));
+    QCOMPARE(SerialPort(*window).Line().baudRate(), expected);
     QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
     QVERIFY(line.Write("hi\r"));
     QTRY_COMPARE(TrafficLines(*window), QStringList { "hi[cr]" });

@@ -1,13 +1,14 @@
 #include "support/BoxCatcher.h"
 #include "support/FullBacklogListener.h"
+#include "support/LoopbackPeer.h"
 #include "support/WindowDriver.h"
 
 #include "links/ClientSocket.h"
+#include "links/TcpController.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QComboBox>
 #include <QLabel>
@@ -15,34 +16,8 @@
 #include <QToolButton>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <sys/socket.h>
-
-namespace {
-
-// A server on the loopback address with the connections it accepted.
-class Peer
-{
-public:
-    Peer() { server.listen(QHostAddress::LocalHost); }
-    int Port() const { return server.serverPort(); }
-    QTcpSocket* WaitForConnection()
-    {
-        if (!server.hasPendingConnections() && !server.waitForNewConnection(3000))
-            return nullptr;
-        QTcpSocket* socket = server.nextPendingConnection();
-        return socket;
-    }
-    QTcpServer server;
-};
-
-int UnusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-} // namespace
 
 class TcpipLinkTest : public QObject
 {
@@ -77,7 +52,7 @@ private:
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
-    std::unique_ptr<Peer> peer;
+    std::unique_ptr<LoopbackPeer> peer;
     std::unique_ptr<TfrmRS232Tester> window;
     QTcpSocket* far = nullptr;
 };
@@ -86,8 +61,8 @@ void TcpipLinkTest::init()
 {
     directory = std::make_unique<TemporaryWorkingDirectory>();
     boxes = std::make_unique<BoxCatcher>();
-    peer = std::make_unique<Peer>();
-    QVERIFY(peer->server.isListening());
+    peer = std::make_unique<LoopbackPeer>();
+    QVERIFY(peer->IsListening());
     window = ShowTesterWindow();
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
@@ -105,7 +80,7 @@ void TcpipLinkTest::cleanup()
 void TcpipLinkTest::ConnectFromRedLamp()
 {
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     far = peer->WaitForConnection();
     QVERIFY(far);
 }
@@ -114,7 +89,7 @@ void TcpipLinkTest::connectsByNameFromRedLamp()
 {
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "localhost");
     QString connectingStatus;
-    connect(window->csClient, &ClientSocket::Connecting, this,
+    connect(&Tcp(*window), &TcpController::Connecting, this,
         [&] { connectingStatus = StatusText(*window); });
     ConnectFromRedLamp();
     QCOMPARE(connectingStatus, QString("Connecting to: localhost"));
@@ -128,12 +103,12 @@ void TcpipLinkTest::connectsByNameFromRedLamp()
 void TcpipLinkTest::connectsByAddress()
 {
     QString connectingStatus;
-    connect(window->csClient, &ClientSocket::Connecting, this,
+    connect(&Tcp(*window), &TcpController::Connecting, this,
         [&] { connectingStatus = StatusText(*window); });
     ConnectFromRedLamp();
     QCOMPARE(connectingStatus, QString("Connecting to: 127.0.0.1"));
-    QCOMPARE(window->csClient->Address, QString("127.0.0.1"));
-    QVERIFY(window->csClient->Host.isEmpty());
+    QCOMPARE(Socket(*window).Address, QString("127.0.0.1"));
+    QVERIFY(Socket(*window).Host.isEmpty());
 }
 
 void TcpipLinkTest::decidesNameOrAddressByFirstAndLastCharacter_data()
@@ -164,8 +139,8 @@ void TcpipLinkTest::decidesNameOrAddressByFirstAndLastCharacter()
     QFETCH(QString, host);
     QFETCH(QString, address);
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), typed);
-    QCOMPARE(window->csClient->Host, host);
-    QCOMPARE(window->csClient->Address, address);
+    QCOMPARE(Socket(*window).Host, host);
+    QCOMPARE(Socket(*window).Address, address);
 }
 
 void TcpipLinkTest::portFieldFallsBackTo3040_data()
@@ -187,7 +162,7 @@ void TcpipLinkTest::portFieldFallsBackTo3040()
     QFETCH(int, port);
     auto* field = Find<QLineEdit>(*window, "edtIPPort");
     TypeAndLeave(field, typed);
-    QCOMPARE(window->csClient->Port, port);
+    QCOMPARE(Socket(*window).Port, port);
     QCOMPARE(field->text(), QString::number(port));
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
 }
@@ -216,7 +191,7 @@ void TcpipLinkTest::linkPanelNamesPeerAndCountsBytes()
     ConnectFromRedLamp();
     const QString link = QString("127.0.0.1:%1").arg(peer->Port());
     QCOMPARE(panel->text(), link + "  ·  sent 0 B  ·  received 0 B");
-    window->edtToData->setEditText("{01 02}");
+    Find<QComboBox>(*window, "edtToData")->setEditText("{01 02}");
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     far->write(QByteArray(1000, 'x'));
     QTRY_COMPARE_WITH_TIMEOUT(panel->text(), link + "  ·  sent 3 B  ·  received 1000 B", 2000);
@@ -227,11 +202,11 @@ void TcpipLinkTest::linkPanelNamesPeerAndCountsBytes()
 void TcpipLinkTest::changingPortWhileConnectedMovesTheConnection()
 {
     ConnectFromRedLamp();
-    Peer other;
+    LoopbackPeer other;
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(other.Port()));
     QTRY_VERIFY_WITH_TIMEOUT(far->state() == QAbstractSocket::UnconnectedState, 3000);
     QVERIFY(other.WaitForConnection());
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     QCOMPARE(StatusText(*window), QString("TCPIP Connected"));
     QVERIFY(boxes->boxes.isEmpty());
 }
@@ -240,7 +215,7 @@ void TcpipLinkTest::leavingAddressFieldWhileConnectedDisconnects()
 {
     ConnectFromRedLamp();
     LeaveField(Find<QLineEdit>(*window, "edtIPAddress"));
-    QVERIFY(!window->csClient->Active());
+    QVERIFY(!Tcp(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
     QTRY_VERIFY_WITH_TIMEOUT(far->state() == QAbstractSocket::UnconnectedState, 3000);
@@ -248,12 +223,13 @@ void TcpipLinkTest::leavingAddressFieldWhileConnectedDisconnects()
 
 void TcpipLinkTest::refusedConnectionReportsItsErrorNumber()
 {
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(UnusedPort()));
+    TypeAndLeave(
+        Find<QLineEdit>(*window, "edtIPPort"), QString::number(LoopbackPeer::UnusedPort()));
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(
         boxes->Texts(), QStringList { "Asynchronous socket error 111" }, 3000);
     QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
-    QVERIFY(!window->csClient->Active());
+    QVERIFY(!Tcp(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
 
@@ -283,7 +259,7 @@ void TcpipLinkTest::peerClosingIsADisconnect()
 {
     ConnectFromRedLamp();
     far->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Tcp(*window).Connected(), 3000);
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
     QTest::qWait(100);
@@ -294,12 +270,13 @@ void TcpipLinkTest::greenLampAndPageSwitchDisconnect()
 {
     ConnectFromRedLamp();
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
-    QVERIFY(!window->csClient->Active());
+    QVERIFY(!Tcp(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
 
     ConnectFromRedLamp();
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
-    QVERIFY(!window->csClient->Active());
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+    QVERIFY(!Tcp(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(Find<QToolButton>(*window, "btnTCPIPConnected")->isHidden());
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
@@ -310,11 +287,11 @@ void TcpipLinkTest::greenLampAndPageSwitchDisconnect()
 // test does not wait the ten seconds a user would.
 void TcpipLinkTest::unansweredConnectGivesUpWithTimeOut()
 {
-    QCOMPARE(window->csClient->ConnectTimeoutMs, 10000);
+    QCOMPARE(Socket(*window).ConnectTimeoutMs, 10000);
     FullBacklogListener silent;
     if (!silent.IsFull())
         QSKIP("the system accepted every connect, so none could be left unanswered");
-    window->csClient->ConnectTimeoutMs = 400;
+    Socket(*window).ConnectTimeoutMs = 400;
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(silent.Port()));
     QElapsedTimer clock;
     clock.start();
@@ -323,8 +300,8 @@ void TcpipLinkTest::unansweredConnectGivesUpWithTimeOut()
     QTRY_COMPARE_WITH_TIMEOUT(
         boxes->Texts(), QStringList { "Asynchronous socket error 110" }, 5000);
     QVERIFY(clock.elapsed() >= 400);
-    QVERIFY(!window->csClient->Active());
-    QVERIFY(!window->csClient->AttemptUnderWay());
+    QVERIFY(!Tcp(*window).Connected());
+    QVERIFY(!Tcp(*window).AttemptUnderWay());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
 }
@@ -347,12 +324,15 @@ void TcpipLinkTest::newAttemptAbortsTheOneUnderWay()
         QSKIP("the system accepted every connect, so none could be left unanswered");
     // The peer the corrected attempt reaches: the silent one's port on another loopback address,
     // or the silent one's address on another port.
-    QTcpServer other;
-    if (how == "address" && !other.listen(QHostAddress("127.0.0.2"), quint16(silent.Port())))
-        QSKIP("127.0.0.2 cannot be listened on here");
+    std::optional<LoopbackPeer> other;
+    if (how == "address") {
+        other.emplace(QHostAddress("127.0.0.2"), silent.Port());
+        if (!other->IsListening())
+            QSKIP("127.0.0.2 cannot be listened on here");
+    }
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(silent.Port()));
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QVERIFY(window->csClient->AttemptUnderWay());
+    QVERIFY(Tcp(*window).AttemptUnderWay());
 
     QElapsedTimer clock;
     clock.start();
@@ -362,7 +342,7 @@ void TcpipLinkTest::newAttemptAbortsTheOneUnderWay()
         TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.2");
     } else {
         // The lamp begins the attempt anew: it gives up a whole time-out after the second click.
-        window->csClient->ConnectTimeoutMs = 600;
+        Socket(*window).ConnectTimeoutMs = 600;
         QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
         QTest::qWait(300);
         clock.restart();
@@ -372,8 +352,8 @@ void TcpipLinkTest::newAttemptAbortsTheOneUnderWay()
         QCOMPARE(boxes->Texts(), QStringList { "Asynchronous socket error 110" });
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
-    QVERIFY(clock.elapsed() < window->csClient->ConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    QVERIFY(clock.elapsed() < Socket(*window).ConnectTimeoutMs);
     QCOMPARE(StatusText(*window), QString("TCPIP Connected"));
     QVERIFY(boxes->boxes.isEmpty());
 }
@@ -383,12 +363,13 @@ void TcpipLinkTest::serialPageAbortsAttemptUnderWay()
     FullBacklogListener silent;
     if (!silent.IsFull())
         QSKIP("the system accepted every connect, so none could be left unanswered");
-    window->csClient->ConnectTimeoutMs = 300;
+    Socket(*window).ConnectTimeoutMs = 300;
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(silent.Port()));
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QVERIFY(window->csClient->AttemptUnderWay());
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
-    QVERIFY(!window->csClient->AttemptUnderWay());
+    QVERIFY(Tcp(*window).AttemptUnderWay());
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+    QVERIFY(!Tcp(*window).AttemptUnderWay());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     // Abandoned, the attempt never reports a time-out.
     QTest::qWait(600);
@@ -399,7 +380,7 @@ void TcpipLinkTest::everyConnectionSendsWithoutDelay()
 {
     for (int connection = 0; connection < 2; ++connection) {
         ConnectFromRedLamp();
-        auto* socket = window->csClient->findChild<QTcpSocket*>();
+        auto* socket = Socket(*window).findChild<QTcpSocket*>();
         QVERIFY(socket);
         int noDelay = 0;
         socklen_t length = sizeof noDelay;

@@ -1,7 +1,9 @@
 #include "support/BoxCatcher.h"
 #include "support/WindowDriver.h"
 
+#include "app/LogFileDialog.h"
 #include "record/TrafficModel.h"
+#include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 
 #include <QCheckBox>
@@ -46,6 +48,10 @@ private slots:
 private:
     QStringList LogLines(const QString& path) const;
     int LinesContaining(const QString& text) const;
+    TrafficView* View() const { return Find<TrafficView>(*window, "reDataInOut"); }
+    QLineEdit* NoteField() const { return Find<QLineEdit>(*window, "edtNote"); }
+    QPushButton* LogButton() const { return Find<QPushButton>(*window, "btnLog"); }
+    QLabel* LogPanel() const { return Find<QLabel>(*window, "sbLogPanel"); }
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -61,6 +67,7 @@ void TrafficRecordTest::init()
 
 void TrafficRecordTest::cleanup()
 {
+    SetLogFileAnswerer({});
     window.reset();
     boxes.reset();
     directory.reset();
@@ -83,41 +90,41 @@ int TrafficRecordTest::LinesContaining(const QString& text) const
 // traffic lines stay as they were.
 void TrafficRecordTest::typingIntoViewAddsANote()
 {
-    window->AccumulateReceived(Span("OK\r"));
-    window->ShowData(Span("AT\r"), TrafficDirection::Sent);
-    window->reDataInOut->setFocus();
-    QTest::keyClicks(window->reDataInOut, "cable swapped");
-    QVERIFY(window->edtNote->isVisible());
-    QCOMPARE(window->edtNote->text(), QString("cable swapped"));
+    Record(*window).AccumulateReceived(Span("OK\r"));
+    Record(*window).ShowSent(Span("AT\r"));
+    View()->setFocus();
+    QTest::keyClicks(View(), "cable swapped");
+    QVERIFY(NoteField()->isVisible());
+    QCOMPARE(NoteField()->text(), QString("cable swapped"));
     QCOMPARE(TrafficLines(*window), (QStringList { "OK[cr]", "AT[cr]" }));
 
-    QTest::keyClick(window->edtNote, Qt::Key_Return);
+    QTest::keyClick(NoteField(), Qt::Key_Return);
     QCOMPARE(TrafficLines(*window), (QStringList { "OK[cr]", "AT[cr]", "[note] cable swapped" }));
     QCOMPARE(TrafficLineColour(*window, 2), NoteColour);
-    const QAbstractItemModel* model = window->reDataInOut->model();
+    const QAbstractItemModel* model = View()->model();
     QCOMPARE(model->index(2, 0).data(TrafficModel::KindRole).toInt(), int(TrafficLineKind::Note));
     QCOMPARE(
         model->index(0, 0).data(TrafficModel::KindRole).toInt(), int(TrafficLineKind::Received));
-    QVERIFY(!window->edtNote->isVisible());
-    QVERIFY(window->reDataInOut->hasFocus());
+    QVERIFY(!NoteField()->isVisible());
+    QVERIFY(View()->hasFocus());
 
     // A note keeps to one line, even when what is pasted had several.
-    window->AddNote("first\nsecond");
+    Record(*window).AddNote("first\nsecond");
     QCOMPARE(TrafficLines(*window).last(), QString("[note] first second"));
-    window->AddNote("  ");
+    Record(*window).AddNote("  ");
     QCOMPARE(TrafficLines(*window).size(), 4);
 }
 
 void TrafficRecordTest::escapeDropsTheNote()
 {
-    window->reDataInOut->setFocus();
-    QTest::keyClicks(window->reDataInOut, "oops");
-    QTest::keyClick(window->edtNote, Qt::Key_Escape);
-    QVERIFY(!window->edtNote->isVisible());
+    View()->setFocus();
+    QTest::keyClicks(View(), "oops");
+    QTest::keyClick(NoteField(), Qt::Key_Escape);
+    QVERIFY(!NoteField()->isVisible());
     QVERIFY(TrafficLines(*window).isEmpty());
     // The next note starts afresh.
-    QTest::keyClicks(window->reDataInOut, "ok");
-    QTest::keyClick(window->edtNote, Qt::Key_Enter);
+    QTest::keyClicks(View(), "ok");
+    QTest::keyClick(NoteField(), Qt::Key_Enter);
     QCOMPARE(TrafficLines(*window), QStringList { "[note] ok" });
 }
 
@@ -127,31 +134,31 @@ void TrafficRecordTest::logHoldsEveryLineAndNoteAsShown()
 {
     const QString path = directory->FilePath("chosen.log");
     QString suggested;
-    window->ChooseLogFile = [&](const QString& offered) {
+    SetLogFileAnswerer([&](const QString& offered) {
         suggested = offered;
-        return TfrmRS232Tester::LogFileChoice { path, false };
-    };
-    QTest::mouseClick(window->btnLog, Qt::LeftButton);
-    QVERIFY(window->btnLog->isChecked());
+        return std::optional(LogFileChoice { path, false });
+    });
+    QTest::mouseClick(LogButton(), Qt::LeftButton);
+    QVERIFY(LogButton()->isChecked());
     QVERIFY(QRegularExpression(R"(/traffic-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log$)")
                 .match(suggested)
                 .hasMatch());
-    QCOMPARE(window->sbLogPanel->text(), QString("Log: chosen.log"));
+    QCOMPARE(LogPanel()->text(), QString("Log: chosen.log"));
 
-    window->chkTimeStamp->setChecked(true);
-    window->AccumulateReceived(Span("OK\r"));
-    window->rdbHex->setChecked(true);
-    window->ShowData(Span("AB\r"), TrafficDirection::Sent);
-    window->AddNote("café");
-    QTest::mouseClick(window->btnResetAll, Qt::LeftButton);
+    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
+    Record(*window).AccumulateReceived(Span("OK\r"));
+    Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
+    Record(*window).ShowSent(Span("AB\r"));
+    Record(*window).AddNote("café");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(TrafficLines(*window).isEmpty());
-    window->rdbDecimal->setChecked(true);
-    window->AccumulateReceived(Span("1\r"));
-    QTest::mouseClick(window->btnLog, Qt::LeftButton);
-    QVERIFY(!window->btnLog->isChecked());
-    QVERIFY(window->sbLogPanel->isHidden());
+    Find<QRadioButton>(*window, "rdbDecimal")->setChecked(true);
+    Record(*window).AccumulateReceived(Span("1\r"));
+    QTest::mouseClick(LogButton(), Qt::LeftButton);
+    QVERIFY(!LogButton()->isChecked());
+    QVERIFY(LogPanel()->isHidden());
     // Lines after the log stopped are not in it.
-    window->AccumulateReceived(Span("late\r"));
+    Record(*window).AccumulateReceived(Span("late\r"));
 
     const QStringList lines = LogLines(path);
     const QStringList expected { "received OK[cr]", "sent     {41}{42}[cr]", "note     café",
@@ -174,21 +181,19 @@ void TrafficRecordTest::logAppendsWhenAsked()
     QVERIFY(earlier.open(QIODevice::WriteOnly));
     earlier.write("earlier entry\n");
     earlier.close();
-    window->ChooseLogFile = [&](const QString&) {
-        return TfrmRS232Tester::LogFileChoice { path, true };
-    };
-    QTest::mouseClick(window->btnLog, Qt::LeftButton);
-    window->AccumulateReceived(Span("new\r"));
+    SetLogFileAnswerer([&](const QString&) { return std::optional(LogFileChoice { path, true }); });
+    QTest::mouseClick(LogButton(), Qt::LeftButton);
+    Record(*window).AccumulateReceived(Span("new\r"));
     // Reaches the file within a second, while the log is still running.
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(path).size(), 2, 1000);
     QCOMPARE(LogLines(path).first(), QString("earlier entry"));
     QVERIFY(LogLines(path).last().endsWith(" received new[cr]"));
 
     // Cancelling the choice starts nothing.
-    QTest::mouseClick(window->btnLog, Qt::LeftButton);
-    window->ChooseLogFile = [](const QString&) { return std::nullopt; };
-    QTest::mouseClick(window->btnLog, Qt::LeftButton);
-    QVERIFY(!window->btnLog->isChecked());
+    QTest::mouseClick(LogButton(), Qt::LeftButton);
+    SetLogFileAnswerer([](const QString&) -> std::optional<LogFileChoice> { return std::nullopt; });
+    QTest::mouseClick(LogButton(), Qt::LeftButton);
+    QVERIFY(!LogButton()->isChecked());
 }
 
 void TrafficRecordTest::logFaultStopsWithOneMessage_data()
@@ -213,26 +218,26 @@ void TrafficRecordTest::logFaultStopsWithOneMessage()
         if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
             QSKIP("cannot make a device node here");
     }
-    window->ChooseLogFile = [&](const QString&) {
-        return TfrmRS232Tester::LogFileChoice { path, false };
-    };
-    QTest::mouseClick(window->btnLog, Qt::LeftButton);
-    window->AccumulateReceived(Span("before\r"));
+    SetLogFileAnswerer([&](const QString&) {
+        return std::optional(LogFileChoice { path, false });
+    });
+    QTest::mouseClick(LogButton(), Qt::LeftButton);
+    Record(*window).AccumulateReceived(Span("before\r"));
     if (fault == LogFault::RemovedFile)
         QVERIFY(QFile::remove(path));
 
-    QTRY_VERIFY_WITH_TIMEOUT(window->sbLogPanel->text().startsWith("Log stopped")
-            || window->sbLogPanel->text().startsWith("Cannot open"),
+    QTRY_VERIFY_WITH_TIMEOUT(LogPanel()->text().startsWith("Log stopped")
+            || LogPanel()->text().startsWith("Cannot open"),
         2000);
-    QVERIFY(!window->btnLog->isChecked());
-    QVERIFY(window->sbLogPanel->isVisible());
-    const QString message = window->sbLogPanel->text();
+    QVERIFY(!LogButton()->isChecked());
+    QVERIFY(LogPanel()->isVisible());
+    const QString message = LogPanel()->text();
     QVERIFY(message.contains(path));
     QCOMPARE(LinesContaining(message), 1);
 
     // Traffic goes on, and the message is not repeated.
     for (int line = 0; line < 20; ++line)
-        window->AccumulateReceived(Span("after\r"));
+        Record(*window).AccumulateReceived(Span("after\r"));
     QTest::qWait(600);
     QCOMPARE(LinesContaining("after[cr]"), 20);
     QCOMPARE(LinesContaining(message), 1);

@@ -3,14 +3,16 @@
 #include "app/ApplicationIdentity.h"
 #include "app/CommandLine.h"
 #include "app/PlimtorTesterForm.h"
-#include "record/TrafficView.h"
-#include "links/ClientSocket.h"
+#include "links/TcpController.h"
+#include "record/TrafficModel.h"
+#include "record/TrafficRecord.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +21,15 @@
 #include <cstdio>
 
 namespace {
+
+// A control or working object of the window, found by its object name.
+template <typename Object> Object& Named(const TfrmRS232Tester& window, const char* name)
+{
+    auto* object = window.findChild<Object*>(QLatin1String(name));
+    if (!object)
+        qFatal("the window has no %s", name);
+    return *object;
+}
 
 // What the sample device answers to each message, by the message's first bytes.
 QByteArray Answer(const QByteArray& message)
@@ -82,6 +93,11 @@ int main(int argc, char* argv[])
         QStringLiteral("127.0.0.1:%1").arg(device.Port()), "--timestamp" });
     ApplyStartOptions(window, commandLine.options);
     window.show();
+    const TcpController& tcp = Named<TcpController>(window, "tcpController");
+    const TrafficRecord& record = Named<TrafficRecord>(window, "trafficRecord");
+    const QLabel& linkPanel = Named<QLabel>(window, "sbLinkPanel");
+    auto& sendBox = Named<QComboBox>(window, "edtToData");
+    auto& sendButton = Named<QPushButton>(window, "btnSend");
 
     // Each step waits for the one before to be seen in the window.
     const QStringList messages { "ZON 1", "STATUS?", "{02 10 00 2A}" };
@@ -95,22 +111,25 @@ int main(int argc, char* argv[])
             application.exit(1);
             return;
         }
-        if (!window.csClient->Active() || !window.TrafficViewComplete())
+        if (!tcp.Connected() || !record.ModelComplete())
             return;
         // A message and its answer make two lines.
-        const int lines = window.reDataInOut->model()->rowCount();
+        const int lines = record.Model()->rowCount();
         if (lines < 2 * sent)
             return;
         if (sent < messages.size()) {
-            window.edtToData->setEditText(messages[sent++]);
-            window.btnSend->click();
+            sendBox.setEditText(messages[sent++]);
+            sendButton.click();
             return;
         }
+        // The link panel counts a few times a second: the picture waits for it to have counted
+        // every byte of the session. The messages went out before their answers came, so the
+        // count of those sent is whole by then too.
+        if (!linkPanel.text().endsWith(QStringLiteral("received %1 B").arg(record.BytesRead())))
+            return;
         // Left in the send box, to show the line under it naming a rule.
-        window.edtToData->setEditText(QStringLiteral("SET LEVEL [300]"));
+        sendBox.setEditText(QStringLiteral("SET LEVEL [300]"));
         window.activateWindow();
-        // The link panel counts a few times a second: bring it up to the session's end.
-        window.UpdateLinkPanel();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         status = window.grab().save(output, "PNG") ? 0 : 1;
         if (status != 0)
