@@ -5,6 +5,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
+#include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,14 @@ TrafficRecord& Record(const QWidget& window)
     return Named<TrafficRecord>(window, "trafficRecord");
 }
 
+SendHistory& History(const QWidget& window)
+{
+    auto* history = window.findChild<SendHistory*>();
+    if (!history)
+        qFatal("the window has no send history");
+    return *history;
+}
+
 void LeaveField(QWidget* field)
 {
     QWidget* window = field->window();
@@ -97,7 +106,10 @@ void TypeAndLeave(const QWidget& window, const char* name, const QString& text)
     TypeAndLeave(&Named<QWidget>(window, name), text);
 }
 
-void Click(const QWidget& window, const char* name) { Named<QAbstractButton>(window, name).click(); }
+void Click(const QWidget& window, const char* name)
+{
+    Named<QAbstractButton>(window, name).click();
+}
 
 qint64 TimerLatenessMs(int intervalMs)
 {
