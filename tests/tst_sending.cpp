@@ -6,7 +6,9 @@
 #include "links/ClientSocket.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
+#include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
+#include "record/TrafficView.h"
 #include "sending/HistoryFile.h"
 #include "sending/SendHistory.h"
 #include "sending/SendPreview.h"
@@ -47,6 +49,9 @@ private slots:
     void byteDelayedSendOnClosedPortRaisesWriteError();
     void sendsOnSerialLineWholeAndByteDelayed();
     void byteDelayedSendKeepsWindowLive();
+    void queuesSerialSendsWhileOneIsUnderWay();
+    void endingTheLinkCutsTheSendUnderWay_data();
+    void endingTheLinkCutsTheSendUnderWay();
     void sendsEmptyBox_data();
     void sendsEmptyBox();
     void previewsWhatSendWrites_data();
@@ -79,6 +84,7 @@ private slots:
 private:
     QComboBox* SendBox() const { return Find<QComboBox>(*window, "edtToData"); }
     QString ActivityText() const { return Find<QLabel>(*window, "sbActivityPanel")->text(); }
+    TrafficLineKind LineKind(int row) const;
     void OpenSerial(const PseudoTerminal& line);
     void ConnectTcp();
     QByteArray ReadFromPeer(int expected);
@@ -128,6 +134,12 @@ void SendingTest::ConnectTcp()
     QVERIFY(server->hasPendingConnections() || server->waitForNewConnection(3000));
     peer = server->nextPendingConnection();
     QVERIFY(peer);
+}
+
+TrafficLineKind SendingTest::LineKind(int row) const
+{
+    const QAbstractItemModel* model = Find<TrafficView>(*window, "reDataInOut")->model();
+    return TrafficLineKind(model->index(row, 0).data(TrafficModel::KindRole).toInt());
 }
 
 QByteArray SendingTest::ReadFromPeer(int expected)
@@ -282,6 +294,71 @@ void SendingTest::byteDelayedSendKeepsWindowLive()
     QVERIFY(!HistoryItems(*window).contains("second"));
     QVERIFY(ActivityText().isEmpty());
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+// Send is never refused on a serial link while an earlier message is still going out: the next
+// follows it, whole and in order.
+void SendingTest::queuesSerialSendsWhileOneIsUnderWay()
+{
+    PseudoTerminal line;
+    OpenSerial(line);
+    SendBox()->setEditText("first");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY(Scheduler(*window).SendsUnderWay());
+    SendBox()->setEditText("second");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY2(!ActivityText().contains("Busy"), qPrintable(ActivityText()));
+    QCOMPARE(line.ReadAtLeast(13, 3000), QByteArray("first\rsecond\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TrafficLines(*window), (QStringList { "first[cr]", "second[cr]" }), 3000);
+    QCOMPARE(HistoryItems(*window), (QStringList { "second", "first" }));
+    QVERIFY(!Scheduler(*window).SendsUnderWay());
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::endingTheLinkCutsTheSendUnderWay_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("page change") << "page change";
+    QTest::newRow("green lamp") << "green lamp";
+}
+
+// A send ended part-way by the user says so once, with the write error of a closed port, and shows
+// exactly the bytes that went out as a cut line; nothing of it goes out after.
+void SendingTest::endingTheLinkCutsTheSendUnderWay()
+{
+    QFETCH(QString, ending);
+    PseudoTerminal line;
+    OpenSerial(line);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "60");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    SendBox()->setEditText("abcdefghij");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QByteArray received = line.ReadAtLeast(3, 3000);
+    QVERIFY(received.size() >= 3);
+    if (ending == "page change")
+        Find<QTabWidget>(*window, "pgcConnection")
+            ->setCurrentWidget(Find<QWidget>(*window, "TabTCPIP"));
+    else
+        QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(!Serial(*window).Connected());
+    QVERIFY(!Scheduler(*window).SendsUnderWay());
+    QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 9)" });
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+
+    QTest::qWait(300);
+    received += line.ReadAtLeast(11, 0);
+    QVERIFY2(received.size() < 11, received.constData());
+    QCOMPARE(TrafficLines(*window),
+        (QStringList { QString::fromLatin1(received),
+            QString("[note] %1 of 11 bytes sent, then: write function failed (error code: 9)")
+                .arg(received.size()) }));
+    QCOMPARE(LineKind(0), TrafficLineKind::SentCut);
+    QCOMPARE(LineKind(1), TrafficLineKind::Note);
+    // A message that did not go whole is no history entry.
+    QVERIFY(HistoryItems(*window).isEmpty());
+    QVERIFY(ActivityText().isEmpty());
+    QCOMPARE(boxes->boxes.size(), 1);
 }
 
 void SendingTest::sendsEmptyBox_data()
