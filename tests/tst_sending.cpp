@@ -1,12 +1,18 @@
 #include "support/BoxCatcher.h"
 #include "support/PseudoTerminal.h"
+#include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
 #include "links/ClientSocket.h"
-#include "links/SerialPortComponent.h"
+#include "links/SerialController.h"
+#include "links/TcpController.h"
+#include "record/TrafficModel.h"
+#include "record/TrafficRecord.h"
+#include "record/TrafficView.h"
 #include "sending/HistoryFile.h"
+#include "sending/SendHistory.h"
 #include "sending/SendPreview.h"
-#include "sending/RepeatTimer.h"
+#include "sending/SendScheduler.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,39 +24,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-namespace {
-
-QStringList HistoryItems(const TfrmRS232Tester& window)
-{
-    QStringList items;
-    for (int index = 0; index < window.edtToData->count(); ++index)
-        items << window.edtToData->itemText(index);
-    return items;
-}
-
-void WriteFile(const QString& name, const QByteArray& contents)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(contents);
-}
-
-QByteArray ReadFile(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class SendingTest : public QObject
 {
@@ -66,6 +49,9 @@ private slots:
     void byteDelayedSendOnClosedPortRaisesWriteError();
     void sendsOnSerialLineWholeAndByteDelayed();
     void byteDelayedSendKeepsWindowLive();
+    void queuesSerialSendsWhileOneIsUnderWay();
+    void endingTheLinkCutsTheSendUnderWay_data();
+    void endingTheLinkCutsTheSendUnderWay();
     void sendsEmptyBox_data();
     void sendsEmptyBox();
     void previewsWhatSendWrites_data();
@@ -96,6 +82,9 @@ private slots:
     void repeatRunWaitsForByteDelayedSends();
 
 private:
+    QComboBox* SendBox() const { return Find<QComboBox>(*window, "edtToData"); }
+    QString ActivityText() const { return Find<QLabel>(*window, "sbActivityPanel")->text(); }
+    TrafficLineKind LineKind(int row) const;
     void OpenSerial(const PseudoTerminal& line);
     void ConnectTcp();
     QByteArray ReadFromPeer(int expected);
@@ -129,10 +118,11 @@ void SendingTest::cleanup()
 void SendingTest::OpenSerial(const PseudoTerminal& line)
 {
     QVERIFY(line.IsValid());
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
     Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
     QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
 }
 
 void SendingTest::ConnectTcp()
@@ -140,10 +130,16 @@ void SendingTest::ConnectTcp()
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(server->serverPort()));
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     QVERIFY(server->hasPendingConnections() || server->waitForNewConnection(3000));
     peer = server->nextPendingConnection();
     QVERIFY(peer);
+}
+
+TrafficLineKind SendingTest::LineKind(int row) const
+{
+    const QAbstractItemModel* model = Find<TrafficView>(*window, "reDataInOut")->model();
+    return TrafficLineKind(model->index(row, 0).data(TrafficModel::KindRole).toInt());
 }
 
 QByteArray SendingTest::ReadFromPeer(int expected)
@@ -160,18 +156,18 @@ QByteArray SendingTest::ReadFromPeer(int expected)
 void SendingTest::sendsTypedTextWithDelimiterOverTcp()
 {
     ConnectTcp();
-    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
+    QCOMPARE(SendBox()->currentText(), QString("This is a Test"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(15), QByteArray("This is a Test\r"));
     QCOMPARE(TrafficLines(*window), QStringList { "This is a Test[cr]" });
     QCOMPARE(TrafficLineColour(*window, 0), QApplication::palette().color(QPalette::WindowText));
     QCOMPARE(HistoryItems(*window), QStringList { "This is a Test" });
-    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
+    QCOMPARE(SendBox()->currentText(), QString("This is a Test"));
 
     // Groups, another delimiter and the Hex display mode.
-    window->edtToData->setEditText("AB{0D 0A}[1 2 3]");
+    SendBox()->setEditText("AB{0D 0A}[1 2 3]");
     TypeAndLeave(Find<QLineEdit>(*window, "edtDelimiter"), "0a");
-    window->rdbHex->setChecked(true);
+    Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(8), QByteArray("AB\r\n\x01\x02\x03\n"));
     QCOMPARE(TrafficLines(*window).last(), QString("{41}{42}[cr][lf]{01}{02}{03}[lf]"));
@@ -182,13 +178,13 @@ void SendingTest::sendsTypedTextWithDelimiterOverTcp()
 void SendingTest::sendsWithEnterInTheSendBox()
 {
     ConnectTcp();
-    window->edtToData->setFocus();
-    window->edtToData->setEditText("ping");
+    SendBox()->setFocus();
+    SendBox()->setEditText("ping");
     // Keys go to the box, which has the focus, as they do from a keyboard.
-    QTest::keyClick(window->edtToData, Qt::Key_Return);
+    QTest::keyClick(SendBox(), Qt::Key_Return);
     QCOMPARE(ReadFromPeer(5), QByteArray("ping\r"));
     QCOMPARE(HistoryItems(*window), QStringList { "ping" });
-    QCOMPARE(window->edtToData->currentText(), QString("ping"));
+    QCOMPARE(SendBox()->currentText(), QString("ping"));
 }
 
 void SendingTest::sendsLongMessageWhole()
@@ -202,7 +198,7 @@ void SendingTest::sendsLongMessageWhole()
     }
     typed += "{FF 00}[200]";
     expected += QByteArray("\xFF\x00\xC8\r", 4);
-    window->edtToData->setEditText(QString::fromLatin1(typed));
+    SendBox()->setEditText(QString::fromLatin1(typed));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(int(expected.size())), expected);
     QVERIFY(TrafficLines(*window).value(0).endsWith("{FF}{00}{C8}[cr]"));
@@ -215,7 +211,8 @@ void SendingTest::showsNotOpenBoxesWithoutEcho()
     QVERIFY(boxes->boxes.first().title.isEmpty());
     QCOMPARE(boxes->boxes.first().icon, QMessageBox::NoIcon);
 
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(
         boxes->Texts(), (QStringList { "TCPIP Socket is not Open", "Serial Port is not Open" }));
@@ -225,7 +222,8 @@ void SendingTest::showsNotOpenBoxesWithoutEcho()
 
 void SendingTest::byteDelayedSendOnClosedPortRaisesWriteError()
 {
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 9)" });
@@ -237,20 +235,19 @@ void SendingTest::byteDelayedSendOnClosedPortRaisesWriteError()
 void SendingTest::sendsOnSerialLineWholeAndByteDelayed()
 {
     PseudoTerminal line;
-    QVERIFY(line.IsValid());
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
-    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
-    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 2000);
+    OpenSerial(line);
 
     const QByteArray longText(1500, 'z');
-    window->edtToData->setEditText(QString::fromLatin1(longText));
+    SendBox()->setEditText(QString::fromLatin1(longText));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(line.ReadAtLeast(1501, 5000), longText + '\r');
+    // Shown once the driver has let the bytes go, which the window hears of a little later.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TrafficLines(*window), QStringList { QString(longText) + "[cr]" }, 3000);
 
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "20");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
-    window->edtToData->setEditText("{01 02 03}");
+    SendBox()->setEditText("{01 02 03}");
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
@@ -274,38 +271,94 @@ void SendingTest::byteDelayedSendKeepsWindowLive()
     QByteArray message(100, 'm');
     for (int index = 0; index < message.size(); ++index)
         message[index] = char('a' + index % 26);
-    window->edtToData->setEditText(QString::fromLatin1(message));
+    SendBox()->setEditText(QString::fromLatin1(message));
 
-    QElapsedTimer sinceBeat;
-    qint64 longestGap = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout,
-        [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
+    const StallWatch stalls;
     QElapsedTimer clock;
     clock.start();
-    sinceBeat.start();
-    heartbeat.start();
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QTest::qWait(300);
     QVERIFY(line.Write("reply\r"));
-    window->edtToData->setEditText("second");
+    SendBox()->setEditText("second");
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
-    QVERIFY2(window->sbActivityPanel->text().contains("Busy"),
-        qPrintable(window->sbActivityPanel->text()));
+    QVERIFY2(ActivityText().contains("Busy"), qPrintable(ActivityText()));
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 20000);
-    heartbeat.stop();
+    const qint64 longestStall = stalls.LongestLatenessMs();
     qInfo("101 bytes at 50 ms a byte took %lld ms; the longest the window did not answer: %lld ms",
-        clock.elapsed(), longestGap);
+        clock.elapsed(), longestStall);
     QCOMPARE(TrafficLines(*window),
         (QStringList { "reply[cr]", QString::fromLatin1(message) + "[cr]" }));
-    QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestStall < 1000, qPrintable(QString::number(longestStall)));
     QCOMPARE(line.ReadAtLeast(102, 2000), message + '\r');
     QCOMPARE(HistoryItems(*window).first(), QString::fromLatin1(message));
     QVERIFY(!HistoryItems(*window).contains("second"));
-    QVERIFY(window->sbActivityPanel->text().isEmpty());
+    QVERIFY(ActivityText().isEmpty());
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+// Send is never refused on a serial link while an earlier message is still going out: the next
+// follows it, whole and in order.
+void SendingTest::queuesSerialSendsWhileOneIsUnderWay()
+{
+    PseudoTerminal line;
+    OpenSerial(line);
+    SendBox()->setEditText("first");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY(Scheduler(*window).SendsUnderWay());
+    SendBox()->setEditText("second");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY2(!ActivityText().contains("Busy"), qPrintable(ActivityText()));
+    QCOMPARE(line.ReadAtLeast(13, 3000), QByteArray("first\rsecond\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TrafficLines(*window), (QStringList { "first[cr]", "second[cr]" }), 3000);
+    QCOMPARE(HistoryItems(*window), (QStringList { "second", "first" }));
+    QVERIFY(!Scheduler(*window).SendsUnderWay());
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::endingTheLinkCutsTheSendUnderWay_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("page change") << "page change";
+    QTest::newRow("green lamp") << "green lamp";
+}
+
+// A send ended part-way by the user says so once, with the write error of a closed port, and shows
+// exactly the bytes that went out as a cut line; nothing of it goes out after.
+void SendingTest::endingTheLinkCutsTheSendUnderWay()
+{
+    QFETCH(QString, ending);
+    PseudoTerminal line;
+    OpenSerial(line);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "60");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    SendBox()->setEditText("abcdefghij");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QByteArray received = line.ReadAtLeast(3, 3000);
+    QVERIFY(received.size() >= 3);
+    if (ending == "page change")
+        Find<QTabWidget>(*window, "pgcConnection")
+            ->setCurrentWidget(Find<QWidget>(*window, "TabTCPIP"));
+    else
+        QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(!Serial(*window).Connected());
+    QVERIFY(!Scheduler(*window).SendsUnderWay());
+    QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 9)" });
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+
+    QTest::qWait(300);
+    received += line.ReadAtLeast(11, 0);
+    QVERIFY2(received.size() < 11, received.constData());
+    QCOMPARE(TrafficLines(*window),
+        (QStringList { QString::fromLatin1(received),
+            QString("[note] %1 of 11 bytes sent, then: write function failed (error code: 9)")
+                .arg(received.size()) }));
+    QCOMPARE(LineKind(0), TrafficLineKind::SentCut);
+    QCOMPARE(LineKind(1), TrafficLineKind::Note);
+    // A message that did not go whole is no history entry.
+    QVERIFY(HistoryItems(*window).isEmpty());
+    QVERIFY(ActivityText().isEmpty());
+    QCOMPARE(boxes->boxes.size(), 1);
 }
 
 void SendingTest::sendsEmptyBox_data()
@@ -320,7 +373,7 @@ void SendingTest::sendsEmptyBox()
     QFETCH(bool, useDelimiter);
     ConnectTcp();
     Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
-    window->edtToData->setEditText("");
+    SendBox()->setEditText("");
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     if (useDelimiter) {
         QCOMPARE(ReadFromPeer(1), QByteArray("\r"));
@@ -376,20 +429,20 @@ void SendingTest::previewsWhatSendWrites()
     auto* preview = Find<QLabel>(*window, "lblSendPreview");
     QCOMPARE(preview->text(), QString("15 bytes: 54 68 69 73 20 69 73 20 61 20 54 65 73 74 0D"));
 
-    window->edtToData->setEditText(QString());
-    window->edtToData->setFocus();
+    SendBox()->setEditText(QString());
+    SendBox()->setFocus();
     if (typed.toLatin1() == typed.toUtf8())
-        QTest::keyClicks(window->edtToData, typed);
+        QTest::keyClicks(SendBox(), typed);
     else
-        window->edtToData->setEditText(typed);
+        SendBox()->setEditText(typed);
     TypeAndLeave(Find<QLineEdit>(*window, "edtDelimiter"), delimiter);
     if (!useDelimiter)
         Find<QCheckBox>(*window, "chkUseDelimiter")->click();
-    QCOMPARE(window->UseDelimiter, useDelimiter);
+    QCOMPARE(Record(*window).Framing().useDelimiter, useDelimiter);
     QTRY_COMPARE(preview->text(), line);
-    const SendPreview shown = MakeSendPreview(typed, window->UseDelimiter, window->Delimiter);
-    QCOMPARE(
-        QByteArray(reinterpret_cast<const char*>(shown.bytes.data()), shown.bytes.size()), sent);
+    const SendPreview shown = MakeSendPreview(
+        typed, Record(*window).Framing().useDelimiter, Record(*window).Framing().delimiter);
+    QCOMPARE(BytesOf(shown.bytes), sent);
 
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     if (sent.isEmpty()) {
@@ -405,20 +458,20 @@ void SendingTest::previewsWhatSendWrites()
 void SendingTest::keepsHistoryWithoutDuplicatesUpTo25()
 {
     for (int index = 1; index <= 25; ++index)
-        window->AddToHistory(QString("item %1").arg(index));
+        History(*window).Add(QString("item %1").arg(index));
     QCOMPARE(HistoryItems(*window).size(), 25);
     QCOMPARE(HistoryItems(*window).first(), QString("item 25"));
 
     // An item already there keeps its place, wherever it is; case counts.
-    window->AddToHistory("item 3");
+    History(*window).Add("item 3");
     QCOMPARE(HistoryItems(*window).size(), 25);
     QCOMPARE(HistoryItems(*window).first(), QString("item 25"));
-    window->AddToHistory("ITEM 3");
+    History(*window).Add("ITEM 3");
     QCOMPARE(HistoryItems(*window).first(), QString("ITEM 3"));
     QCOMPARE(HistoryItems(*window).size(), 25);
     QVERIFY(!HistoryItems(*window).contains("item 1"));
     QCOMPARE(HistoryItems(*window).last(), QString("item 2"));
-    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
+    QCOMPARE(SendBox()->currentText(), QString("This is a Test"));
 }
 
 void SendingTest::loadsEveryLineOfHistoryFile()
@@ -427,12 +480,12 @@ void SendingTest::loadsEveryLineOfHistoryFile()
     QByteArray contents;
     for (int index = 1; index <= 40; ++index)
         contents += QByteArray("line ") + QByteArray::number(index) + "\r\n";
-    WriteFile("PLT_Hist.txt", contents);
+    QVERIFY(WriteFile("PLT_Hist.txt", contents));
     window = ShowTesterWindow();
     QCOMPARE(HistoryItems(*window).size(), 40);
     QCOMPARE(HistoryItems(*window).first(), QString("line 1"));
-    QCOMPARE(window->edtToData->currentText(), QString("This is a Test"));
-    window->AddToHistory("new");
+    QCOMPARE(SendBox()->currentText(), QString("This is a Test"));
+    History(*window).Add("new");
     QCOMPARE(HistoryItems(*window).size(), 40);
     QCOMPARE(HistoryItems(*window).first(), QString("new"));
     QCOMPARE(HistoryItems(*window).last(), QString("line 39"));
@@ -441,7 +494,7 @@ void SendingTest::loadsEveryLineOfHistoryFile()
 void SendingTest::readsCrLfAndZeroByteInHistoryFile()
 {
     window.reset();
-    WriteFile("PLT_Hist.txt", QByteArray("cr\rlf\ncrlf\r\n\r\nlast\0hidden\r\n", 27));
+    QVERIFY(WriteFile("PLT_Hist.txt", QByteArray("cr\rlf\ncrlf\r\n\r\nlast\0hidden\r\n", 27)));
     window = ShowTesterWindow();
     QCOMPARE(HistoryItems(*window), (QStringList { "cr", "lf", "crlf", "", "last" }));
 }
@@ -449,10 +502,10 @@ void SendingTest::readsCrLfAndZeroByteInHistoryFile()
 void SendingTest::savesHistoryAsLatin1WithCrLf()
 {
     ConnectTcp();
-    window->edtToData->setEditText(QString::fromUtf8("caf\u00e9 {E9}"));
+    SendBox()->setEditText(QString::fromUtf8("caf\u00e9 {E9}"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(7), QByteArray("caf\xE9 \xE9\r"));
-    window->AddToHistory("second");
+    History(*window).Add("second");
     window.reset();
     QCOMPARE(ReadFile("PLT_Hist.txt"), QByteArray("second\r\ncaf\xE9 {E9}\r\n"));
 
@@ -480,7 +533,7 @@ void SendingTest::refusesCharactersBeyondLatin1()
     QFETCH(QString, typed);
     QFETCH(QString, named);
     ConnectTcp();
-    window->edtToData->setEditText(typed);
+    SendBox()->setEditText(typed);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(boxes->boxes.size(), 1);
     QVERIFY2(boxes->boxes.first().text.startsWith(named), qPrintable(boxes->boxes.first().text));
@@ -488,7 +541,7 @@ void SendingTest::refusesCharactersBeyondLatin1()
     QVERIFY(HistoryItems(*window).isEmpty());
     QTest::qWait(50);
     QVERIFY(peer->readAll().isEmpty());
-    window->edtToData->setEditText(QString::fromUtf8("\u00e9"));
+    SendBox()->setEditText(QString::fromUtf8("\u00e9"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(2), QByteArray("\xE9\r"));
 }
@@ -504,11 +557,11 @@ void SendingTest::startsFullyWhenHistoryFileCannotBeRead()
     QVERIFY(boxes->boxes.first().text.contains("PLT_Hist.txt"));
 
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
-    QVERIFY(window->UseDelimiter);
-    QCOMPARE(window->MaxLength, 255);
-    QCOMPARE(window->csClient->Port, 3040);
-    QCOMPARE(window->csClient->Host, QString("localhost"));
-    QVERIFY(!window->tmrRead->isActive());
+    QVERIFY(Record(*window).Framing().useDelimiter);
+    QCOMPARE(Record(*window).Framing().maxLength, 255);
+    QCOMPARE(Socket(*window).Port, 3040);
+    QCOMPARE(Socket(*window).Host, QString("localhost"));
+    QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
     QVERIFY(TrafficLines(*window).isEmpty());
     ConnectTcp();
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
@@ -551,12 +604,12 @@ void SendingTest::historyFileNotReadWholeIsNeverWritten()
         if (::geteuid() == 0)
             QSKIP("root reads a file whatever its permissions");
         contents = "mine\r\n";
-        WriteFile("PLT_Hist.txt", contents);
+        QVERIFY(WriteFile("PLT_Hist.txt", contents));
         QVERIFY(QFile::setPermissions("PLT_Hist.txt", QFileDevice::WriteOwner));
     } else {
         contents = kind == "big" ? QByteArray(int(HistoryFileLimit) + 1, 'x')
                                  : QByteArray("first\r\nsecond\0more\r\n", 21);
-        WriteFile("PLT_Hist.txt", contents);
+        QVERIFY(WriteFile("PLT_Hist.txt", contents));
     }
     QElapsedTimer clock;
     clock.start();
@@ -564,7 +617,7 @@ void SendingTest::historyFileNotReadWholeIsNeverWritten()
     QVERIFY(clock.elapsed() < 1000);
     QCOMPARE(boxes->boxes.size(), 1);
     QVERIFY(boxes->boxes.first().text.contains("PLT_Hist.txt"));
-    window->AddToHistory("new entry");
+    History(*window).Add("new entry");
     boxes->Clear();
     window.reset();
     QVERIFY(boxes->boxes.isEmpty());
@@ -587,11 +640,11 @@ void SendingTest::savesHistoryThroughALinkToARegularFile()
 {
     window.reset();
     QFile::remove("PLT_Hist.txt");
-    WriteFile("kept.txt", "old\r\n");
+    QVERIFY(WriteFile("kept.txt", "old\r\n"));
     QVERIFY(QFile::link("kept.txt", "PLT_Hist.txt"));
     window = ShowTesterWindow();
     QCOMPARE(HistoryItems(*window), QStringList { "old" });
-    window->AddToHistory("new");
+    History(*window).Add("new");
     window.reset();
     QVERIFY(QFileInfo("PLT_Hist.txt").isSymLink());
     QCOMPARE(ReadFile("kept.txt"), QByteArray("new\r\nold\r\n"));
@@ -606,8 +659,8 @@ void SendingTest::leavesAHistoryFilePutInPlaceSinceStartUp()
     QFile::remove("PLT_Hist.txt");
     window = ShowTesterWindow();
     const QByteArray large(int(HistoryFileLimit) + 10, 'y');
-    WriteFile("PLT_Hist.txt", large);
-    window->AddToHistory("new entry");
+    QVERIFY(WriteFile("PLT_Hist.txt", large));
+    History(*window).Add("new entry");
     // Said as the window closes, while it is still there to say it from; not again after.
     window->close();
     QCOMPARE(boxes->boxes.size(), 1);
@@ -632,8 +685,8 @@ void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit()
     QByteArray typed(length, 'x');
     for (int index = 0; index < length; index += 61)
         typed[index] = char('a' + index % 26);
-    window->edtToData->setEditText(QString::fromLatin1(typed));
-    QCOMPARE(window->edtToData->currentText().size(), length);
+    SendBox()->setEditText(QString::fromLatin1(typed));
+    QCOMPARE(SendBox()->currentText().size(), length);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(length + 1), typed + '\r');
     QCOMPARE(HistoryItems(*window).first().size(), length);
@@ -708,46 +761,68 @@ void SendingTest::repeatsAtInterval()
         }
     }
     QCOMPARE(ReadFromPeer(15 * sends), QByteArray("This is a Test\r").repeated(sends));
-    QVERIFY(!window->tmrRepeat->isActive());
+    QVERIFY(!Find<QTimer>(*window, "tmrRepeat")->isActive());
 }
 
 void SendingTest::repeatBoxesFallBack_data()
 {
+    // inUse: for the count, how many sends a run makes; for the delay, the interval.
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("inUse");
     QTest::newRow("times letters") << "edtTimesToRepeat"
                                    << "abc"
+                                   << "2"
                                    << "2";
     QTest::newRow("times negative") << "edtTimesToRepeat"
                                     << "-4"
-                                    << "-4";
+                                    << "-4"
+                                    << "1";
+    QTest::newRow("times hexadecimal") << "edtTimesToRepeat"
+                                       << "$A"
+                                       << "10"
+                                       << "10";
     QTest::newRow("delay letters") << "edtRepeatDelay"
                                    << "abc"
+                                   << "500"
                                    << "500";
     QTest::newRow("delay minus one") << "edtRepeatDelay"
                                      << "-1"
+                                     << "4294967295"
                                      << "4294967295";
     QTest::newRow("delay hexadecimal") << "edtRepeatDelay"
                                        << "$FFFFFFFF"
+                                       << "4294967295"
                                        << "4294967295";
     QTest::newRow("delay zero") << "edtRepeatDelay"
+                                << "0"
                                 << "0"
                                 << "0";
 }
 
+// A box left with what is no number falls back and shows the value in use: the field and what a
+// run does never disagree.
 void SendingTest::repeatBoxesFallBack()
 {
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(QString, inUse);
     auto* field = window->findChild<QLineEdit*>(box);
     TypeAndLeave(field, typed);
     QCOMPARE(field->text(), shown);
-    if (box == "edtTimesToRepeat")
-        QCOMPARE(QString::number(window->TimesToRepeat), shown);
-    else
-        QCOMPARE(QString::number(window->tmrRepeat->Interval()), shown);
+    if (box == "edtRepeatDelay") {
+        QCOMPARE(QString::number(Scheduler(*window).RepeatInterval()), inUse);
+        return;
+    }
+    // With no link up the run ends at its first send, having said how long it was to be.
+    QSignalSpy activity(&Scheduler(*window), &SendScheduler::ActivityChanged);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    QVERIFY(!activity.isEmpty());
+    QCOMPARE(activity.first().first().toString(), QString("Repeat 1 of %1").arg(inUse));
+    QCOMPARE(boxes->Texts(), QStringList { "TCPIP Socket is not Open" });
+    QVERIFY(!Scheduler(*window).RepeatRunActive());
 }
 
 // MS Delay 0 sends the run back to back, exactly as many times as asked; leaving a box afterwards
@@ -758,7 +833,7 @@ void SendingTest::zeroIntervalSendsExactCountAndFieldsStartNothing()
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "5");
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "0");
     QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).RepeatRunActive(), 3000);
     QCOMPARE(TrafficLines(*window).size(), 5);
     QCOMPARE(ReadFromPeer(75), QByteArray("This is a Test\r").repeated(5));
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "700");
@@ -776,8 +851,8 @@ void SendingTest::zeroIntervalSendsExactCountAndFieldsStartNothing()
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "200");
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 7, 3000);
     QVERIFY(clock.elapsed() >= 180);
-    QVERIFY(window->RepeatRunActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 3000);
+    QVERIFY(Scheduler(*window).RepeatRunActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).RepeatRunActive(), 3000);
     QCOMPARE(TrafficLines(*window).size(), 8);
 }
 
@@ -805,26 +880,25 @@ void SendingTest::repeatRunEndsEarly()
     QTRY_VERIFY_WITH_TIMEOUT(TrafficLines(*window).size() >= 2, 3000);
     QVERIFY(stop->isEnabled());
     const QRegularExpression progress("^Repeat ([0-9]+) of 20$");
-    QVERIFY2(progress.match(window->sbActivityPanel->text()).hasMatch(),
-        qPrintable(window->sbActivityPanel->text()));
+    QVERIFY2(progress.match(ActivityText()).hasMatch(), qPrintable(ActivityText()));
 
     if (ending == "Stop") {
         QTest::mouseClick(stop, Qt::LeftButton);
     } else if (ending == "Esc") {
-        window->edtToData->setFocus();
-        QTest::keyClick(window->edtToData->lineEdit(), Qt::Key_Escape);
+        SendBox()->setFocus();
+        QTest::keyClick(SendBox()->lineEdit(), Qt::Key_Escape);
     } else {
         peer->readAll();
         peer->close();
         QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
     }
-    QVERIFY(!window->RepeatRunActive());
+    QVERIFY(!Scheduler(*window).RepeatRunActive());
     const qsizetype sent = TrafficLines(*window).size();
     QTest::qWait(400);
     QCOMPARE(TrafficLines(*window).size(), sent);
     QCOMPARE(boxes->Texts(), boxTexts);
     QVERIFY(!stop->isEnabled());
-    QVERIFY(window->sbActivityPanel->text().isEmpty());
+    QVERIFY(ActivityText().isEmpty());
     if (ending != "peer gone")
         QCOMPARE(ReadFromPeer(15 * int(sent)), QByteArray("This is a Test\r").repeated(sent));
 }
@@ -836,16 +910,16 @@ void SendingTest::repeatRunSendsWhatTheBoxHeldAtTheClick()
     ConnectTcp();
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "4");
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "150");
-    window->edtToData->setEditText("PING");
+    SendBox()->setEditText("PING");
     QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
-    window->edtToData->setFocus();
-    QTest::keyClicks(window->edtToData->lineEdit(), "RES", Qt::NoModifier, 0);
+    SendBox()->setFocus();
+    QTest::keyClicks(SendBox()->lineEdit(), "RES", Qt::NoModifier, 0);
     QTRY_VERIFY_WITH_TIMEOUT(TrafficLines(*window).size() >= 2, 3000);
-    QTest::keyClicks(window->edtToData->lineEdit(), "ET");
-    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 3000);
+    QTest::keyClicks(SendBox()->lineEdit(), "ET");
+    QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).RepeatRunActive(), 3000);
     QCOMPARE(TrafficLines(*window), QStringList(4, "PING[cr]"));
     QCOMPARE(ReadFromPeer(20), QByteArray("PING\r").repeated(4));
-    QCOMPARE(window->edtToData->currentText(), QString("PINGRESET"));
+    QCOMPARE(SendBox()->currentText(), QString("PINGRESET"));
     QCOMPARE(HistoryItems(*window).filter("RES"), QStringList());
 }
 
@@ -859,9 +933,9 @@ void SendingTest::repeatRunWaitsForByteDelayedSends()
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "3");
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "0");
-    window->edtToData->setEditText("abcd");
+    SendBox()->setEditText("abcd");
     QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->RepeatRunActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).RepeatRunActive(), 5000);
     QCOMPARE(TrafficLines(*window), QStringList(3, "abcd[cr]"));
     QCOMPARE(line.ReadAtLeast(15, 2000), QByteArray("abcd\r").repeated(3));
     QVERIFY(boxes->boxes.isEmpty());

@@ -1,10 +1,12 @@
 #include "support/BoxCatcher.h"
 #include "support/PseudoTerminal.h"
+#include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
+#include "links/SerialController.h"
+#include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
-#include "links/SerialPortComponent.h"
-#include "sending/RepeatTimer.h"
+#include "sending/SendScheduler.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,11 +25,6 @@
 #include <QToolButton>
 
 namespace {
-
-std::span<const std::uint8_t> Span(const QByteArray& bytes)
-{
-    return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
-}
 
 const QColor Green(0, 128, 0);
 
@@ -238,16 +235,16 @@ void WindowTest::startsWithDefaultsAndState()
     QCOMPARE(Find<QComboBox>(*window, "edtToData")->maxVisibleItems(), 20);
     QVERIFY(TrafficLines(*window).isEmpty());
 
-    QCOMPARE(window->RxCount(), std::size_t(0));
-    QCOMPARE(window->ByteDelayMs, 0);
-    QVERIFY(window->UseDelimiter);
-    QCOMPARE(int(window->Delimiter), 0x0D);
-    QCOMPARE(window->MaxLength, 255);
-    QCOMPARE(window->RepeatCount, 0);
-    // The repeat boxes are in effect from the start.
-    QCOMPARE(window->TimesToRepeat, 2);
-    QCOMPARE(window->tmrRepeat->Interval(), 500u);
-    QVERIFY(!window->tmrRepeat->isActive());
+    QCOMPARE(Record(*window).RxCount(), std::size_t(0));
+    QCOMPARE(Scheduler(*window).ByteDelayMs(), 0);
+    QVERIFY(Record(*window).Framing().useDelimiter);
+    QCOMPARE(int(Record(*window).Framing().delimiter), 0x0D);
+    QCOMPARE(Record(*window).Framing().maxLength, 255);
+    QCOMPARE(Scheduler(*window).RepeatCount(), 0);
+    // The repeat boxes are in effect from the start, and show the values in use.
+    QCOMPARE(Find<QLineEdit>(*window, "edtTimesToRepeat")->text(), QString("2"));
+    QCOMPARE(Scheduler(*window).RepeatInterval(), 500u);
+    QVERIFY(!Find<QTimer>(*window, "tmrRepeat")->isActive());
 
     auto* portOpen = Find<QTimer>(*window, "tmrPortOpen");
     QCOMPARE(portOpen->interval(), 200);
@@ -328,7 +325,7 @@ void WindowTest::fitsEveryControlOfEveryPage()
     if (portOpen) {
         Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
         QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
     }
     QTest::qWait(50);
     const QByteArray screenshots = qgetenv("TESTER_SCREENSHOTS");
@@ -352,6 +349,7 @@ void WindowTest::fitsEveryControlOfEveryPage()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     if (portOpen) {
         auto* link = Find<QLabel>(*window, "sbLinkPanel");
+        QVERIFY(!link->text().isEmpty());
         QVERIFY(link->width() >= link->fontMetrics().horizontalAdvance(link->text()));
     }
 
@@ -388,9 +386,13 @@ void WindowTest::showsLinesInModeAndColour()
     QFETCH(bool, received);
     QFETCH(QString, line);
     window->findChild<QRadioButton*>(mode)->setChecked(true);
-    window->ShowData(Span("first"), TrafficDirection::Received);
-    window->ShowData(Span(bytes), received ? TrafficDirection::Received : TrafficDirection::Sent);
-    QCOMPARE(TrafficLines(*window).size(), 2);
+    Record(*window).AccumulateReceived(Span("first\r"));
+    if (received)
+        Record(*window).AccumulateReceived(Span(bytes));
+    else
+        Record(*window).ShowSent(Span(bytes));
+    // Received bytes without the delimiter are shown after the pause.
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 2000);
     QCOMPARE(TrafficLines(*window).last(), line);
     const QColor expected = received ? Green : QApplication::palette().color(QPalette::WindowText);
     QCOMPARE(TrafficLineColour(*window, 1), expected);
@@ -401,7 +403,7 @@ void WindowTest::stampsLinesWhenAsked()
 {
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
     const QTime before = QTime::currentTime();
-    window->ShowData(Span("OK\r"), TrafficDirection::Received);
+    Record(*window).AccumulateReceived(Span("OK\r"));
     const QString line = TrafficLines(*window).value(0);
     static const QRegularExpression stamp("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d\\d) OK\\[cr\\]$");
     const QRegularExpressionMatch match = stamp.match(line);
@@ -420,12 +422,12 @@ void WindowTest::stampsLineWithItsFirstBytesTime()
         return QTime::fromString(TrafficLines(*window).value(line).left(12), "HH:mm:ss.zzz");
     };
     const QTime firstChunk = QTime::currentTime();
-    window->AccumulateReceived(Span("he"));
+    Record(*window).AccumulateReceived(Span("he"));
     QTest::qWait(150);
     const QTime secondChunk = QTime::currentTime();
     if (firstChunk.msecsTo(secondChunk) > 250)
         QSKIP("the machine was busy: the wait between the chunks overshot the pause");
-    window->AccumulateReceived(Span("llo\rpart"));
+    Record(*window).AccumulateReceived(Span("llo\rpart"));
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 2000);
     QVERIFY(TrafficLines(*window).value(0).endsWith(" hello[cr]"));
     QVERIFY(TrafficLines(*window).value(1).endsWith(" part"));
@@ -438,26 +440,29 @@ void WindowTest::stampsLineWithItsFirstBytesTime()
 void WindowTest::addsNoLineForNoBytes()
 {
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
-    window->ShowData({}, TrafficDirection::Sent);
-    window->ShowData({}, TrafficDirection::Received);
+    Record(*window).ShowSent({});
+    Record(*window).ShowSent({}, true);
+    Record(*window).AccumulateReceived({});
     QVERIFY(TrafficLines(*window).isEmpty());
+    // Nor is one waited for.
+    QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
 }
 
 void WindowTest::showsLineAtDelimiterAndRestAfterPause()
 {
     QElapsedTimer clock;
     clock.start();
-    window->AccumulateReceived(Span("OK\rR"));
+    Record(*window).AccumulateReceived(Span("OK\rR"));
     QCOMPARE(TrafficLines(*window), QStringList { "OK[cr]" });
-    window->AccumulateReceived(Span("EADY"));
+    Record(*window).AccumulateReceived(Span("EADY"));
     // Never sooner than the pause; later only by what a busy machine adds.
     while (TrafficLines(*window).size() < 2 && clock.elapsed() < 3000)
         QTest::qWait(5);
     QVERIFY2(clock.elapsed() >= 295, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(TrafficLines(*window), (QStringList { "OK[cr]", "READY" }));
     QCOMPARE(TrafficLineColour(*window, 1), Green);
-    QCOMPARE(window->RxCount(), std::size_t(0));
-    QVERIFY(!window->tmrRead->isActive());
+    QCOMPARE(Record(*window).RxCount(), std::size_t(0));
+    QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
 }
 
 void WindowTest::countsPauseFromTheChosenByte_data()
@@ -504,30 +509,30 @@ void WindowTest::countsPauseFromTheChosenByte()
         const qint64 late = clock.elapsed() - times[index];
         if (late > 40)
             QSKIP(qPrintable(QString("the machine was busy: a chunk came %1 ms late").arg(late)));
-        window->AccumulateReceived(Span(chunks[index].toLatin1()));
+        Record(*window).AccumulateReceived(Span(chunks[index].toLatin1()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(window->RxCount() == 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Record(*window).RxCount() == 0, 3000);
     QCOMPARE(TrafficLines(*window), lines);
 }
 
 void WindowTest::splitsLongChunkAtMaximumLength()
 {
-    window->AccumulateReceived(Span(QByteArray(600, 'x')));
+    Record(*window).AccumulateReceived(Span(QByteArray(600, 'x')));
     const QString full(255, 'x');
     QCOMPARE(TrafficLines(*window), (QStringList { full, full }));
-    QCOMPARE(window->RxCount(), std::size_t(90));
+    QCOMPARE(Record(*window).RxCount(), std::size_t(90));
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
     QCOMPARE(TrafficLines(*window).last(), QString(90, 'x'));
 }
 
 void WindowTest::clearDropsPartialLineAndEmptiesView()
 {
-    window->AccumulateReceived(Span("line\rabc"));
+    Record(*window).AccumulateReceived(Span("line\rabc"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(TrafficLines(*window).isEmpty());
-    QCOMPARE(window->RxCount(), std::size_t(0));
-    QVERIFY(!window->tmrRead->isActive());
-    window->AccumulateReceived(Span("d\r"));
+    QCOMPARE(Record(*window).RxCount(), std::size_t(0));
+    QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
+    Record(*window).AccumulateReceived(Span("d\r"));
     QCOMPARE(TrafficLines(*window), QStringList { "d[cr]" });
     QTest::qWait(400);
     QCOMPARE(TrafficLines(*window), QStringList { "d[cr]" });
@@ -562,11 +567,11 @@ void WindowTest::appliesDelimiterSettingsWhenLeft()
     auto* field = Find<QLineEdit>(*window, "edtDelimiter");
     TypeAndLeave(field, typed);
     QCOMPARE(field->text(), shown);
-    QCOMPARE(int(window->Delimiter), delimiter);
+    QCOMPARE(int(Record(*window).Framing().delimiter), delimiter);
     const char line[] = { 'a', char(delimiter), 'b' };
-    window->AccumulateReceived(Span(QByteArray(line, 3)));
+    Record(*window).AccumulateReceived(Span(QByteArray(line, 3)));
     QCOMPARE(TrafficLines(*window).size(), 1);
-    QCOMPARE(window->RxCount(), std::size_t(1));
+    QCOMPARE(Record(*window).RxCount(), std::size_t(1));
 }
 
 void WindowTest::maxLengthFieldFallsBackTo512_data()
@@ -590,7 +595,7 @@ void WindowTest::maxLengthFieldFallsBackTo512()
     QFETCH(int, maxLength);
     auto* field = Find<QLineEdit>(*window, "edtMaxLength");
     TypeAndLeave(field, typed);
-    QCOMPARE(window->MaxLength, maxLength);
+    QCOMPARE(Record(*window).Framing().maxLength, maxLength);
     QCOMPARE(field->text(), QString::number(maxLength));
 }
 
@@ -602,38 +607,44 @@ void WindowTest::leaveHandlersRunOnEveryFocusOut()
     field->setText("7");
     field->blockSignals(false);
     LeaveField(field);
-    QCOMPARE(window->MaxLength, 7);
-    // Leaving it again unchanged still rewrites it.
-    window->MaxLength = 1;
+    QCOMPARE(Record(*window).Framing().maxLength, 7);
+    // Leaving it again unchanged still applies it.
+    FramingSettings framing = Record(*window).Framing();
+    framing.maxLength = 1;
+    Record(*window).SetFraming(framing);
     LeaveField(field);
-    QCOMPARE(window->MaxLength, 7);
+    QCOMPARE(Record(*window).Framing().maxLength, 7);
     QVERIFY(boxes->boxes.isEmpty());
 }
 
 void WindowTest::uncheckedDelimiterFramesByLengthAndTime()
 {
     QTest::mouseClick(Find<QCheckBox>(*window, "chkUseDelimiter"), Qt::LeftButton);
-    QVERIFY(!window->UseDelimiter);
+    QVERIFY(!Record(*window).Framing().useDelimiter);
     TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), "4");
-    window->AccumulateReceived(Span("ab\rcdef"));
+    Record(*window).AccumulateReceived(Span("ab\rcdef"));
     QCOMPARE(TrafficLines(*window), (QStringList { "ab[cr]c" }));
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "ab[cr]c", "def" }), 2000);
-    // Clear reads the check box again.
-    Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(true);
+    // Clear reads the check box again, even one changed without a signal.
+    auto* useDelimiter = Find<QCheckBox>(*window, "chkUseDelimiter");
+    useDelimiter->blockSignals(true);
+    useDelimiter->setChecked(true);
+    useDelimiter->blockSignals(false);
+    QVERIFY(!Record(*window).Framing().useDelimiter);
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
-    QVERIFY(window->UseDelimiter);
+    QVERIFY(Record(*window).Framing().useDelimiter);
 }
 
 void WindowTest::followsEndUnlessScrolledUp()
 {
-    QScrollBar* scrollBar = window->reDataInOut->verticalScrollBar();
+    QScrollBar* scrollBar = Find<TrafficView>(*window, "reDataInOut")->verticalScrollBar();
     for (int index = 0; index < 300; ++index)
-        window->AccumulateReceived(Span(QByteArray::number(index) + '\r'));
+        Record(*window).AccumulateReceived(Span(QByteArray::number(index) + '\r'));
     QVERIFY(scrollBar->maximum() > 0);
     QCOMPARE(scrollBar->value(), scrollBar->maximum());
 
     scrollBar->setValue(10);
-    window->AccumulateReceived(Span("more\r"));
+    Record(*window).AccumulateReceived(Span("more\r"));
     QCOMPARE(scrollBar->value(), 10);
     QCOMPARE(TrafficLines(*window).last(), QString("more[cr]"));
 }

@@ -5,6 +5,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
+#include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
 
 #include <QAbstractButton>
@@ -70,6 +71,14 @@ SendScheduler& Scheduler(const QWidget& window)
 TrafficRecord& Record(const QWidget& window)
 {
     return Named<TrafficRecord>(window, "trafficRecord");
+}
+
+SendHistory& History(const QWidget& window)
+{
+    auto* history = window.findChild<SendHistory*>();
+    if (!history)
+        qFatal("the window has no send history");
+    return *history;
 }
 
 void LeaveField(QWidget* field)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLabel;
+class SendHistory;
 class SendScheduler;
 class SerialController;
 class SerialPortComponent;
@@ -45,6 +46,8 @@ TcpController& Tcp(const QWidget& window);
 ClientSocket& Socket(const QWidget& window);
 SendScheduler& Scheduler(const QWidget& window);
 TrafficRecord& Record(const QWidget& window);
+// The send box's history, the one object of its kind in the window.
+SendHistory& History(const QWidget& window);
 
 // Puts the focus into the field and then moves it on, as a click elsewhere would.
 void LeaveField(QWidget* field);
