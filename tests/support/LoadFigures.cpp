@@ -1,11 +1,12 @@
 #include "LoadFigures.h"
 
+#include "WindowDriver.h"
+
 #include "conversions/TrafficLine.h"
 #include "record/TrafficModel.h"
 
 #include <QDir>
 #include <QTest>
-#include <sys/resource.h>
 
 qint64 LoadBytes()
 {
@@ -20,15 +21,9 @@ int OpenDescriptors()
 
 qint64 CpuMsWhileWaiting(int ms)
 {
-    const auto cpuMs = [] {
-        rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
-            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-    };
-    const qint64 before = cpuMs();
+    const qint64 before = ProcessCpuMs();
     QTest::qWait(ms);
-    return cpuMs() - before;
+    return ProcessCpuMs() - before;
 }
 
 ReceivedLineTap::ReceivedLineTap(const TrafficModel& trafficModel)
