@@ -1,16 +1,23 @@
 #include "support/BoxCatcher.h"
 #include "support/FloodPeer.h"
+#include "support/LoadFigures.h"
 #include "support/PseudoTerminal.h"
 #include "support/ShownBytes.h"
 #include "support/WindowDriver.h"
 
-#include "record/TrafficView.h"
+#include "conversions/TrafficLine.h"
 #include "links/ClientSocket.h"
+#include "links/SerialController.h"
 #include "links/SerialPortComponent.h"
+#include "links/TcpController.h"
+#include "record/TrafficModel.h"
+#include "record/TrafficRecord.h"
+#include "sending/SendScheduler.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,55 +28,33 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
+#include <functional>
+#include <thread>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-qint64 LoadBytes()
+// Waits until arrived() reaches size, or until it has stopped growing: lost bytes end the wait
+// long before a time-out fit for a whole flood on a busy machine would.
+bool WaitForFlood(const std::function<qint64()>& arrived, qint64 size)
 {
-    const QByteArray configured = qgetenv("TESTER_LOAD_MB");
-    return (configured.isEmpty() ? 50 : configured.toLongLong()) * 1024 * 1024;
-}
-
-qint64 ProcessCpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-// Floods the first connection to the server from a thread of its own, then closes it in order.
-// The threads of these tests are joined on every way out of a test, a failed check's included: a
-// failure stops the writer rather than leaving it to end the test process.
-std::jthread FloodFirstConnection(LoopbackServer& server, const FloodPattern& pattern, qint64 size)
-{
-    return std::jthread([&server, &pattern, size](std::stop_token stop) {
-        const int connection = server.Accept();
-        WriteFlood(connection, pattern, size, stop);
-        ::shutdown(connection, SHUT_WR);
-        // The tester closes its end once it has read the end of the flood, in its event loop: the
-        // wait ends too when the test stops it, as it does once every byte has arrived, since a
-        // test that joins this thread holds that loop.
-        char drain[64];
-        while (!stop.stop_requested()) {
-            pollfd readable { connection, POLLIN, 0 };
-            if (::poll(&readable, 1, 100) > 0 && ::read(connection, drain, sizeof drain) <= 0)
-                break;
+    qint64 last = -1;
+    QElapsedTimer still;
+    for (qint64 now = arrived(); now < size; now = arrived()) {
+        if (now != last) {
+            last = now;
+            still.start();
+        } else if (still.elapsed() > 30000) {
+            return false;
         }
-        ::close(connection);
-    });
-}
-
-int OpenDescriptors()
-{
-    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 } // namespace
@@ -94,6 +79,8 @@ private slots:
     void unwritableHistoryKeepsPreviousFile();
 
 private:
+    void ShowPage(const char* page);
+    // Shows received bytes in Hex and follows every received line shown from now on.
     void ObserveInHexMode();
     void OpenSerial(const PseudoTerminal& line);
     void ConnectTcp(int port);
@@ -103,7 +90,7 @@ private:
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
     std::unique_ptr<TfrmRS232Tester> window;
-    ShownBytes shown;
+    std::unique_ptr<ReceivedLineTap> tap;
 };
 
 void LinkFaultsTest::init()
@@ -111,31 +98,33 @@ void LinkFaultsTest::init()
     directory = std::make_unique<TemporaryWorkingDirectory>();
     boxes = std::make_unique<BoxCatcher>();
     window = ShowTesterWindow();
-    shown = ShownBytes();
 }
 
 void LinkFaultsTest::cleanup()
 {
+    tap.reset();
     window.reset();
     boxes.reset();
     directory.reset();
 }
 
+void LinkFaultsTest::ShowPage(const char* page)
+{
+    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(Find<QWidget>(*window, page));
+}
+
 void LinkFaultsTest::ObserveInHexMode()
 {
     Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
-    window->TrafficLineObserver = [this](std::string_view line, TrafficDirection direction) {
-        if (direction == TrafficDirection::Received)
-            shown.Decode(line);
-    };
+    tap = std::make_unique<ReceivedLineTap>(*Record(*window).Model());
 }
 
 void LinkFaultsTest::OpenSerial(const PseudoTerminal& line)
 {
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
+    ShowPage("tabSerial");
     Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
     QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->ComPort1->Connected(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
 }
 
 void LinkFaultsTest::ConnectTcp(int port)
@@ -149,10 +138,11 @@ void LinkFaultsTest::ConnectTcp(int port)
 // back as the last bytes of the flood, whole and in order.
 void LinkFaultsTest::VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint64 size)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window->TrafficViewComplete(), 60000);
-    const QAbstractItemModel* model = window->reDataInOut->model();
+    QTRY_VERIFY_WITH_TIMEOUT(Record(*window).ModelComplete(), 60000);
+    const QAbstractItemModel* model = Record(*window).Model();
     QCOMPARE(std::uint64_t(model->rowCount()),
-        std::min<std::uint64_t>(TfrmRS232Tester::TrafficLineCap, window->ReceivedLinesShown));
+        std::min<std::uint64_t>(
+            TrafficRecord::TrafficLineCap, Record(*window).ReceivedLinesShown()));
     ShownBytes tail;
     for (int row = 0; row < model->rowCount(); ++row)
         tail.Decode(model->index(row, 0).data().toString().toStdString());
@@ -165,13 +155,11 @@ void LinkFaultsTest::VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint6
 void LinkFaultsTest::VerifyQuietAndWorking()
 {
     QTest::qWait(100);
-    const qint64 before = ProcessCpuMs();
-    QTest::qWait(1000);
-    const qint64 spent = ProcessCpuMs() - before;
+    const qint64 spent = CpuMsWhileWaiting(1000);
     QVERIFY2(spent < 300, qPrintable(QString("%1 ms of CPU in an idle second").arg(spent)));
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(TrafficLines(*window).isEmpty());
-    window->AccumulateReceived(
+    Record(*window).AccumulateReceived(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("ok\r"), 3));
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 1, 2000);
 }
@@ -211,13 +199,17 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
         writer = std::jthread(
             [&](std::stop_token stop) { WriteFlood(line.Master(), pattern, size, stop); });
     }
-    QTRY_VERIFY_WITH_TIMEOUT(shown.count >= size || shown.malformed, 600000);
+    const ShownBytes& shown = tap->Shown();
+    const bool arrived =
+        WaitForFlood([&] { return shown.malformed || tap->Gap() ? size : shown.count; }, size);
     writer.request_stop();
     writer.join();
+    QVERIFY(!tap->Gap());
     QVERIFY(!shown.malformed);
+    QVERIFY2(arrived, qPrintable(QString("%1 of %2 bytes shown").arg(shown.count).arg(size)));
     QCOMPARE(shown.count, size);
     QCOMPARE(shown.hash, pattern.HashOfPrefix(size));
-    QCOMPARE(window->ReceivedBytesShown, std::uint64_t(size));
+    QCOMPARE(Record(*window).ReceivedBytesShown(), std::uint64_t(size));
     VerifyViewHoldsFloodTail(pattern, size);
     QVERIFY(boxes->boxes.isEmpty());
     VerifyQuietAndWorking();
@@ -236,10 +228,14 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     LoopbackServer server;
     std::jthread writer = FloodFirstConnection(server, pattern, size);
     ConnectTcp(server.Port());
-    QTRY_VERIFY_WITH_TIMEOUT(window->ReceivedBytesShown >= std::uint64_t(size), 600000);
+    const bool arrived =
+        WaitForFlood([&] { return qint64(Record(*window).ReceivedBytesShown()); }, size);
     writer.request_stop();
     writer.join();
-    window->StopLog();
+    QVERIFY2(arrived,
+        qPrintable(
+            QString("%1 of %2 bytes shown").arg(Record(*window).ReceivedBytesShown()).arg(size)));
+    Click(*window, "btnLog");
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -259,7 +255,7 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     QVERIFY(!logged.malformed);
     QCOMPARE(logged.count, size);
     QCOMPARE(logged.hash, pattern.HashOfPrefix(size));
-    QCOMPARE(entries, window->ReceivedLinesShown);
+    QCOMPARE(entries, Record(*window).ReceivedLinesShown());
     QVERIFY(boxes->boxes.isEmpty());
 }
 
@@ -274,7 +270,7 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
         written = WriteFlood(line.Master(), pattern, 1024 * 1024, stop);
         line.CloseMaster();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(!window->ComPort1->Connected(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Serial(*window).Connected(), 30000);
     writer.join();
     QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
     QVERIFY2(boxes->boxes.first().text.contains("the device was disconnected or closed"),
@@ -283,6 +279,8 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
     QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
     // What arrived before the line went away is shown as it was sent.
     QTest::qWait(400);
+    const ShownBytes& shown = tap->Shown();
+    QVERIFY(!tap->Gap());
     QVERIFY(!shown.malformed);
     QVERIFY(shown.count <= written);
     QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
@@ -299,8 +297,9 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly_data()
     QTest::newRow("page changed") << "page changed" << EBADF;
 }
 
-// However a byte-delayed send is cut off, it ends with one write error, and neither echoes nor
-// remembers the message that did not go whole.
+// However a byte-delayed send is cut off, it ends with one write error. The part that went out is
+// shown as cut, with a note of how much of the message that was, and the message that did not go
+// whole is not remembered.
 void LinkFaultsTest::byteDelayedSendEndsCleanly()
 {
     QFETCH(QString, ending);
@@ -311,25 +310,41 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly()
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     // Two seconds of bytes: the send is still under way however busy the machine is.
     const QString message(200, 'x');
-    window->edtToData->setEditText(message);
+    auto* sendBox = Find<QComboBox>(*window, "edtToData");
+    sendBox->setEditText(message);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
-    QVERIFY(window->ByteDelayedSendUnderWay());
+    QVERIFY(Scheduler(*window).ByteDelayedSendUnderWay());
     QTest::qWait(100);
-    QVERIFY(window->ByteDelayedSendUnderWay());
+    QVERIFY(Scheduler(*window).ByteDelayedSendUnderWay());
     if (ending == "far end closed")
         line.CloseMaster();
     else if (ending == "port closed")
         QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
     else
-        Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->ByteDelayedSendUnderWay(), 3000);
+        ShowPage("TabTCPIP");
+    QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).ByteDelayedSendUnderWay(), 3000);
     QTest::qWait(300);
-    QCOMPARE(boxes->Texts(),
-        QStringList { QString("write function failed (error code: %1)").arg(errorCode) });
-    QVERIFY(!window->ComPort1->Connected());
+    const QString error = QString("write function failed (error code: %1)").arg(errorCode);
+    QCOMPARE(boxes->Texts(), QStringList { error });
+    QVERIFY(!Serial(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
-    QVERIFY(TrafficLines(*window).isEmpty());
-    QCOMPARE(window->edtToData->findText(message), -1);
+    const QStringList lines = TrafficLines(*window);
+    QCOMPARE(lines.size(), 2);
+    const qsizetype gone = lines.first().size();
+    QVERIFY2(gone > 0 && gone < message.size(), qPrintable(lines.first()));
+    QCOMPARE(lines.first(), QString(gone, 'x'));
+    QCOMPARE(Record(*window).Model()->index(0, 0).data(TrafficModel::KindRole).toInt(),
+        int(TrafficLineKind::SentCut));
+    // The message goes out with its delimiter, a carriage return.
+    QCOMPARE(lines.last(),
+        QString("[note] %1 of %2 bytes sent, then: %3")
+            .arg(gone)
+            .arg(message.size() + 1)
+            .arg(error));
+    // What is shown as gone is what the far end got, not a byte more or less.
+    if (ending != "far end closed")
+        QCOMPARE(line.ReadAtLeast(int(gone) + 1, 300), QByteArray(gone, 'x'));
+    QCOMPARE(sendBox->findText(message), -1);
     VerifyQuietAndWorking();
     QCOMPARE(boxes->boxes.size(), 1);
 }
@@ -351,14 +366,16 @@ void LinkFaultsTest::tcpPeerResetInBurst()
         LoopbackServer::Reset(connection);
     });
     ConnectTcp(server.Port());
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     connected = true;
     // Joined only once the reset has come: until then the burst may need the tester to read.
-    QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Tcp(*window).Connected(), 30000);
     writer.join();
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
     QTest::qWait(400);
+    const ShownBytes& shown = tap->Shown();
+    QVERIFY(!tap->Gap());
     QVERIFY(!shown.malformed);
     QVERIFY(shown.count <= written);
     QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
@@ -372,11 +389,11 @@ void LinkFaultsTest::tcpSendQueueIsBoundedAndUnsentBytesAreSaid()
 {
     LoopbackServer server;
     ConnectTcp(server.Port());
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     const int peer = server.Accept();
     QVERIFY(peer >= 0);
     const QByteArray message(1024 * 1024, 'x');
-    window->edtToData->setEditText(QString::fromLatin1(message));
+    Find<QComboBox>(*window, "edtToData")->setEditText(QString::fromLatin1(message));
     qint64 sent = 0;
     int accepted = 0;
     for (int attempt = 0; attempt < 40 && boxes->boxes.isEmpty(); ++attempt) {
@@ -389,7 +406,7 @@ void LinkFaultsTest::tcpSendQueueIsBoundedAndUnsentBytesAreSaid()
     QCOMPARE(boxes->boxes.size(), 1);
     QVERIFY2(boxes->boxes.first().text.startsWith("The peer is not reading"),
         qPrintable(boxes->boxes.first().text));
-    QVERIFY(window->csClient->Queued() <= ClientSocket::SendQueueLimit);
+    QVERIFY(Socket(*window).Queued() <= ClientSocket::SendQueueLimit);
     QCOMPARE(TrafficLines(*window).size(), accepted);
 
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
@@ -410,16 +427,16 @@ void LinkFaultsTest::tcpPeerResetWithQueuedBytesSaysTheyWereNotSent()
 {
     LoopbackServer server;
     ConnectTcp(server.Port());
-    QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     const int peer = server.Accept();
     QVERIFY(peer >= 0);
-    window->edtToData->setEditText(QString(1024 * 1024, 'z'));
+    Find<QComboBox>(*window, "edtToData")->setEditText(QString(1024 * 1024, 'z'));
     for (int send = 0; send < 8; ++send)
         QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
-    QVERIFY(window->csClient->Queued() > 0);
+    QVERIFY(Socket(*window).Queued() > 0);
     LoopbackServer::Reset(peer);
     QTRY_VERIFY_WITH_TIMEOUT(TrafficLines(*window).last().endsWith(" bytes not sent"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window->csClient->Active(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Tcp(*window).Connected(), 3000);
     QCOMPARE(TrafficLines(*window).filter("bytes not sent").size(), 1);
     QVERIFY(boxes->boxes.size() <= 1);
 }
@@ -433,35 +450,40 @@ void LinkFaultsTest::openCloseCyclesLeakNoDescriptors()
         while (QTcpSocket* accepted = server.nextPendingConnection())
             connect(accepted, &QTcpSocket::disconnected, accepted, &QObject::deleteLater);
     });
-    // One cycle of each first, so that what is made once and kept is not counted as a leak.
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->tabSerial);
-    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+    // One cycle of each first, so that what is made once and kept is not counted as a leak. The
+    // first open goes through the lamp and its delay; the cycles after it open with the settings
+    // the page chose then, without the delay.
+    OpenSerial(line);
+    Click(*window, "btnSerialConnected");
+    QVERIFY(!Serial(*window).Connected());
+    SerialController::OpenRequest request;
+    request.settings = SerialPort(*window).settings;
     const auto serialCycle = [&] {
-        window->OpenSerialPort();
-        QVERIFY(window->ComPort1->Connected());
-        window->btnSerialConnectedClick();
-        QVERIFY(!window->ComPort1->Connected());
+        Serial(*window).Open(request);
+        const bool opened = Serial(*window).Connected();
+        Click(*window, "btnSerialConnected");
+        return opened && !Serial(*window).Connected();
     };
-    serialCycle();
+    QVERIFY(serialCycle());
     const int before = OpenDescriptors();
     for (int cycle = 0; cycle < 500; ++cycle)
-        serialCycle();
+        QVERIFY2(serialCycle(), qPrintable(QString("cycle %1").arg(cycle)));
     QCOMPARE(OpenDescriptors(), before);
 
-    Find<QTabWidget>(*window, "pgcConnection")->setCurrentWidget(window->TabTCPIP);
+    ShowPage("TabTCPIP");
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
     TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(server.serverPort()));
     const auto tcpCycle = [&] {
-        window->btnTCPIPNotConnectedClick();
-        QTRY_VERIFY_WITH_TIMEOUT(window->csClient->Active(), 3000);
-        window->btnTCPIPConnectedClick();
-        QVERIFY(!window->csClient->Active());
+        Click(*window, "btnTCPIPNotConnected");
+        const bool connected = QTest::qWaitFor([&] { return Tcp(*window).Connected(); }, 3000);
+        Click(*window, "btnTCPIPConnected");
+        return connected && !Tcp(*window).Connected();
     };
-    tcpCycle();
+    QVERIFY(tcpCycle());
     QTest::qWait(50);
     const int beforeTcp = OpenDescriptors();
     for (int cycle = 0; cycle < 500; ++cycle)
-        tcpCycle();
+        QVERIFY2(tcpCycle(), qPrintable(QString("cycle %1").arg(cycle)));
     QTest::qWait(100);
     QCOMPARE(OpenDescriptors(), beforeTcp);
     QVERIFY(boxes->boxes.isEmpty());
@@ -475,8 +497,15 @@ void LinkFaultsTest::unwritableHistoryKeepsPreviousFile()
     previous.write("old one\r\nold two\r\n");
     previous.close();
     window = ShowTesterWindow();
-    for (int index = 0; index < 10; ++index)
-        window->AddToHistory(QString("a longer new item %1").arg(index));
+    // A message joins the history once it has gone.
+    PseudoTerminal line;
+    OpenSerial(line);
+    auto* sendBox = Find<QComboBox>(*window, "edtToData");
+    for (int index = 0; index < 10; ++index) {
+        sendBox->setEditText(QString("a longer new item %1").arg(index));
+        QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(HistoryItems(*window).size(), 12, 3000);
 
     // Files may not grow past a few bytes: the save fails part-way, as on a full disk.
     rlimit original {};

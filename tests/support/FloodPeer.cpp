@@ -110,3 +110,22 @@ void LoopbackServer::Reset(int connection)
     ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     ::close(connection);
 }
+
+std::jthread FloodFirstConnection(LoopbackServer& server, const FloodPattern& pattern, qint64 size)
+{
+    return std::jthread([&server, &pattern, size](std::stop_token stop) {
+        const int connection = server.Accept();
+        WriteFlood(connection, pattern, size, stop);
+        ::shutdown(connection, SHUT_WR);
+        // The tester closes its end once it has read the end of the flood, in its event loop: the
+        // wait ends too when the test stops it, as it does once every byte has arrived, since a
+        // test that joins this thread holds that loop.
+        char drain[64];
+        while (!stop.stop_requested()) {
+            pollfd readable { connection, POLLIN, 0 };
+            if (::poll(&readable, 1, 100) > 0 && ::read(connection, drain, sizeof drain) <= 0)
+                break;
+        }
+        ::close(connection);
+    });
+}

@@ -48,3 +48,9 @@ private:
     int listener = -1;
     int port = 0;
 };
+
+// Floods the next connection to the server from a thread of its own, then closes it in order once
+// the tester has closed its end or the thread is asked to stop. Joined on every way out of a test,
+// a failed check's included, so that a failure stops the writer rather than leaving it to end the
+// test process.
+std::jthread FloodFirstConnection(LoopbackServer& server, const FloodPattern& pattern, qint64 size);

@@ -3,9 +3,15 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,4 +76,74 @@ void PseudoTerminal::CloseMaster()
     if (master >= 0)
         ::close(master);
     master = -1;
+}
+
+ExclusiveHolder::ExclusiveHolder(const QString& path)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return;
+    const QByteArray name = path.toLocal8Bit();
+    processId = ::fork();
+    if (processId == 0) {
+        // Only calls that are safe after a fork of a threaded process.
+        const int line = ::open(name.constData(), O_RDWR | O_NOCTTY);
+        const char held = line >= 0 && ::ioctl(line, TIOCEXCL) == 0 ? 'y' : 'n';
+        (void)::write(ready[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char held = 'n';
+    if (processId > 0 && ::read(ready[0], &held, 1) == 1)
+        holding = held == 'y';
+    ::close(ready[0]);
+}
+
+ExclusiveHolder::~ExclusiveHolder()
+{
+    if (processId <= 0)
+        return;
+    ::kill(processId, SIGKILL);
+    ::waitpid(processId, nullptr, 0);
+}
+
+namespace {
+
+constexpr std::uint32_t SysAdminBit = 1u << CAP_SYS_ADMIN;
+
+bool ThreadCapabilities(__user_cap_data_struct (&data)[2])
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    return ::syscall(SYS_capget, &header, data) == 0;
+}
+
+bool SetThreadCapabilities(__user_cap_data_struct (&data)[2])
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+WithoutExclusiveOverride::WithoutExclusiveOverride()
+{
+    __user_cap_data_struct data[2] {};
+    if (!ThreadCapabilities(data))
+        return;
+    if (!(data[0].effective & SysAdminBit)) {
+        active = true;
+        return;
+    }
+    data[0].effective &= ~SysAdminBit;
+    dropped = active = SetThreadCapabilities(data);
+}
+
+WithoutExclusiveOverride::~WithoutExclusiveOverride()
+{
+    __user_cap_data_struct data[2] {};
+    if (!dropped || !ThreadCapabilities(data))
+        return;
+    data[0].effective |= SysAdminBit;
+    SetThreadCapabilities(data);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 // A pseudo-terminal pair standing in for a serial device: the tester opens the slave by its path,
 // the test reads and writes the master.
@@ -28,4 +29,41 @@ private:
     int master = -1;
     int slave = -1;
     QString slavePath;
+};
+
+// A second process that opens a line and claims it with TIOCEXCL, as a program using the port
+// would, until this is destroyed.
+class ExclusiveHolder
+{
+public:
+    explicit ExclusiveHolder(const QString& path);
+    ~ExclusiveHolder();
+    ExclusiveHolder(const ExclusiveHolder&) = delete;
+    ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
+
+    bool Holding() const { return holding; }
+    pid_t ProcessId() const { return processId; }
+
+private:
+    pid_t processId = -1;
+    bool holding = false;
+};
+
+// While it lives, the calling thread works without CAP_SYS_ADMIN, so a line claimed with TIOCEXCL
+// keeps it out even when it runs as root. Capabilities belong to each thread, so the rest of the
+// process is not affected.
+class WithoutExclusiveOverride
+{
+public:
+    WithoutExclusiveOverride();
+    ~WithoutExclusiveOverride();
+    WithoutExclusiveOverride(const WithoutExclusiveOverride&) = delete;
+    WithoutExclusiveOverride& operator=(const WithoutExclusiveOverride&) = delete;
+
+    // Whether the thread now lacks the capability.
+    bool Active() const { return active; }
+
+private:
+    bool active = false;
+    bool dropped = false;
 };
