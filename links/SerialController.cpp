@@ -196,7 +196,7 @@ void SerialController::OnPortLost(const QString& message)
     writer->SetOutput(nullptr);
 }
 
-void SerialController::OnReturnDue(const QString& port)
+void SerialController::OnReturnDue(QString port)
 {
     if (!reconnect) {
         StopWaiting();

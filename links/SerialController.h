@@ -75,7 +75,8 @@ private:
     // Finds out off the UI thread why the open failed, and says it when the answer comes.
     void ExplainFailure(const QString& path, QSerialPort::SerialPortError error,
         const QString& systemText, const QString& prefix);
-    void OnReturnDue(const QString& port);
+    // The name is a copy: the watch forgets its own once it stops.
+    void OnReturnDue(QString port);
 
     SerialPortComponent* ComPort1 = nullptr;
     SerialWriter* writer = nullptr;

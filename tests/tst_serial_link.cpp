@@ -668,10 +668,6 @@ void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns()
     QVERIFY(!WindowTimer("tmrReconnect")->isActive());
     QVERIFY(!panel->isVisibleTo(window.get()));
     QCOMPARE(TrafficLines(*window).size(), 2);
-    QEXPECT_FAIL("",
-        "SerialController::OnReturnDue names the port through a reference to the return watch's "
-        "own name, which PortReturnWatch::Stop() has just cleared: the note reads \" is back\"",
-        Continue);
     QVERIFY2(TrafficLines(*window).last().endsWith(path + " is back"),
         qPrintable(TrafficLines(*window).last()));
     QCOMPARE(SerialPort(*window).Line().baudRate(), 19200);
