@@ -4,17 +4,20 @@
 #include "links/SerialSettingsText.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 // What one notification hands over at most: a flood is taken in steps that leave the window free
-// to answer in between, and the driver holds back the rest.
+// to answer in between, and the driver holds back the rest. QSerialPort reads once a notification,
+// often a few KiB of a flood; the rest of this much is read from the driver straight away.
 constexpr qint64 ReadBufferLimit = 32 * 1024;
 
 // Unix98 pseudo-terminal slaves have the major numbers 136 to 143.
@@ -42,7 +45,10 @@ SerialPortComponent::SerialPortComponent(QObject* parent)
     , port(this)
 {
     port.setReadBufferSize(ReadBufferLimit);
-    connect(&port, &QSerialPort::readyRead, this, &SerialPortComponent::RxChar);
+    connect(&port, &QSerialPort::readyRead, this, [this] {
+        directReadLeft = std::max<qint64>(0, ReadBufferLimit - port.bytesAvailable());
+        emit RxChar();
+    });
     connect(&port, &QSerialPort::bytesWritten, this, &SerialPortComponent::BytesWritten);
     connect(&port, &QSerialPort::errorOccurred, this, &SerialPortComponent::OnError);
 }
@@ -130,7 +136,23 @@ qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)
 {
     if (!port.isOpen())
         return 0;
-    return port.read(reinterpret_cast<char*>(buffer), maximum);
+    // QSerialPort's own buffer first, and always through read(), which lets it watch the line
+    // again once its buffer is empty.
+    const qint64 buffered = port.read(reinterpret_cast<char*>(buffer), maximum);
+    if (buffered != 0 || directReadLeft <= 0)
+        return buffered;
+    // Then what reached the driver since, within the notification's share: the bytes come in the
+    // same order, and a failure (a line that hung up) is left for QSerialPort's next notification
+    // to find and report. Only a drain inside the port's own notification reads here, so the port
+    // is never told of bytes already taken.
+    const ssize_t result = ::read(static_cast<int>(port.handle()), buffer,
+        static_cast<std::size_t>(std::min(maximum, directReadLeft)));
+    if (result <= 0) {
+        directReadLeft = 0;
+        return 0;
+    }
+    directReadLeft -= result;
+    return result;
 }
 
 bool SerialPortComponent::Hand(std::span<const std::uint8_t> bytes)

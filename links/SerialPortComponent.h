@@ -81,4 +81,6 @@ private:
 
     QSerialPort port;
     bool opening = false;
+    // How much a drain under way may still read from the driver itself.
+    qint64 directReadLeft = 0;
 };

@@ -68,11 +68,13 @@ const LocalDateTime& TrafficRecord::ArrivalTime(std::optional<LocalDateTime>& ow
 
 void TrafficRecord::DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read)
 {
-    // Everything the link holds is taken in 512-byte steps, so no byte waits for the next arrival,
-    // and the lines go into the view as one batch. The steps follow each other at once, so the
-    // pause timer is set once for all of them, and the lines share one look and one time stamp:
-    // all those bytes were waiting at the same moment.
-    constexpr qint64 readChunk = 512;
+    // Everything the link holds is taken in steps of up to 64 KiB, so no byte waits for the next
+    // arrival, and the lines go into the view as one batch. The steps follow each other at once, so
+    // the pause timer is set once for all of them, and the lines share one look and one time stamp:
+    // all those bytes were there within the moment the drain takes. Large steps keep a flood's
+    // lines from straddling two of them, which would cost each such line a look and a log entry
+    // start of its own.
+    constexpr qint64 readChunk = 64 * 1024;
     const TrafficModel::Batch batch(*traffic);
     drainTime = clock->Now();
     drainStyle = CurrentStyle(TrafficLineKind::Received, *drainTime);
