@@ -9,6 +9,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
+#include <utility>
 
 SerialController::SerialController(QObject* parent)
     : MessageLink(parent)
@@ -37,12 +38,17 @@ SerialController::SerialController(QObject* parent)
     connect(modemLines, &ModemLineWatch::ErrorsChanged, this, &SerialController::LineErrorsChanged);
     connect(portReturn, &PortReturnWatch::Due, this, &SerialController::OnReturnDue);
     connect(&failureProbe, &QFutureWatcher<OpenFailureFacts>::finished, this, [this] {
+        // An answer about an earlier failure is dropped for the one that came since.
+        if (nextProbe) {
+            StartProbe(*std::exchange(nextProbe, std::nullopt));
+            return;
+        }
         if (Connected() || failureProbe.isCanceled())
             return;
         const QString reason = QString::fromStdString(ExplainOpenFailure(failureProbe.result()));
         emit OpenNoteChanged(portReturn->Waiting()
                 ? QStringLiteral("Waiting for %1 to return: %2").arg(portReturn->Port(), reason)
-                : openPrefix + reason);
+                : reason);
     });
 }
 
@@ -50,6 +56,7 @@ SerialController::~SerialController()
 {
     // The probe's answer has no one left to tell.
     failureProbe.disconnect(this);
+    nextProbe.reset();
     failureProbe.waitForFinished();
     // Nothing the closing port says may reach a handler of a window coming apart.
     ComPort1->disconnect(this);
@@ -83,7 +90,6 @@ void SerialController::Open(const OpenRequest& request)
     tmrPortOpen->stop();
     ComPort1->settings = request.settings;
     const SerialPortComponent::Settings& settings = ComPort1->settings;
-    openPrefix.clear();
     const QString path = SerialPortComponent::DevicePath(settings.Port);
     if (settings.Port.isEmpty()) {
         emit OpenNoteChanged(QStringLiteral("No serial port named"));
@@ -94,7 +100,7 @@ void SerialController::Open(const OpenRequest& request)
         if (!failure->refusedSetting.empty())
             emit OpenNoteChanged(QString::fromStdString(ExplainOpenFailure(*failure)));
         else
-            ExplainFailure(path, ComPort1->Line().error(), ComPort1->Line().errorString(), {});
+            ExplainFailure(path, ComPort1->Line().error(), ComPort1->Line().errorString());
         emit StatusChanged();
         return;
     }
@@ -113,21 +119,30 @@ void SerialController::Opened(const QString& path, const QString& byIdDirectory)
     modemLines->Watch(int(ComPort1->Line().handle()));
 }
 
-void SerialController::ExplainFailure(const QString& path, QSerialPort::SerialPortError error,
-    const QString& systemText, const QString& prefix)
+void SerialController::ExplainFailure(
+    const QString& path, QSerialPort::SerialPortError error, const QString& systemText)
 {
-    openPrefix = prefix;
     // Until the system has been asked, the port's own words say why.
     if (!portReturn->Waiting())
-        emit OpenNoteChanged(prefix + systemText);
-    // Finding the program that holds a busy port reads all of /proc: never on the UI thread, never
-    // twice at once, and not again for the same failure while Reconnect tries four times a second.
-    if (failureProbe.isRunning() || (portReturn->Waiting() && lastProbedFailure == systemText))
+        emit OpenNoteChanged(systemText);
+    // Not again for the same failure while Reconnect tries four times a second.
+    if (portReturn->Waiting() && lastProbedFailure == systemText)
         return;
     if (portReturn->Waiting())
         lastProbedFailure = systemText;
+    const FailureProbe probe { path, error, systemText };
+    // Never two at once: the latest failure is looked into once the probe under way is done.
+    if (failureProbe.isRunning())
+        nextProbe = probe;
+    else
+        StartProbe(probe);
+}
+
+void SerialController::StartProbe(const FailureProbe& probe)
+{
+    // Finding the program that holds a busy port reads all of /proc: never on the UI thread.
     failureProbe.setFuture(QtConcurrent::run(
-        [path, error, systemText] { return ProbeOpenFailure(path, error, systemText); }));
+        [probe] { return ProbeOpenFailure(probe.path, probe.error, probe.systemText); }));
 }
 
 void SerialController::Close()
@@ -207,7 +222,7 @@ void SerialController::OnReturnDue(QString port)
         // A device that has just come back may not be ready to open: the next tick tries again,
         // and the panel says what stands in the way meanwhile.
         ExplainFailure(SerialPortComponent::DevicePath(port), ComPort1->Line().error(),
-            ComPort1->Line().errorString(), {});
+            ComPort1->Line().errorString());
         emit OpenNoteChanged(QStringLiteral("Waiting for %1 to return: %2")
                                  .arg(port, ComPort1->Line().errorString()));
         return;

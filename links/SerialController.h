@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 class ModemLineWatch;
 class PortReturnWatch;
@@ -72,9 +73,17 @@ private:
     void OnPortLost(const QString& message);
     void OnWriteFailed(int errorNumber, qint64 taken);
     void Opened(const QString& path, const QString& byIdDirectory);
+    // What an open failure is looked into with.
+    struct FailureProbe
+    {
+        QString path;
+        QSerialPort::SerialPortError error = QSerialPort::NoError;
+        QString systemText;
+    };
     // Finds out off the UI thread why the open failed, and says it when the answer comes.
-    void ExplainFailure(const QString& path, QSerialPort::SerialPortError error,
-        const QString& systemText, const QString& prefix);
+    void ExplainFailure(
+        const QString& path, QSerialPort::SerialPortError error, const QString& systemText);
+    void StartProbe(const FailureProbe& probe);
     // The name is a copy: the watch forgets its own once it stops.
     void OnReturnDue(QString port);
 
@@ -87,8 +96,8 @@ private:
     // The device the open port came from: its stable name where it has one, else its path.
     QString openPortIdentity;
     bool reconnect = false;
-    // What the last open said beyond its failure (a baud rate not used), kept beside the failure.
-    QString openPrefix;
+    // A failure that came while the probe looked into an earlier one.
+    std::optional<FailureProbe> nextProbe;
     // The failure last explained while Reconnect waits: the same one is not looked into again.
     QString lastProbedFailure;
     // Stops Reconnect's wait, and clears what it said.

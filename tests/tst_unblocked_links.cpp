@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -90,6 +91,7 @@ private slots:
     void pageChangeCancelsAPendingOpen_data();
     void pageChangeCancelsAPendingOpen();
     void failedTcpWriteIsNoSentLine();
+    void openFailureIsExplainedForTheLatestOpen();
     void portLostDuringAWriteWaitsQuietlyWithReconnect();
 
 private:
@@ -255,6 +257,23 @@ void UnblockedLinksTest::portLostDuringAWriteWaitsQuietlyWithReconnect()
     QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).SendsUnderWay(), 3000);
     QTest::qWait(100);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.Texts().join(" | ")));
+}
+
+void UnblockedLinksTest::openFailureIsExplainedForTheLatestOpen()
+{
+    // Two opens fail before the first is explained: the answer about the first must not stand
+    // for the second.
+    SerialController::OpenRequest request;
+    request.settings.Port = directory->FilePath(QStringLiteral("gone-first"));
+    Serial(*window).Open(request);
+    request.settings.Port = directory->FilePath(QStringLiteral("gone-second"));
+    Serial(*window).Open(request);
+    auto* panel = Find<QLabel>(*window, "sbOpenPanel");
+    QTRY_VERIFY_WITH_TIMEOUT(panel->text().contains(QStringLiteral("gone-second"))
+            && panel->text().contains(QStringLiteral("not present")),
+        3000);
+    QTest::qWait(200);
+    QVERIFY2(!panel->text().contains(QStringLiteral("gone-first")), qPrintable(panel->text()));
 }
 
 QTEST_MAIN(UnblockedLinksTest)
