@@ -1,3 +1,5 @@
+#include "support/TestFiles.h"
+
 #include "record/TrafficLog.h"
 
 #include <QDir>
@@ -23,19 +25,6 @@ std::string Line(int number)
 {
     using namespace std::string_literals;
     return std::to_string(number) + " rx \t\xC3\xBC\r\0\xFF end\n"s;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(contents), contents.size());
 }
 
 // Hands the log lines one at a time, as the window does, and returns what was handed over.
@@ -204,7 +193,7 @@ void TrafficLogTest::startAppendsOrReplaces()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("traffic.log"));
-    WriteFile(path, "earlier session\n");
+    QVERIFY(WriteFile(path, "earlier session\n"));
 
     TrafficLog log;
     QCOMPARE(log.Start(path, append), QString());
@@ -378,7 +367,7 @@ void TrafficLogTest::removedOrReplacedFileStopsLog()
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("traffic.log"));
     const QString newcomer = directory.filePath(QStringLiteral("newcomer.log"));
-    WriteFile(newcomer, "someone else's file\n");
+    QVERIFY(WriteFile(newcomer, "someone else's file\n"));
 
     TrafficLog log;
     QSignalSpy failed(&log, &TrafficLog::Failed);

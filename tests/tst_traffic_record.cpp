@@ -1,4 +1,5 @@
 #include "support/BoxCatcher.h"
+#include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
 #include "app/LogFileDialog.h"
@@ -19,11 +20,6 @@
 #include <sys/sysmacros.h>
 
 namespace {
-
-std::span<const std::uint8_t> Span(const QByteArray& bytes)
-{
-    return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
-}
 
 const QColor NoteColour(0, 0, 192);
 
