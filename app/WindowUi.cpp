@@ -98,6 +98,11 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.edtToData->setMaxVisibleItems(20);
     ui.edtToData->lineEdit()->setMaxLength(WindowUi::SendTextLimit);
     ui.edtToData->setItemDelegate(new ShortTextDelegate(ui.edtToData));
+    // The text sent is the text typed: earlier messages are in the list, never completed into
+    // the box, and Enter does not swap the text for an entry that differs only in case (the
+    // history keeps its own list free of duplicates).
+    ui.edtToData->setCompleter(nullptr);
+    ui.edtToData->setDuplicatesEnabled(true);
     ui.edtToData->setToolTip(
         QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
                        "{5A}  Decimal [243 24]  Text: ZON 1"));

@@ -44,6 +44,8 @@ private slots:
 
     void sendsTypedTextWithDelimiterOverTcp();
     void sendsWithEnterInTheSendBox();
+    void sendsWhatIsTypedNotACompletion_data();
+    void sendsWhatIsTypedNotACompletion();
     void sendsLongMessageWhole();
     void showsNotOpenBoxesWithoutEcho();
     void byteDelayedSendOnClosedPortRaisesWriteError();
@@ -185,6 +187,50 @@ void SendingTest::sendsWithEnterInTheSendBox()
     QCOMPARE(ReadFromPeer(5), QByteArray("ping\r"));
     QCOMPARE(HistoryItems(*window), QStringList { "ping" });
     QCOMPARE(SendBox()->currentText(), QString("ping"));
+}
+
+void SendingTest::sendsWhatIsTypedNotACompletion_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("repeat");
+    QTest::newRow("prefix of an entry, Enter") << "AT" << false;
+    QTest::newRow("other case, Enter") << "at" << false;
+    QTest::newRow("prefix of an entry, repeat run") << "AT" << true;
+}
+
+void SendingTest::sendsWhatIsTypedNotACompletion()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, repeat);
+    ConnectTcp();
+    for (const char* earlier : { "AT", "ATI", "ATZZ" }) {
+        SendBox()->setEditText(earlier);
+        QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    }
+    QCOMPARE(ReadFromPeer(12), QByteArray("AT\rATI\rATZZ\r"));
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "3");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "10");
+
+    // Typed key by key over the selected text, as a user retypes a command.
+    SendBox()->setFocus();
+    SendBox()->lineEdit()->selectAll();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClicks(focused, typed);
+    QCOMPARE(SendBox()->currentText(), typed);
+    if (repeat) {
+        QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+        const QByteArray line = typed.toLatin1() + "\r";
+        QCOMPARE(ReadFromPeer(3 * line.size()), line + line + line);
+    } else {
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCOMPARE(ReadFromPeer(typed.size() + 1), typed.toLatin1() + "\r");
+        // Nothing more follows.
+        QTest::qWait(100);
+        QCOMPARE(peer->readAll(), QByteArray());
+        QCOMPARE(SendBox()->currentText(), typed);
+    }
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SendingTest::sendsLongMessageWhole()
