@@ -42,6 +42,8 @@ SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendSche
         [this] { FollowByteDelay(serialInFront); });
     BindGuarded(
         window, ui.edtToData, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
+    BindGuarded(
+        window, ui.cbSendEnd, &QComboBox::currentIndexChanged, this, [this] { ApplySendEnd(); });
     BindGuarded(window, scheduler, &SendScheduler::ActivityChanged, this,
         [this](const QString& text) { ui.sbActivityPanel->setText(text); });
     BindGuarded(window, scheduler, &SendScheduler::RepeatRunChanged, this,
@@ -88,15 +90,26 @@ void SendPanel::FollowByteDelay(bool serial)
 
 void SendPanel::SetFraming(const FramingSettings& settings)
 {
-    framing = settings;
-    scheduler->SetFraming(framing.useDelimiter, framing.delimiter);
+    end.useDelimiter = settings.useDelimiter;
+    end.delimiter = settings.delimiter;
+    scheduler->SetMessageEnd(end);
+    UpdatePreview();
+}
+
+void SendPanel::ApplySendEnd()
+{
+    static constexpr SendEnd choices[] = { SendEnd::Delimiter, SendEnd::None, SendEnd::CR,
+        SendEnd::LF, SendEnd::CRLF };
+    const int index = ui.cbSendEnd->currentIndex();
+    end.choice =
+        index >= 0 && index < int(std::size(choices)) ? choices[index] : SendEnd::Delimiter;
+    scheduler->SetMessageEnd(end);
     UpdatePreview();
 }
 
 void SendPanel::UpdatePreview()
 {
-    const SendPreview preview =
-        MakeSendPreview(ui.edtToData->currentText(), framing.useDelimiter, framing.delimiter);
+    const SendPreview preview = MakeSendPreview(ui.edtToData->currentText(), end);
     ui.lblSendPreview->setText(preview.line);
     ui.lblSendPreview->setToolTip(preview.notes.join(u'\n'));
 }

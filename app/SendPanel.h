@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversions/ReceiveFramer.h"
+#include "sending/MessageEncoding.h"
 
 #include <QObject>
 #include <cstdint>
@@ -30,11 +31,12 @@ public:
 private:
     void ApplyTimesToRepeat();
     void ApplyRepeatDelay();
+    void ApplySendEnd();
 
     QMainWindow* window;
     const WindowUi& ui;
     SendScheduler* scheduler;
     std::int32_t TimesToRepeat = 2;
     bool serialInFront = false;
-    FramingSettings framing;
+    MessageEnd end;
 };

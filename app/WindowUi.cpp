@@ -182,6 +182,13 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "edtDelimiter");
     ui.Label2 = Named(new QLabel(QStringLiteral("Max Length")), "Label2");
     ui.edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "edtMaxLength");
+    ui.lblSendEnd = Named(new QLabel(QStringLiteral("Send end")), "lblSendEnd");
+    ui.cbSendEnd = Named(new QComboBox, "cbSendEnd");
+    ui.cbSendEnd->addItems({ QStringLiteral("Delimiter"), QStringLiteral("None"),
+        QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("CR LF") });
+    ui.cbSendEnd->setToolTip(
+        QStringLiteral("What ends each message sent: the delimiter byte while Use "
+                       "Delimiter is on, or an end of its own"));
     ui.lblPauseFrom = Named(new QLabel(QStringLiteral("Pause from")), "lblPauseFrom");
     ui.cbPauseFrom = Named(new QComboBox, "cbPauseFrom");
     ui.cbPauseFrom->addItems({ QStringLiteral("First byte"), QStringLiteral("Last byte") });
@@ -194,6 +201,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     delimiterLayout->addRow(ui.Label1, ui.edtDelimiter);
     delimiterLayout->addRow(ui.Label2, ui.edtMaxLength);
     delimiterLayout->addRow(ui.lblPauseFrom, ui.cbPauseFrom);
+    delimiterLayout->addRow(ui.lblSendEnd, ui.cbSendEnd);
 
     ui.pgcConnection = Named(new QTabWidget, "pgcConnection");
 

@@ -46,6 +46,9 @@ struct WindowUi
     QLineEdit* edtMaxLength = nullptr;
     QLabel* lblPauseFrom = nullptr;
     QComboBox* cbPauseFrom = nullptr;
+    // What ends a sent message: the delimiter (framing received lines too), or an end of its own.
+    QLabel* lblSendEnd = nullptr;
+    QComboBox* cbSendEnd = nullptr;
     QTabWidget* pgcConnection = nullptr;
     QWidget* tabSerial = nullptr;
     QGroupBox* gbComSettings = nullptr;

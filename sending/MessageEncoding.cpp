@@ -22,12 +22,33 @@ std::optional<CharacterBeyondLatin1> FindCharacterBeyondLatin1(const QString& te
     return CharacterBeyondLatin1 { code, beyond - text.cbegin() + 1 };
 }
 
-void EncodeMessage(const QString& text, bool useDelimiter, std::uint8_t delimiter,
-    ByteBuffer& sendBuf, ByteBuffer& hexBuf, ByteBuffer& decBuf, SendTextNotes* notes)
+void MessageEnd::AppendTo(ByteBuffer& bytes) const
+{
+    switch (choice) {
+    case SendEnd::Delimiter:
+        if (useDelimiter)
+            bytes.push_back(delimiter);
+        break;
+    case SendEnd::None:
+        break;
+    case SendEnd::CR:
+        bytes.push_back(0x0D);
+        break;
+    case SendEnd::LF:
+        bytes.push_back(0x0A);
+        break;
+    case SendEnd::CRLF:
+        bytes.push_back(0x0D);
+        bytes.push_back(0x0A);
+        break;
+    }
+}
+
+void EncodeMessage(const QString& text, const MessageEnd& end, ByteBuffer& sendBuf,
+    ByteBuffer& hexBuf, ByteBuffer& decBuf, SendTextNotes* notes)
 {
     const QByteArray bytes = text.toLatin1();
     ParseSendText(std::string_view(bytes.constData(), std::size_t(bytes.size())), sendBuf, hexBuf,
         decBuf, notes);
-    if (useDelimiter)
-        sendBuf.push_back(delimiter);
+    end.AppendTo(sendBuf);
 }

@@ -26,7 +26,20 @@ struct CharacterBeyondLatin1
 // named whole; an unpaired surrogate as it stands.
 std::optional<CharacterBeyondLatin1> FindCharacterBeyondLatin1(const QString& text);
 
-// Encodes text, which holds only Latin-1 characters, into sendBuf and appends the delimiter when it
-// is in use. notes, when given, is told every rule applied that the text does not show.
-void EncodeMessage(const QString& text, bool useDelimiter, std::uint8_t delimiter,
-    ByteBuffer& sendBuf, ByteBuffer& hexBuf, ByteBuffer& decBuf, SendTextNotes* notes = nullptr);
+// What ends a sent message: the delimiter byte while delimiter framing is on, or an end of its own,
+// so that a device that takes CR and answers with CR LF can be framed on LF.
+enum class SendEnd { Delimiter, None, CR, LF, CRLF };
+
+struct MessageEnd
+{
+    SendEnd choice = SendEnd::Delimiter;
+    bool useDelimiter = false;
+    std::uint8_t delimiter = 0;
+
+    void AppendTo(ByteBuffer& bytes) const;
+};
+
+// Encodes text, which holds only Latin-1 characters, into sendBuf and appends the message end.
+// notes, when given, is told every rule applied that the text does not show.
+void EncodeMessage(const QString& text, const MessageEnd& end, ByteBuffer& sendBuf,
+    ByteBuffer& hexBuf, ByteBuffer& decBuf, SendTextNotes* notes = nullptr);

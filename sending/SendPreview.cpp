@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t delimiter)
+SendPreview MakeSendPreview(const QString& text, const MessageEnd& end)
 {
     SendPreview preview;
     if (const auto beyond = FindCharacterBeyondLatin1(text)) {
@@ -17,9 +17,9 @@ SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t
     }
     ByteBuffer hexBuf, decBuf;
     SendTextNotes notes;
-    // Never more bytes than characters and the delimiter: one allocation, however long the text.
-    preview.bytes.reserve(std::size_t(text.size()) + 1);
-    EncodeMessage(text, useDelimiter, delimiter, preview.bytes, hexBuf, decBuf, &notes);
+    // Never more bytes than characters and the longest end: one allocation, however long the text.
+    preview.bytes.reserve(std::size_t(text.size()) + 2);
+    EncodeMessage(text, end, preview.bytes, hexBuf, decBuf, &notes);
     for (const SendTextNote& note : notes.Kept())
         preview.notes << QString::fromStdString(DescribeSendTextNote(note));
     preview.notesLeftOut = qsizetype(notes.Count() - notes.Kept().size());

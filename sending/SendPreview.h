@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversions/ByteBuffer.h"
+#include "sending/MessageEncoding.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,4 +24,4 @@ struct SendPreview
 // The most bytes the line lists; the count says how many there are.
 constexpr int SendPreviewShownBytes = 48;
 
-SendPreview MakeSendPreview(const QString& text, bool useDelimiter, std::uint8_t delimiter);
+SendPreview MakeSendPreview(const QString& text, const MessageEnd& end);

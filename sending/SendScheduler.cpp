@@ -40,11 +40,7 @@ void SendScheduler::SetLink(MessageLink* newLink)
     connect(link, &MessageLink::WriteFailed, this, &SendScheduler::OnWriteFailed);
 }
 
-void SendScheduler::SetFraming(bool use, std::uint8_t byte)
-{
-    useDelimiter = use;
-    delimiter = byte;
-}
+void SendScheduler::SetMessageEnd(const MessageEnd& end) { messageEnd = end; }
 
 void SendScheduler::SetByteDelay(bool on, std::int32_t milliseconds)
 {
@@ -78,7 +74,7 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
     }
     if (!link)
         return Outcome::NotSent;
-    EncodeMessage(text, useDelimiter, delimiter, SendBuf, HexBuf, DecBuf);
+    EncodeMessage(text, messageEnd, SendBuf, HexBuf, DecBuf);
     const QByteArray bytes(
         reinterpret_cast<const char*>(SendBuf.data()), qsizetype(SendBuf.size()));
     // A byte-delayed send does not ask whether the port is open: its first byte's write error

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversions/ByteBuffer.h"
+#include "sending/MessageEncoding.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,7 +26,8 @@ public:
     // The link messages go to from now on; nothing for none.
     void SetLink(MessageLink* link);
     MessageLink* Link() const { return link; }
-    void SetFraming(bool useDelimiter, std::uint8_t delimiter);
+    // What ends each message from now on.
+    void SetMessageEnd(const MessageEnd& end);
     // Whether messages go out a byte at a time, milliseconds apart (negative counts as 0).
     void SetByteDelay(bool byteDelayed, std::int32_t milliseconds);
     std::int32_t ByteDelayMs() const { return byteDelayMs; }
@@ -101,8 +103,7 @@ private:
     void UpdateActivity();
 
     MessageLink* link = nullptr;
-    bool useDelimiter = false;
-    std::uint8_t delimiter = 0;
+    MessageEnd messageEnd;
     bool byteDelayed = false;
     std::int32_t byteDelayMs = 0;
     ByteBuffer HexBuf;

@@ -44,6 +44,8 @@ private slots:
 
     void sendsTypedTextWithDelimiterOverTcp();
     void sendsWithEnterInTheSendBox();
+    void endsMessagesAsChosen_data();
+    void endsMessagesAsChosen();
     void sendsWhatIsTypedNotACompletion_data();
     void sendsWhatIsTypedNotACompletion();
     void sendsLongMessageWhole();
@@ -187,6 +189,45 @@ void SendingTest::sendsWithEnterInTheSendBox()
     QCOMPARE(ReadFromPeer(5), QByteArray("ping\r"));
     QCOMPARE(HistoryItems(*window), QStringList { "ping" });
     QCOMPARE(SendBox()->currentText(), QString("ping"));
+}
+
+void SendingTest::endsMessagesAsChosen_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("useDelimiter");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("delimiter") << "Delimiter" << true << QByteArray("AT\n");
+    QTest::newRow("delimiter off") << "Delimiter" << false << QByteArray("AT");
+    QTest::newRow("none") << "None" << true << QByteArray("AT");
+    QTest::newRow("CR, replies framed on LF") << "CR" << true << QByteArray("AT\r");
+    QTest::newRow("LF") << "LF" << true << QByteArray("AT\n");
+    QTest::newRow("CR LF, delimiter off") << "CR LF" << false << QByteArray("AT\r\n");
+}
+
+void SendingTest::endsMessagesAsChosen()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, useDelimiter);
+    QFETCH(QByteArray, sent);
+    ConnectTcp();
+    // A device that takes CR and answers with CR LF: the delimiter frames the replies on LF.
+    TypeAndLeave(Find<QLineEdit>(*window, "edtDelimiter"), "0A");
+    Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
+    auto* ends = Find<QComboBox>(*window, "cbSendEnd");
+    QCOMPARE(ends->currentText(), QString("Delimiter"));
+    ends->setCurrentIndex(ends->findText(end));
+    SendBox()->setEditText("AT");
+    QTRY_VERIFY(Find<QLabel>(*window, "lblSendPreview")
+                    ->text()
+                    .endsWith(QStringLiteral("%1 bytes: %2")
+                                  .arg(sent.size())
+                                  .arg(QString::fromLatin1(sent.toHex(' ').toUpper()))));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(sent.size()), sent);
+    QVERIFY(peer->write("OK\r\n") == 4);
+    if (useDelimiter)
+        QTRY_COMPARE(TrafficLines(*window).value(1), QString("OK[cr][lf]"));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SendingTest::sendsWhatIsTypedNotACompletion_data()
@@ -486,8 +527,9 @@ void SendingTest::previewsWhatSendWrites()
         Find<QCheckBox>(*window, "chkUseDelimiter")->click();
     QCOMPARE(Record(*window).Framing().useDelimiter, useDelimiter);
     QTRY_COMPARE(preview->text(), line);
-    const SendPreview shown = MakeSendPreview(
-        typed, Record(*window).Framing().useDelimiter, Record(*window).Framing().delimiter);
+    const SendPreview shown = MakeSendPreview(typed,
+        MessageEnd { SendEnd::Delimiter, Record(*window).Framing().useDelimiter,
+            Record(*window).Framing().delimiter });
     QCOMPARE(BytesOf(shown.bytes), sent);
 
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
