@@ -9,6 +9,7 @@
 #include "record/TrafficView.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -37,6 +38,7 @@ RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, Traf
         [this] { ApplyPauseFrom(); });
     OnLeave(window, ui.edtDelimiter, [this] { ApplyDelimiter(); });
     OnLeave(window, ui.edtMaxLength, [this] { ApplyMaxLength(); });
+    OnLeave(window, ui.edtPauseMs, [this] { ApplyPauseMs(); });
 
     BindGuarded(window, ui.reDataInOut, &TrafficView::NoteTyped, this,
         [this](const QString& text) { NoteTyped(text); });
@@ -63,6 +65,7 @@ void RecordPanel::ResetAll()
     ApplyDisplay();
     ApplyUseDelimiter();
     ApplyPauseFrom();
+    ApplyPauseMs();
     ApplyDelimiter();
     ApplyMaxLength();
     emit Cleared();
@@ -87,6 +90,17 @@ void RecordPanel::ApplyPauseFrom()
 {
     record->SetPauseFrom(
         ui.cbPauseFrom->currentIndex() == 1 ? PauseFrom::LastByte : PauseFrom::FirstByte);
+}
+
+void RecordPanel::ApplyPauseMs()
+{
+    constexpr std::int32_t DefaultPauseMs = 300;
+    constexpr std::int32_t LongestPauseMs = 60000;
+    const std::int32_t value =
+        ParseInteger(ui.edtPauseMs->text().toStdString()).value_or(DefaultPauseMs);
+    const std::int32_t pause = std::clamp(value, 1, LongestPauseMs);
+    ui.edtPauseMs->setText(QString::number(pause));
+    record->SetPauseMs(pause);
 }
 
 void RecordPanel::ApplyDelimiter()

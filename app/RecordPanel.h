@@ -33,6 +33,7 @@ private:
     void ApplyDelimiter();
     void ApplyMaxLength();
     void ApplyPauseFrom();
+    void ApplyPauseMs();
     void NoteTyped(const QString& text);
     void FinishNote();
     void DropNote();

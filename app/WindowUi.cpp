@@ -182,6 +182,10 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "edtDelimiter");
     ui.Label2 = Named(new QLabel(QStringLiteral("Max Length")), "Label2");
     ui.edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "edtMaxLength");
+    ui.lblPauseMs = Named(new QLabel(QStringLiteral("Pause ms")), "lblPauseMs");
+    ui.edtPauseMs = Named(new QLineEdit(QStringLiteral("300")), "edtPauseMs");
+    ui.edtPauseMs->setToolTip(
+        QStringLiteral("How long a line without its end waits before it is shown: 1 to 60000 ms"));
     ui.lblSendEnd = Named(new QLabel(QStringLiteral("Send end")), "lblSendEnd");
     ui.cbSendEnd = Named(new QComboBox, "cbSendEnd");
     ui.cbSendEnd->addItems({ QStringLiteral("Delimiter"), QStringLiteral("None"),
@@ -193,13 +197,14 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.cbPauseFrom = Named(new QComboBox, "cbPauseFrom");
     ui.cbPauseFrom->addItems({ QStringLiteral("First byte"), QStringLiteral("Last byte") });
     ui.cbPauseFrom->setToolTip(QStringLiteral(
-        "A line without its end is shown 300 ms after its first byte, or after its last byte"));
+        "A line without its end is shown a pause after its first byte, or after its last byte"));
     auto* delimiterLayout = new QFormLayout(ui.gbDelimiter);
     delimiterLayout->setContentsMargins(6, 2, 6, 2);
-    delimiterLayout->setVerticalSpacing(2);
+    delimiterLayout->setVerticalSpacing(0);
     delimiterLayout->addRow(ui.chkUseDelimiter);
     delimiterLayout->addRow(ui.Label1, ui.edtDelimiter);
     delimiterLayout->addRow(ui.Label2, ui.edtMaxLength);
+    delimiterLayout->addRow(ui.lblPauseMs, ui.edtPauseMs);
     delimiterLayout->addRow(ui.lblPauseFrom, ui.cbPauseFrom);
     delimiterLayout->addRow(ui.lblSendEnd, ui.cbSendEnd);
 

@@ -44,6 +44,9 @@ struct WindowUi
     QLineEdit* edtDelimiter = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* edtMaxLength = nullptr;
+    // How long a line without its end waits before it is shown, in milliseconds.
+    QLabel* lblPauseMs = nullptr;
+    QLineEdit* edtPauseMs = nullptr;
     QLabel* lblPauseFrom = nullptr;
     QComboBox* cbPauseFrom = nullptr;
     // What ends a sent message: the delimiter (framing received lines too), or an end of its own.

@@ -49,6 +49,8 @@ void TrafficRecord::SetFraming(const FramingSettings& settings) { framing = sett
 
 void TrafficRecord::SetPauseFrom(PauseFrom from) { pauseFrom = from; }
 
+void TrafficRecord::SetPauseMs(int milliseconds) { tmrRead->setInterval(milliseconds); }
+
 TrafficLineStyle TrafficRecord::CurrentStyle(TrafficLineKind kind, const LocalDateTime& now) const
 {
     std::optional<TimeStamp> stamp;

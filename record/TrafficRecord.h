@@ -42,6 +42,8 @@ public:
     void SetFraming(const FramingSettings& settings);
     const FramingSettings& Framing() const { return framing; }
     void SetPauseFrom(PauseFrom from);
+    // How long a line without its end waits before it is shown.
+    void SetPauseMs(int milliseconds);
 
     // Takes everything a link holds (read fills a buffer and says how much) into the framer.
     void DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read);

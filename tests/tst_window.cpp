@@ -472,24 +472,35 @@ void WindowTest::countsPauseFromTheChosenByte_data()
     QTest::addColumn<QList<int>>("times");
     QTest::addColumn<QStringList>("chunks");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("pauseMs");
     const QList<int> slow { 0, 120, 240, 360, 480 };
     const QStringList ready { "R", "E", "A", "D", "Y" };
     QTest::newRow("first byte: a slow line is cut at the pause")
-        << "First byte" << slow << ready << QStringList { "REA", "DY" };
+        << "First byte" << slow << ready << QStringList { "REA", "DY" } << "300";
     QTest::newRow("last byte: a slow line stays whole")
-        << "Last byte" << slow << ready << QStringList { "READY" };
+        << "Last byte" << slow << ready << QStringList { "READY" } << "300";
     QTest::newRow("first byte: more bytes within the pause")
         << "First byte" << QList<int> { 0, 150 } << QStringList { "RE", "AD" }
-        << QStringList { "READ" };
+        << QStringList { "READ" } << "300";
     QTest::newRow("last byte: a silence ends the line")
         << "Last byte" << QList<int> { 0, 450 } << QStringList { "AB", "CD" }
-        << QStringList { "AB", "CD" };
+        << QStringList { "AB", "CD" } << "300";
     QTest::newRow("last byte: the delimiter still ends a line at once")
         << "Last byte" << QList<int> { 0, 100, 200 } << QStringList { "OK", "\rx", "y" }
-        << QStringList { "OK[cr]", "xy" };
+        << QStringList { "OK[cr]", "xy" } << "300";
     QTest::newRow("first byte: a line begun after another ended waits its own pause")
         << "First byte" << QList<int> { 0, 200, 380 } << QStringList { "x", "\ry", "z" }
-        << QStringList { "x[cr]", "yz" };
+        << QStringList { "x[cr]", "yz" } << "300";
+    // Frames 100 ms apart: a short pause keeps them apart; the field takes only what it can use.
+    QTest::newRow("a short pause ends each frame")
+        << "First byte" << QList<int> { 0, 100 } << QStringList { "AB", "CD" }
+        << QStringList { "AB", "CD" } << "50";
+    QTest::newRow("the default pause joins them")
+        << "First byte" << QList<int> { 0, 100 } << QStringList { "AB", "CD" }
+        << QStringList { "ABCD" } << "no number";
+    QTest::newRow("a pause below 1 ms is 1 ms")
+        << "First byte" << QList<int> { 0, 100 } << QStringList { "AB", "CD" }
+        << QStringList { "AB", "CD" } << "-5";
 }
 
 void WindowTest::countsPauseFromTheChosenByte()
@@ -498,6 +509,8 @@ void WindowTest::countsPauseFromTheChosenByte()
     QFETCH(QList<int>, times);
     QFETCH(QStringList, chunks);
     QFETCH(QStringList, lines);
+    QFETCH(QString, pauseMs);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtPauseMs"), pauseMs);
     Find<QComboBox>(*window, "cbPauseFrom")->setCurrentText(pauseFrom);
     QElapsedTimer clock;
     clock.start();
