@@ -129,11 +129,7 @@ void RecordPanel::NoteTyped(const QString& text)
 {
     ui.edtNote->show();
     ui.edtNote->setFocus(Qt::OtherFocusReason);
-    QString line = text;
-    for (QChar& character : line)
-        if (character.category() == QChar::Other_Control)
-            character = QLatin1Char(' ');
-    ui.edtNote->insert(line);
+    ui.edtNote->insert(TrafficRecord::AsOneLine(text));
 }
 
 void RecordPanel::FinishNote()

@@ -1,16 +1,5 @@
 #include "links/ModemLineWatch.h"
 
-namespace {
-
-bool Same(const std::optional<ModemLineState>& a, const std::optional<ModemLineState>& b)
-{
-    if (a.has_value() != b.has_value())
-        return false;
-    return !a || (a->cts == b->cts && a->dsr == b->dsr && a->dcd == b->dcd && a->ri == b->ri);
-}
-
-} // namespace
-
 ModemLineWatch::ModemLineWatch(QObject* parent)
     : QObject(parent)
 {
@@ -47,7 +36,7 @@ void ModemLineWatch::OnTick()
     if (descriptor < 0)
         return;
     const std::optional<ModemLineState> lines = ReadModemLines(descriptor);
-    if (!linesKnown || !Same(lines, lastLines)) {
+    if (!linesKnown || lines != lastLines) {
         linesKnown = true;
         lastLines = lines;
         emit LinesChanged(lines);

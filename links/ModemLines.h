@@ -11,6 +11,8 @@ struct ModemLineState
     bool dsr = false;
     bool dcd = false;
     bool ri = false;
+
+    bool operator==(const ModemLineState&) const = default;
 };
 
 // The lines as they stand now; nothing for a line that has none (a pseudo-terminal).

@@ -112,6 +112,11 @@ void SerialController::Open(const OpenRequest& request)
 void SerialController::Opened(const QString& path, const QString& byIdDirectory)
 {
     openPortIdentity = StableIdentity(path, byIdDirectory);
+    AttachOpenPort();
+}
+
+void SerialController::AttachOpenPort()
+{
     writer->SetOutput(ComPort1);
     const SerialPortComponent::Settings& settings = ComPort1->settings;
     writer->SetRtsToggle(settings.ControlRTS == SerialPortComponent::RtsControl::Toggle,
@@ -229,8 +234,7 @@ void SerialController::OnReturnDue(QString port)
     }
     portReturn->Stop();
     lastProbedFailure.clear();
-    writer->SetOutput(ComPort1);
-    modemLines->Watch(int(ComPort1->Line().handle()));
+    AttachOpenPort();
     emit OpenNoteChanged(QString());
     emit Note(QStringLiteral("%1 is back").arg(port));
     emit StatusChanged();

@@ -73,6 +73,8 @@ private:
     void OnPortLost(const QString& message);
     void OnWriteFailed(int errorNumber, qint64 taken);
     void Opened(const QString& path, const QString& byIdDirectory);
+    // Writes and watches the modem lines on the port just opened, with its settings.
+    void AttachOpenPort();
     // What an open failure is looked into with.
     struct FailureProbe
     {

@@ -146,10 +146,8 @@ void SerialWriter::Fail(int errorNumber)
 {
     if (pending.empty())
         return;
-    const Message oldest = pending.front();
     const std::uint64_t left = Left();
-    const std::uint64_t first = oldest.end - oldest.size;
-    const qint64 taken = qint64(std::min(oldest.size, left > first ? left - first : 0));
+    const qint64 taken = TakenOfOldest(left);
     // What still waits would go out long after the user was told the write failed: it is dropped.
     if (output)
         output->DropQueued();
@@ -159,15 +157,15 @@ void SerialWriter::Fail(int errorNumber)
     emit Failed(errorNumber, taken);
 }
 
+qint64 SerialWriter::TakenOfOldest(std::uint64_t left) const
+{
+    const std::uint64_t first = FirstByteOfOldest();
+    return qint64(std::min(pending.front().size, left > first ? left - first : 0));
+}
+
 qint64 SerialWriter::Cancel()
 {
-    qint64 taken = 0;
-    if (!pending.empty()) {
-        const Message oldest = pending.front();
-        const std::uint64_t left = Left();
-        const std::uint64_t first = oldest.end - oldest.size;
-        taken = qint64(std::min(oldest.size, left > first ? left - first : 0));
-    }
+    const qint64 taken = pending.empty() ? 0 : TakenOfOldest(Left());
     pending.clear();
     deadline.stop();
     Check();

@@ -81,6 +81,8 @@ private:
     // Bytes that have left the driver, as far as it can say.
     std::uint64_t Left();
     std::uint64_t FirstByteOfOldest() const { return pending.front().end - pending.front().size; }
+    // Bytes of the oldest message among the left bytes the driver has sent.
+    qint64 TakenOfOldest(std::uint64_t left) const;
 
     SerialOutput* output = nullptr;
     std::deque<Message> pending;

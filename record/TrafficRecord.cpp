@@ -167,13 +167,17 @@ void TrafficRecord::ShowSent(std::span<const std::uint8_t> data, bool cut)
         entryStart);
 }
 
-void TrafficRecord::AddNote(const QString& text)
+QString TrafficRecord::AsOneLine(QString text)
 {
-    // A note is one line of text: line breaks and other control characters become spaces.
-    QString note = text;
-    for (QChar& character : note)
+    for (QChar& character : text)
         if (character.category() == QChar::Other_Control)
             character = QLatin1Char(' ');
+    return text;
+}
+
+void TrafficRecord::AddNote(const QString& text)
+{
+    const QString note = AsOneLine(text);
     if (note.trimmed().isEmpty())
         return;
     const QByteArray bytes = note.toUtf8();

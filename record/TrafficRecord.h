@@ -52,6 +52,8 @@ public:
     void ShowSent(std::span<const std::uint8_t> data, bool cut = false);
     // A note of the user's, or one of the program's about the link.
     void AddNote(const QString& text);
+    // A note is one line of text: line breaks and other control characters become spaces.
+    static QString AsOneLine(QString text);
     // Empties the view and the line being collected; the log is not touched.
     void Clear();
 
