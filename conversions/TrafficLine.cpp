@@ -93,11 +93,11 @@ void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, 
     }
 }
 
-void FormatNoteLine(
-    std::span<const std::uint8_t> text, const std::optional<TimeStamp>& stamp, std::string& line)
+void FormatNoteLine(std::span<const std::uint8_t> text, const std::optional<TimeStamp>& stamp,
+    std::string& line, TrafficLineKind kind)
 {
     line.clear();
     AppendStamp(line, stamp);
-    line.append(NoteMarker);
+    line.append(kind == TrafficLineKind::Link ? LinkMarker : NoteMarker);
     line.append(reinterpret_cast<const char*>(text.data()), text.size());
 }

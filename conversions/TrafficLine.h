@@ -8,9 +8,11 @@
 
 enum class DisplayMode { Text, Hex, Decimal };
 
-// Whose line it is: a message sent, a line received, or a note of the user's. A cut sent line is
-// the part of a message that went out before its send failed.
-enum class TrafficLineKind : std::uint8_t { Sent, Received, Note, SentCut };
+// Whose line it is: a message sent, a line received, a note of the user's, or something that
+// happened to the link (opened, closed, lost). A cut sent line is the part of a message that went
+// out before its send failed.
+enum class TrafficLineKind : std::uint8_t { Sent, Received, Note, SentCut, Link };
+inline constexpr int TrafficLineKindCount = 5;
 
 struct TimeStamp
 {
@@ -29,10 +31,17 @@ void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
 // Appends the tokens of the bytes alone, as FormatTrafficLine writes them after the stamp.
 void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, std::string& line);
 
-// What marks a note, the user's own line among the traffic.
+// What marks a note, the user's own line among the traffic, and a link event.
 inline constexpr std::string_view NoteMarker = "[note] ";
+inline constexpr std::string_view LinkMarker = "[link] ";
 
-// Writes a note as the traffic view shows it: the optional stamp, the marker, then its text as it
-// stands (UTF-8).
-void FormatNoteLine(
-    std::span<const std::uint8_t> text, const std::optional<TimeStamp>& stamp, std::string& line);
+// Writes a note or a link event (by kind) as the traffic view shows it: the optional stamp, the
+// marker, then its text as it stands (UTF-8).
+void FormatNoteLine(std::span<const std::uint8_t> text, const std::optional<TimeStamp>& stamp,
+    std::string& line, TrafficLineKind kind = TrafficLineKind::Note);
+
+// Whether a line of this kind is text of the program's or the user's rather than traffic bytes.
+constexpr bool IsTextLine(TrafficLineKind kind)
+{
+    return kind == TrafficLineKind::Note || kind == TrafficLineKind::Link;
+}

@@ -5,15 +5,23 @@
 
 namespace {
 
-constexpr std::uint32_t ModeBits = 0x3;
-constexpr int KindShift = 2;
-constexpr std::uint32_t KindBits = 0x3;
+// Mode and kind share four bits (3 modes x 5 kinds), which leaves 27 for the milliseconds of a
+// day.
+constexpr std::uint32_t ModeAndKindBits = 0xF;
 constexpr std::uint32_t StampedBit = 1u << 4;
 constexpr int MillisecondsShift = 5;
+static_assert(3 * TrafficLineKindCount <= 16);
+static_assert((86400000ull << MillisecondsShift) <= 0xFFFFFFFFull);
+
+TrafficLineKind UnpackKind(std::uint32_t look)
+{
+    return TrafficLineKind((look & ModeAndKindBits) % TrafficLineKindCount);
+}
 
 std::uint32_t PackLook(const TrafficLineStyle& style)
 {
-    std::uint32_t look = std::uint32_t(style.mode) | std::uint32_t(style.kind) << KindShift;
+    std::uint32_t look =
+        std::uint32_t(style.mode) * TrafficLineKindCount + std::uint32_t(style.kind);
     if (style.stamp) {
         const TimeStamp& stamp = *style.stamp;
         const std::uint32_t milliseconds = std::uint32_t(
@@ -103,8 +111,8 @@ TrafficLineStyle TrafficLineRing::Style(std::uint64_t number) const
 {
     const Line& line = At(number);
     TrafficLineStyle style;
-    style.mode = DisplayMode(line.look & ModeBits);
-    style.kind = TrafficLineKind(line.look >> KindShift & KindBits);
+    style.mode = DisplayMode((line.look & ModeAndKindBits) / TrafficLineKindCount);
+    style.kind = UnpackKind(line.look);
     style.colour = line.colour;
     if (line.look & StampedBit) {
         const int milliseconds = int(line.look >> MillisecondsShift);
@@ -116,7 +124,7 @@ TrafficLineStyle TrafficLineRing::Style(std::uint64_t number) const
 
 TrafficLineKind TrafficLineRing::Kind(std::uint64_t number) const
 {
-    return TrafficLineKind(At(number).look >> KindShift & KindBits);
+    return UnpackKind(At(number).look);
 }
 
 std::span<const std::uint8_t> TrafficLineRing::Bytes(std::uint64_t number) const
@@ -129,8 +137,8 @@ std::span<const std::uint8_t> TrafficLineRing::Bytes(std::uint64_t number) const
 void TrafficLineRing::Format(std::uint64_t number, std::string& line) const
 {
     const TrafficLineStyle style = Style(number);
-    if (style.kind == TrafficLineKind::Note)
-        FormatNoteLine(Bytes(number), style.stamp, line);
+    if (IsTextLine(style.kind))
+        FormatNoteLine(Bytes(number), style.stamp, line, style.kind);
     else
         FormatTrafficLine(Bytes(number), style.mode, style.stamp, line);
 }

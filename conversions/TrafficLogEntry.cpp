@@ -8,6 +8,7 @@ void FormatLogEntryStart(const LocalDateTime& when, TrafficLineKind kind, std::s
     const char* direction = kind == TrafficLineKind::Sent ? "sent    "
         : kind == TrafficLineKind::SentCut                ? "sent-cut"
         : kind == TrafficLineKind::Received               ? "received"
+        : kind == TrafficLineKind::Link                   ? "link    "
                                                           : "note    ";
     char text[128];
     const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d %s ",

@@ -13,7 +13,8 @@ struct LocalDateTime
 };
 
 // Starts an entry of the traffic log: "YYYY-MM-DD HH:MM:SS.mmm", a space, the direction padded to
-// eight characters ("sent    ", "sent-cut", "received", "note    "), a space. The line follows it as shown,
+// eight characters ("sent    ", "sent-cut", "received", "note    ",
+// "link    "), a space. The line follows it as shown,
 // without the view's own time stamp, and a line feed ends it. The fixed columns keep the log easy
 // to read, to sort and to cut apart.
 void FormatLogEntryStart(const LocalDateTime& when, TrafficLineKind kind, std::string& start);

@@ -28,7 +28,7 @@ TrafficLineStyle StyleOf(std::uint8_t command, const Bytes& line)
 {
     TrafficLineStyle style;
     style.mode = DisplayMode(command % 3);
-    style.kind = TrafficLineKind(command / 3 % 3);
+    style.kind = TrafficLineKind(command / 3 % TrafficLineKindCount);
     style.colour = 0xFF000000u | std::uint32_t(command) << 8 | (line.empty() ? 0 : line[0]);
     if (command & 0x10) {
         const std::uint32_t seed = line.size() < 2 ? command : line[0] * 256u + line[1];

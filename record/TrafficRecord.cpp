@@ -13,6 +13,7 @@ namespace {
 
 constexpr QRgb ReceivedColour = 0xFF008000;
 constexpr QRgb NoteColour = 0xFF0000C0;
+constexpr QRgb LinkColour = 0xFFA0522D;
 
 } // namespace
 
@@ -57,8 +58,9 @@ TrafficLineStyle TrafficRecord::CurrentStyle(TrafficLineKind kind, const LocalDa
     if (timeStamp)
         stamp = now.time;
     const QRgb colour = kind == TrafficLineKind::Received ? ReceivedColour
-        : kind == TrafficLineKind::Note
-        ? NoteColour
+        : kind == TrafficLineKind::Note                   ? NoteColour
+        : kind == TrafficLineKind::Link
+        ? LinkColour
         : QApplication::palette().color(QPalette::WindowText).rgba();
     return { displayMode, stamp, colour, kind };
 }
@@ -175,7 +177,11 @@ QString TrafficRecord::AsOneLine(QString text)
     return text;
 }
 
-void TrafficRecord::AddNote(const QString& text)
+void TrafficRecord::AddNote(const QString& text) { AddTextLine(text, TrafficLineKind::Note); }
+
+void TrafficRecord::AddLinkEvent(const QString& text) { AddTextLine(text, TrafficLineKind::Link); }
+
+void TrafficRecord::AddTextLine(const QString& text, TrafficLineKind kind)
 {
     const QString note = AsOneLine(text);
     if (note.trimmed().isEmpty())
@@ -185,7 +191,7 @@ void TrafficRecord::AddNote(const QString& text)
     std::string entryStart;
     RecordLine(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                    std::size_t(bytes.size())),
-        CurrentStyle(TrafficLineKind::Note, now), now, entryStart);
+        CurrentStyle(kind, now), now, entryStart);
 }
 
 void TrafficRecord::RecordLine(std::span<const std::uint8_t> data, const TrafficLineStyle& style,
@@ -198,7 +204,7 @@ void TrafficRecord::RecordLine(std::span<const std::uint8_t> data, const Traffic
         FormatLogEntryStart(now, style.kind, entryStart);
     logEntry = entryStart;
     // The entry has its own date and time, so the view's time stamp is left out.
-    if (style.kind == TrafficLineKind::Note)
+    if (IsTextLine(style.kind))
         logEntry.append(reinterpret_cast<const char*>(data.data()), data.size());
     else
         AppendTrafficTokens(data, style.mode, logEntry);

@@ -52,6 +52,8 @@ public:
     void ShowSent(std::span<const std::uint8_t> data, bool cut = false);
     // A note of the user's, or one of the program's about the link.
     void AddNote(const QString& text);
+    // Something that happened to a link, in a look of its own.
+    void AddLinkEvent(const QString& text);
     // A note is one line of text: line breaks and other control characters become spaces.
     static QString AsOneLine(QString text);
     // Empties the view and the line being collected; the log is not touched.
@@ -78,6 +80,7 @@ signals:
 
 private:
     void OnPauseEnded();
+    void AddTextLine(const QString& text, TrafficLineKind kind);
     TrafficLineStyle CurrentStyle(TrafficLineKind kind, const LocalDateTime& now) const;
     // When bytes handed over now arrived: the drain's time during a drain (the very object, which
     // tells its lines apart), otherwise now, kept in ownTime.

@@ -519,12 +519,15 @@ void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
     ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, TimeStamp {}, 3 });
     ring.Push(Span("caf\xC3\xA9 {1}"),
         TrafficLineStyle { DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, 4, TrafficLineKind::Note });
+    ring.Push(Span("closed"),
+        TrafficLineStyle {
+            DisplayMode::Decimal, TimeStamp { 23, 59, 59, 999 }, 5, TrafficLineKind::Link });
     std::string line;
     const QStringList expected { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
-        "01:02:03.004 [note] caf\xC3\xA9 {1}" };
+        "01:02:03.004 [note] caf\xC3\xA9 {1}", "23:59:59.999 [link] closed" };
     const QList<TrafficLineKind> kinds { TrafficLineKind::Received, TrafficLineKind::Sent,
-        TrafficLineKind::Received, TrafficLineKind::Note };
-    for (std::uint64_t number = 0; number < 4; ++number) {
+        TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link };
+    for (std::uint64_t number = 0; number < 5; ++number) {
         ring.Format(number, line);
         QCOMPARE(QByteArray::fromStdString(line), expected[qsizetype(number)].toUtf8());
         QCOMPARE(ring.Colour(number), std::uint32_t(number + 1));
@@ -561,6 +564,9 @@ void ConversionsTest::startsLogEntries_data()
     QTest::newRow("received") << int(TrafficLineKind::Received)
                               << "2026-01-02 03:04:05.006 received ";
     QTest::newRow("note") << int(TrafficLineKind::Note) << "2026-01-02 03:04:05.006 note     ";
+    QTest::newRow("link") << int(TrafficLineKind::Link) << "2026-01-02 03:04:05.006 link     ";
+    QTest::newRow("sent-cut") << int(TrafficLineKind::SentCut)
+                              << "2026-01-02 03:04:05.006 sent-cut ";
 }
 
 void ConversionsTest::startsLogEntries()
