@@ -76,16 +76,7 @@ void ConnectionStatus::UpdateLinkPanel()
 {
     QString link;
     if (serial->Connected()) {
-        const SerialPortComponent::Settings& settings = serial->Port().settings;
-        const QSerialPort& line = serial->Port().Line();
-        link = QStringLiteral("%1 %2 %3%4%5")
-                   .arg(SerialPortComponent::DevicePath(settings.Port))
-                   .arg(line.baudRate())
-                   .arg(int(settings.DataBits))
-                   .arg(QLatin1Char(ParityLetter(settings.Parity)))
-                   .arg(settings.StopBitCount());
-        if (line.flowControl() == QSerialPort::HardwareControl)
-            link += QStringLiteral(" RTS/CTS");
+        link = serial->LineDescription();
     } else if (tcp->Connected()) {
         link = QStringLiteral("%1:%2").arg(tcp->Target()).arg(tcp->Port());
     }

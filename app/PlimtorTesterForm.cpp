@@ -62,24 +62,28 @@ TfrmRS232Tester::~TfrmRS232Tester()
 
 void TfrmRS232Tester::WireLinks()
 {
-    for (MessageLink* link : std::initializer_list<MessageLink*> { serial, tcp })
-        connect(link, &MessageLink::ReadyRead, record, [this, link] {
-            record->DrainReceived([link](std::uint8_t* buffer, qint64 maximum) {
-                return link->Read(buffer, maximum);
-            });
+    for (MessageLink* link : std::initializer_list<MessageLink*> { serial, tcp }) {
+        connect(link, &MessageLink::ReadyRead, record, [this, link] { DrainLink(link); });
+        // A line never holds bytes of two links, nor of two connections of one: whatever happens
+        // to the link ends the line it was sending.
+        BindGuarded(this, link, &MessageLink::LinkEvent, this, [this](const QString& text) {
+            record->EndWaitingLine();
+            record->AddLinkEvent(text);
         });
+    }
     BindGuarded(this, ui->pgcConnection, &QTabWidget::currentChanged, this, [this] {
         status->Update();
         FollowPageInFront();
     });
-    // What went to the port ends with it, whatever closes it.
+    // What came from the port and what went to it end with it, whatever closes it.
     BindGuarded(this, serial, &SerialController::AboutToClose, this, [this] {
+        if (serial->Connected())
+            DrainLink(serial);
+        record->EndWaitingLine();
         if (scheduler->Link() == serial)
             scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
     });
     BindGuarded(this, serial, &SerialController::StatusChanged, this, [this] { status->Update(); });
-    BindGuarded(this, serial, &SerialController::Note, this,
-        [this](const QString& text) { record->AddNote(text); });
     BindGuarded(this, serialPage, &SerialPage::OpenRequested, this, [this] {
         // A byte delay that is no number stops the open with its box.
         sendPanel->ApplyByteDelay();
@@ -106,23 +110,23 @@ void TfrmRS232Tester::WireLinks()
 void TfrmRS232Tester::WireSending()
 {
     BindGuarded(this, scheduler, &SendScheduler::MessageSent, this,
-        [this](const QByteArray& bytes, const QString& text) {
+        [this](const QByteArray& bytes, const QString& text, qint64 firstByteMs) {
             const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                 std::size_t(bytes.size()));
-            record->ShowSent(data);
+            record->ShowSent(data, false, firstByteMs);
             status->CountSent(data.size());
             history->Add(text);
         });
     BindGuarded(this, scheduler, &SendScheduler::MessageCut, this,
-        [this](const QByteArray& taken, qint64 total, const QString& reason) {
+        [this](const QByteArray& taken, qint64 total, const QString& reason, qint64 firstByteMs) {
             record->ShowSent(std::span(reinterpret_cast<const std::uint8_t*>(taken.constData()),
                                  std::size_t(taken.size())),
-                true);
+                true, firstByteMs);
             status->CountSent(std::uint64_t(taken.size()));
-            record->AddNote(QStringLiteral("%1 of %2 bytes sent, then: %3")
-                                .arg(taken.size())
-                                .arg(total)
-                                .arg(reason));
+            record->AddLinkEvent(QStringLiteral("%1 of %2 bytes sent, then: %3")
+                                     .arg(taken.size())
+                                     .arg(total)
+                                     .arg(reason));
         });
     BindGuarded(this, scheduler, &SendScheduler::NotOpen, this,
         [this](const QString& text) { ShowNoticeBox(this, text); });
@@ -131,6 +135,12 @@ void TfrmRS232Tester::WireSending()
     BindGuarded(this, recordPanel, &RecordPanel::FramingChanged, this,
         [this](const FramingSettings& framing) { sendPanel->SetFraming(framing); });
     BindGuarded(this, recordPanel, &RecordPanel::Cleared, this, [this] { status->Update(); });
+}
+
+void TfrmRS232Tester::DrainLink(MessageLink* link)
+{
+    record->DrainReceived(
+        [link](std::uint8_t* buffer, qint64 maximum) { return link->Read(buffer, maximum); });
 }
 
 void TfrmRS232Tester::FollowPageInFront()

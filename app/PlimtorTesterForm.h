@@ -14,6 +14,7 @@ class TcpController;
 class TcpPage;
 class TrafficRecord;
 class ConnectionStatus;
+class MessageLink;
 
 // The tester window: the hub that builds the controls and wires them to the objects that do the
 // work: the serial and TCP links, the send scheduler and the record. Constructing it runs the
@@ -38,6 +39,8 @@ private:
     void FormDestroy();
     void WireLinks();
     void WireSending();
+    // Takes what the link holds into the record.
+    void DrainLink(MessageLink* link);
     // Hands the scheduler the link of the page in front.
     void FollowPageInFront();
 

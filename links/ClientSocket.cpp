@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <utility>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <linux/sockios.h>
@@ -98,14 +99,14 @@ void ClientSocket::SetActive(bool active)
         // bytes have gone, or is cut after the grace period.
         closeGrace.start();
         socket.disconnectFromHost();
-        OnDisconnected();
+        EndConnection(Ending::ClosedByUser);
         return;
     }
     // Nothing waits in the program: the connection closes in order, and the system delivers what
     // it still holds, as it always has.
     closeGrace.stop();
     socket.abort();
-    OnDisconnected();
+    EndConnection(Ending::ClosedByUser);
 }
 
 void ClientSocket::Cut()
@@ -163,7 +164,17 @@ void ClientSocket::OnDisconnected()
     if (!connected)
         return;
     connected = false;
-    emit Disconnected();
+    const Ending how = std::exchange(ending, Ending::ClosedByPeer);
+    emit Disconnected(how, std::exchange(endingReason, QString()));
+}
+
+void ClientSocket::EndConnection(Ending how, const QString& reason)
+{
+    if (connected) {
+        ending = how;
+        endingReason = reason;
+    }
+    OnDisconnected();
 }
 
 void ClientSocket::OnConnectTimeout()
@@ -171,11 +182,12 @@ void ClientSocket::OnConnectTimeout()
     if (!AttemptUnderWay())
         return;
     socket.abort();
-    emit Error(ETIMEDOUT,
-        QStringLiteral("No answer from %1 port %2 within %3 ms")
-            .arg(Target())
-            .arg(Port)
-            .arg(ConnectTimeoutMs));
+    const QString message = QStringLiteral("No answer from %1 port %2 within %3 ms")
+                                .arg(Target())
+                                .arg(Port)
+                                .arg(ConnectTimeoutMs);
+    emit AttemptFailed(ETIMEDOUT, message);
+    emit Error(ETIMEDOUT, message);
 }
 
 void ClientSocket::OnError(QAbstractSocket::SocketError error)
@@ -193,14 +205,19 @@ void ClientSocket::OnError(QAbstractSocket::SocketError error)
     }
     if (error == QAbstractSocket::HostNotFoundError) {
         // A text taken for an address (such as 10.0.0.300) is looked up as a name too.
-        emit Error(0, QStringLiteral("Host not found: %1").arg(Target()));
+        const QString message = QStringLiteral("Host not found: %1").arg(Target());
+        emit AttemptFailed(0, message);
+        emit Error(0, message);
         return;
     }
     const QString message = socket.errorString();
+    const int errorNumber = SystemErrorNumber(error, message);
     // A failed attempt leaves the socket unconnected; a failure on a live connection ends it.
     if (connected || closeGrace.isActive()) {
         Cut();
-        OnDisconnected();
+        EndConnection(Ending::Failed, message);
+    } else {
+        emit AttemptFailed(errorNumber, message);
     }
-    emit Error(SystemErrorNumber(error, message), message);
+    emit Error(errorNumber, message);
 }

@@ -20,6 +20,9 @@ public:
     // How long a connection the user ends may go on sending what waits.
     static constexpr int CloseGraceMs = 2000;
 
+    // How a connection ended: the peer closed (or reset) it, the user closed it, or it failed.
+    enum class Ending { ClosedByPeer, ClosedByUser, Failed };
+
     explicit ClientSocket(QObject* parent = nullptr);
     ~ClientSocket() override;
 
@@ -53,7 +56,10 @@ public:
 signals:
     void Connecting();
     void Connected();
-    void Disconnected();
+    // A connection ended: reason is the system's words where it failed, empty otherwise.
+    void Disconnected(ClientSocket::Ending how, const QString& reason);
+    // An attempt ended without a connection; Error follows.
+    void AttemptFailed(int errorCode, const QString& message);
     void Read();
     // errorCode is the system's error number, or 0 for a host name that could not be looked up;
     // message describes the failure.
@@ -65,6 +71,8 @@ private:
     void OnStateChanged(QAbstractSocket::SocketState state);
     void OnConnected();
     void OnDisconnected();
+    // Ends the connection as the program saw it end, saying how.
+    void EndConnection(Ending how, const QString& reason = {});
     void OnError(QAbstractSocket::SocketError error);
     void OnConnectTimeout();
     // Cuts the connection, saying how many bytes it leaves unsent.
@@ -74,4 +82,7 @@ private:
     QTimer closeGrace;
     QTimer connectTimeout;
     bool connected = false;
+    // How the connection that ends next ended, when it is not the peer's doing.
+    Ending ending = Ending::ClosedByPeer;
+    QString endingReason;
 };

@@ -38,4 +38,7 @@ signals:
     // The oldest write failed after the system took taken of its bytes; the writes after it are
     // dropped without an answer of their own.
     void WriteFailed(const QString& message, qint64 taken);
+    // Something happened to the link that the record keeps: it opened, closed, was refused, lost or
+    // came back. text names the link and says what happened.
+    void LinkEvent(const QString& text);
 };

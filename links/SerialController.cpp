@@ -5,6 +5,7 @@
 #include "links/OpenFailureProbe.h"
 #include "links/PortDiscovery.h"
 #include "links/PortReturnWatch.h"
+#include "links/SerialSettingsText.h"
 #include "links/SerialWriter.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -76,6 +77,7 @@ void SerialController::StopWaiting()
 
 void SerialController::Restart()
 {
+    reopening = reopening || Connected();
     StopWaiting();
     emit AboutToClose();
     CancelWrites();
@@ -88,6 +90,7 @@ void SerialController::Restart()
 void SerialController::Open(const OpenRequest& request)
 {
     tmrPortOpen->stop();
+    const bool reopen = std::exchange(reopening, false);
     ComPort1->settings = request.settings;
     const SerialPortComponent::Settings& settings = ComPort1->settings;
     const QString path = SerialPortComponent::DevicePath(settings.Port);
@@ -97,14 +100,23 @@ void SerialController::Open(const OpenRequest& request)
         return;
     }
     if (const std::optional<OpenFailureFacts> failure = ComPort1->Open()) {
-        if (!failure->refusedSetting.empty())
-            emit OpenNoteChanged(QString::fromStdString(ExplainOpenFailure(*failure)));
-        else
-            ExplainFailure(path, ComPort1->Line().error(), ComPort1->Line().errorString());
+        QString reason;
+        if (!failure->refusedSetting.empty()) {
+            reason = QString::fromStdString(ExplainOpenFailure(*failure));
+            emit OpenNoteChanged(reason);
+        } else {
+            reason = ComPort1->Line().errorString();
+            ExplainFailure(path, ComPort1->Line().error(), reason);
+        }
+        const QString verb = reopen ? QStringLiteral("reopened") : QStringLiteral("opened");
+        emit LinkEvent(QStringLiteral("%1 could not be %2: %3").arg(path, verb, reason));
         emit StatusChanged();
         return;
     }
     Opened(path, request.byIdDirectory);
+    const QString event =
+        reopen ? QStringLiteral("%1 reopened with new settings") : QStringLiteral("%1 opened");
+    emit LinkEvent(event.arg(LineDescription()));
     emit OpenNoteChanged(QString());
     emit StatusChanged();
 }
@@ -153,15 +165,19 @@ void SerialController::StartProbe(const FailureProbe& probe)
 void SerialController::Close()
 {
     tmrPortOpen->stop();
+    reopening = false;
     StopWaiting();
     emit AboutToClose();
     CancelWrites();
     writer->SetOutput(nullptr);
     const bool wasOpen = ComPort1->Connected();
+    const QString path = SerialPortComponent::DevicePath(ComPort1->settings.Port);
     ComPort1->Close();
     modemLines->Watch(-1);
-    if (wasOpen)
+    if (wasOpen) {
+        emit LinkEvent(QStringLiteral("%1 closed").arg(path));
         emit StatusChanged();
+    }
 }
 
 bool SerialController::Connected() const { return ComPort1->Connected(); }
@@ -180,6 +196,21 @@ bool SerialController::WaitingForPort() const { return portReturn->Waiting(); }
 void SerialController::SetWriteTimeout(int constantMs, int perByteMs)
 {
     writer->SetTimeout(constantMs, perByteMs);
+}
+
+QString SerialController::LineDescription() const
+{
+    const SerialPortComponent::Settings& settings = ComPort1->settings;
+    const QSerialPort& line = ComPort1->Line();
+    QString description = QStringLiteral("%1 %2 %3%4%5")
+                              .arg(SerialPortComponent::DevicePath(settings.Port))
+                              .arg(line.baudRate())
+                              .arg(int(settings.DataBits))
+                              .arg(QLatin1Char(ParityLetter(settings.Parity)))
+                              .arg(settings.StopBitCount());
+    if (line.flowControl() == QSerialPort::HardwareControl)
+        description += QStringLiteral(" RTS/CTS");
+    return description;
 }
 
 QString SerialController::NotOpenText() const { return QStringLiteral("Serial Port is not Open"); }
@@ -205,15 +236,22 @@ void SerialController::OnWriteFailed(int errorNumber, qint64 taken)
 void SerialController::OnPortLost(const QString& message)
 {
     modemLines->Watch(-1);
-    if (reconnect && !openPortIdentity.isEmpty()) {
+    const QString path = SerialPortComponent::DevicePath(ComPort1->settings.Port);
+    const bool waitForReturn = reconnect && !openPortIdentity.isEmpty();
+    if (waitForReturn) {
         portReturn->Start(openPortIdentity);
-        emit Note(QStringLiteral("%1; waiting for %2 to return").arg(message, openPortIdentity));
         emit OpenNoteChanged(QStringLiteral("Waiting for %1 to return").arg(openPortIdentity));
     }
     emit StatusChanged();
-    // The sends under way hear of the loss while the writer still knows what went out.
+    // The sends under way hear of the loss while the writer still knows what went out; what went
+    // out is told before the loss that cut it.
     emit Lost(message);
     writer->SetOutput(nullptr);
+    if (waitForReturn)
+        emit LinkEvent(QStringLiteral("%1 lost: %2; waiting for %3 to return")
+                           .arg(path, message, openPortIdentity));
+    else
+        emit LinkEvent(QStringLiteral("%1 lost: %2").arg(path, message));
 }
 
 void SerialController::OnReturnDue(QString port)
@@ -236,6 +274,6 @@ void SerialController::OnReturnDue(QString port)
     lastProbedFailure.clear();
     AttachOpenPort();
     emit OpenNoteChanged(QString());
-    emit Note(QStringLiteral("%1 is back").arg(port));
+    emit LinkEvent(QStringLiteral("%1 is back: reopened as %2").arg(port, LineDescription()));
     emit StatusChanged();
 }

@@ -45,6 +45,8 @@ public:
     // The time-out of a write: constant plus perByte for each byte of the message.
     void SetWriteTimeout(int constantMs, int perByteMs);
     const SerialPortComponent& Port() const { return *ComPort1; }
+    // The open port as the user names it: path, rate and "8N1", and RTS/CTS when it is on.
+    QString LineDescription() const;
 
     bool IsOpen() const override { return Connected(); }
     QString NotOpenText() const override;
@@ -63,8 +65,6 @@ signals:
     void OpenNoteChanged(const QString& note);
     // The port went away while open; it is closed.
     void Lost(const QString& message);
-    // Something for the record: a port lost and waited for, a port back.
-    void Note(const QString& text);
     void ModemLinesChanged(const std::optional<ModemLineState>& lines);
     // The line error counts since the port opened, in words; empty where the driver keeps none.
     void LineErrorsChanged(const QString& text);
@@ -98,6 +98,8 @@ private:
     // The device the open port came from: its stable name where it has one, else its path.
     QString openPortIdentity;
     bool reconnect = false;
+    // The open under way follows a restart of a port that was open: it reopens with new settings.
+    bool reopening = false;
     // A failure that came while the probe looked into an earlier one.
     std::optional<FailureProbe> nextProbe;
     // The failure last explained while Reconnect waits: the same one is not looked into again.

@@ -4,6 +4,8 @@
 #include "core/TesterError.h"
 #include "links/ClientSocket.h"
 
+#include <cerrno>
+
 namespace {
 
 bool IsDecimalDigit(QChar character) { return character >= u'0' && character <= u'9'; }
@@ -16,8 +18,19 @@ TcpController::TcpController(QObject* parent)
 {
     csClient->setObjectName(QStringLiteral("csClient"));
     connect(csClient, &ClientSocket::Connecting, this, [this] { emit Connecting(Target()); });
-    connect(csClient, &ClientSocket::Connected, this, &TcpController::StatusChanged);
-    connect(csClient, &ClientSocket::Disconnected, this, &TcpController::StatusChanged);
+    connect(csClient, &ClientSocket::Connected, this, [this] {
+        emit LinkEvent(QStringLiteral("%1 connected").arg(Endpoint()));
+        emit StatusChanged();
+    });
+    connect(csClient, &ClientSocket::Disconnected, this,
+        [this](ClientSocket::Ending how, const QString& reason) {
+            emit LinkEvent(EndingText(how, reason));
+            emit StatusChanged();
+        });
+    connect(csClient, &ClientSocket::AttemptFailed, this,
+        [this](int errorCode, const QString& message) {
+            emit LinkEvent(AttemptFailureText(errorCode, message));
+        });
     connect(csClient, &ClientSocket::Read, this, &MessageLink::ReadyRead);
     connect(csClient, &ClientSocket::Error, this, &TcpController::Error);
     connect(csClient, &ClientSocket::Unsent, this, &TcpController::Unsent);
@@ -76,6 +89,37 @@ bool TcpController::AttemptUnderWay() const { return csClient->AttemptUnderWay()
 QString TcpController::Target() const { return csClient->Target(); }
 
 int TcpController::Port() const { return csClient->Port; }
+
+QString TcpController::Endpoint() const
+{
+    return QStringLiteral("%1:%2").arg(Target()).arg(Port());
+}
+
+QString TcpController::EndingText(ClientSocket::Ending how, const QString& reason) const
+{
+    switch (how) {
+    case ClientSocket::Ending::ClosedByUser:
+        return QStringLiteral("%1 closed").arg(Endpoint());
+    case ClientSocket::Ending::ClosedByPeer:
+        // The socket reports a reset the peer sent as the end of its data, like a close.
+        return QStringLiteral("%1 closed by the peer").arg(Endpoint());
+    case ClientSocket::Ending::Failed:
+        break;
+    }
+    return QStringLiteral("%1 lost: %2").arg(Endpoint(), reason);
+}
+
+QString TcpController::AttemptFailureText(int errorCode, const QString& message) const
+{
+    switch (errorCode) {
+    case ECONNREFUSED:
+        return QStringLiteral("%1 refused the connection").arg(Endpoint());
+    case ETIMEDOUT:
+        return QStringLiteral("%1 timed out: %2").arg(Endpoint(), message);
+    default:
+        return QStringLiteral("%1 could not be reached: %2").arg(Endpoint(), message);
+    }
+}
 
 QString TcpController::NotOpenText() const { return QStringLiteral("TCPIP Socket is not Open"); }
 

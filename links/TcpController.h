@@ -1,10 +1,9 @@
 #pragma once
 
+#include "links/ClientSocket.h"
 #include "links/MessageLink.h"
 
 #include <QString>
-
-class ClientSocket;
 
 // The TCP client link: the endpoint as typed, connecting with a time-out, the bounded send queue
 // and the grace a closing connection gets to send what waits. What happens is told by signals.
@@ -48,5 +47,10 @@ signals:
     void Unsent(qint64 bytes);
 
 private:
+    // The endpoint as the record names it: address or name as typed, and port.
+    QString Endpoint() const;
+    QString EndingText(ClientSocket::Ending how, const QString& reason) const;
+    QString AttemptFailureText(int errorCode, const QString& message) const;
+
     ClientSocket* csClient = nullptr;
 };

@@ -9,9 +9,10 @@ constexpr qint64 LookUpIntervalMs = 1000;
 
 } // namespace
 
-LocalDateTime LocalClock::Now()
+LocalDateTime LocalClock::Now() { return At(QDateTime::currentMSecsSinceEpoch()); }
+
+LocalDateTime LocalClock::At(qint64 nowMs)
 {
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     qint64 msOfDay = nowMs - localMidnightMs;
     if (!lookedUp || nowMs < lookedUpAtMs || nowMs - lookedUpAtMs >= LookUpIntervalMs || msOfDay < 0
         || msOfDay >= MsPerDay) {

@@ -12,6 +12,8 @@ class LocalClock
 {
 public:
     LocalDateTime Now();
+    // The local date and time at msSinceEpoch.
+    LocalDateTime At(qint64 msSinceEpoch);
 
 private:
     qint64 localMidnightMs = 0;

@@ -134,7 +134,9 @@ void TrafficRecord::RestartReadTimer(bool finishedLine)
     }
 }
 
-void TrafficRecord::OnPauseEnded()
+void TrafficRecord::OnPauseEnded() { EndWaitingLine(); }
+
+void TrafficRecord::EndWaitingLine()
 {
     tmrRead->stop();
     Receiver.Flush(
@@ -159,11 +161,12 @@ void TrafficRecord::ShowReceivedLine(
     RecordLine(data, style, firstByteTime, ofThisDrain ? drainLogStart : ownEntryStart);
 }
 
-void TrafficRecord::ShowSent(std::span<const std::uint8_t> data, bool cut)
+void TrafficRecord::ShowSent(
+    std::span<const std::uint8_t> data, bool cut, std::optional<qint64> firstByteMs)
 {
     if (data.empty())
         return;
-    const LocalDateTime now = clock->Now();
+    const LocalDateTime now = firstByteMs ? clock->At(*firstByteMs) : clock->Now();
     std::string entryStart;
     RecordLine(data, CurrentStyle(cut ? TrafficLineKind::SentCut : TrafficLineKind::Sent, now), now,
         entryStart);

@@ -48,14 +48,18 @@ public:
     // Takes everything a link holds (read fills a buffer and says how much) into the framer.
     void DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read);
     void AccumulateReceived(std::span<const std::uint8_t> data);
-    // A message that has gone, whole or (cut) in part.
-    void ShowSent(std::span<const std::uint8_t> data, bool cut = false);
+    // A message that has gone, whole or (cut) in part, stamped with when its first byte was
+    // written (milliseconds since the epoch), or now.
+    void ShowSent(std::span<const std::uint8_t> data, bool cut = false,
+        std::optional<qint64> firstByteMs = std::nullopt);
     // A note of the user's, or one of the program's about the link.
     void AddNote(const QString& text);
     // Something that happened to a link, in a look of its own.
     void AddLinkEvent(const QString& text);
     // A note is one line of text: line breaks and other control characters become spaces.
     static QString AsOneLine(QString text);
+    // Shows (and logs) the line being collected as it stands, if any.
+    void EndWaitingLine();
     // Empties the view and the line being collected; the log is not touched.
     void Clear();
 

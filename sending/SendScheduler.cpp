@@ -5,6 +5,7 @@
 #include "sending/MessageEncoding.h"
 #include "sending/RepeatTimer.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
@@ -86,9 +87,10 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
         return Outcome::NotSent;
     }
     if (bytes.isEmpty()) {
-        MessageGone(bytes, text, forRepeatRun);
+        MessageGone(bytes, text, forRepeatRun, QDateTime::currentMSecsSinceEpoch());
         return Outcome::Sent;
     }
+    const qint64 handedMs = QDateTime::currentMSecsSinceEpoch();
     MessageLink::WriteStart start = MessageLink::WriteStart::Done;
     try {
         start = link->Write(SendBuf);
@@ -97,10 +99,10 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
         return Outcome::NotSent;
     }
     if (start == MessageLink::WriteStart::Done) {
-        MessageGone(bytes, text, forRepeatRun);
+        MessageGone(bytes, text, forRepeatRun, handedMs);
         return Outcome::Sent;
     }
-    awaited.push_back({ bytes, text, forRepeatRun, false });
+    awaited.push_back({ bytes, text, forRepeatRun, false, handedMs });
     return Outcome::Started;
 }
 
@@ -108,7 +110,7 @@ SendScheduler::Outcome SendScheduler::StartDelayed(
     const QByteArray& bytes, const QString& text, bool forRepeatRun)
 {
     if (bytes.isEmpty()) {
-        MessageGone(bytes, text, forRepeatRun);
+        MessageGone(bytes, text, forRepeatRun, QDateTime::currentMSecsSinceEpoch());
         return Outcome::Sent;
     }
     delayed = DelayedSend { bytes, 0, text, forRepeatRun };
@@ -122,6 +124,9 @@ void SendScheduler::SendNextDelayedByte()
     DelayedSend& send = *delayed;
     const auto byte =
         std::span(reinterpret_cast<const std::uint8_t*>(send.bytes.constData()) + send.next, 1);
+    // The line is stamped with its first byte, not with the last that completes it.
+    if (send.next == 0)
+        send.firstByteMs = QDateTime::currentMSecsSinceEpoch();
     MessageLink::WriteStart start = MessageLink::WriteStart::Done;
     try {
         if (!link)
@@ -149,7 +154,7 @@ void SendScheduler::DelayedByteGone()
     const DelayedSend sent = std::move(send);
     delayed.reset();
     UpdateActivity();
-    MessageGone(sent.bytes, sent.text, sent.forRepeatRun);
+    MessageGone(sent.bytes, sent.text, sent.forRepeatRun, sent.firstByteMs);
     if (!sent.forRepeatRun && std::exchange(repeatTickWaiting, false) && repeatRun)
         SendRepeated();
 }
@@ -160,12 +165,16 @@ void SendScheduler::OnWriteFinished()
         return;
     const Awaited done = std::move(awaited.front());
     awaited.pop_front();
+    // The link sends in order: the next message's first byte could not go before this one's last.
+    if (!awaited.empty())
+        awaited.front().firstByteMs =
+            std::max(awaited.front().firstByteMs, QDateTime::currentMSecsSinceEpoch());
     if (done.delayedByte) {
         if (delayed)
             DelayedByteGone();
         return;
     }
-    MessageGone(done.bytes, done.text, done.forRepeatRun);
+    MessageGone(done.bytes, done.text, done.forRepeatRun, done.firstByteMs);
 }
 
 void SendScheduler::OnWriteFailed(const QString& message, qint64 taken)
@@ -192,27 +201,31 @@ void SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
     // Only the oldest message can have gone out in part: the link drops those after it whole.
     QByteArray taken;
     qint64 total = 0;
+    qint64 firstByteMs = 0;
     if (delayed) {
         const bool byteAwaited = !awaited.empty() && awaited.front().delayedByte;
         const qsizetype gone =
             delayed->next + (byteAwaited ? std::min<qint64>(takenOfOldest, 1) : 0);
         taken = delayed->bytes.left(gone);
         total = delayed->bytes.size();
+        firstByteMs = delayed->firstByteMs;
     } else if (!awaited.empty()) {
         taken = awaited.front().bytes.left(takenOfOldest);
         total = awaited.front().bytes.size();
+        firstByteMs = awaited.front().firstByteMs;
     }
     awaited.clear();
     delayed.reset();
     tmrByteDelay->stop();
     EndRepeatRun();
     if (!taken.isEmpty())
-        emit MessageCut(taken, total, reason);
+        emit MessageCut(taken, total, reason, firstByteMs);
 }
 
-void SendScheduler::MessageGone(const QByteArray& bytes, const QString& text, bool forRepeatRun)
+void SendScheduler::MessageGone(
+    const QByteArray& bytes, const QString& text, bool forRepeatRun, qint64 firstByteMs)
 {
-    emit MessageSent(bytes, text);
+    emit MessageSent(bytes, text, firstByteMs);
     if (forRepeatRun)
         RepeatSendDone();
 }

@@ -50,10 +50,12 @@ public:
     std::int32_t RepeatCount() const { return repeatCount; }
 
 signals:
-    // A message has gone; text is what was typed for it.
-    void MessageSent(const QByteArray& bytes, const QString& text);
+    // A message has gone; text is what was typed for it. firstByteMs is when its first byte was
+    // written, in milliseconds since the epoch.
+    void MessageSent(const QByteArray& bytes, const QString& text, qint64 firstByteMs);
     // A message failed after the part taken had gone out: total is its length, reason why.
-    void MessageCut(const QByteArray& taken, qint64 total, const QString& reason);
+    void MessageCut(
+        const QByteArray& taken, qint64 total, const QString& reason, qint64 firstByteMs);
     // The link is not open: the box to show.
     void NotOpen(const QString& text);
     // A send failed: the error to show.
@@ -71,6 +73,9 @@ private:
         QString text;
         bool forRepeatRun = false;
         bool delayedByte = false;
+        // When its first byte was written: when it was handed over, or, queued behind another
+        // message, when that one had gone.
+        qint64 firstByteMs = 0;
     };
     struct DelayedSend
     {
@@ -80,6 +85,7 @@ private:
         bool forRepeatRun = false;
         // Whether a send was refused while this one went out.
         bool refusedAnother = false;
+        qint64 firstByteMs = 0;
     };
     struct RepeatRun
     {
@@ -95,7 +101,8 @@ private:
     void OnWriteFailed(const QString& message, qint64 taken);
     // Ends everything under way; the part of the oldest message that went out is shown as cut.
     void EndSends(qint64 takenOfOldest, const QString& reason);
-    void MessageGone(const QByteArray& bytes, const QString& text, bool forRepeatRun);
+    void MessageGone(
+        const QByteArray& bytes, const QString& text, bool forRepeatRun, qint64 firstByteMs);
     void OnRepeatTick();
     void SendRepeated();
     void RepeatSendDone();

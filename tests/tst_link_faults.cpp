@@ -139,13 +139,15 @@ void LinkFaultsTest::ConnectTcp(int port)
 void LinkFaultsTest::VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint64 size)
 {
     QTRY_VERIFY_WITH_TIMEOUT(Record(*window).ModelComplete(), 60000);
-    const QAbstractItemModel* model = Record(*window).Model();
-    QCOMPARE(std::uint64_t(model->rowCount()),
+    // The link's own events are lines of the view too, and may have pushed the oldest out.
+    const QStringList lines = TrafficLines(*window);
+    const std::uint64_t linkEvents = std::uint64_t(LinkEvents(*window).size());
+    QCOMPARE(std::uint64_t(lines.size()),
         std::min<std::uint64_t>(
-            TrafficRecord::TrafficLineCap, Record(*window).ReceivedLinesShown()));
+            TrafficRecord::TrafficLineCap - linkEvents, Record(*window).ReceivedLinesShown()));
     ShownBytes tail;
-    for (int row = 0; row < model->rowCount(); ++row)
-        tail.Decode(model->index(row, 0).data().toString().toStdString());
+    for (const QString& line : lines)
+        tail.Decode(line.toStdString());
     QVERIFY(!tail.malformed);
     const std::uint64_t expected = pattern.HashOfRange(size - tail.count, size);
     QCOMPARE(tail.hash, expected);
@@ -246,6 +248,8 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     while (!file.atEnd()) {
         const QByteArray entry = file.readLine();
         QVERIFY(entry.endsWith('\n'));
+        if (entry.mid(24, 9) == "link     ")
+            continue;
         QVERIFY2(start.match(QString::fromLatin1(entry.left(33))).hasMatch(), entry.left(40));
         QVERIFY(entry.left(23) >= previousTime);
         previousTime = entry.left(23);
@@ -329,15 +333,16 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly()
     QVERIFY(!Serial(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     const QStringList lines = TrafficLines(*window);
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 1);
     const qsizetype gone = lines.first().size();
     QVERIFY2(gone > 0 && gone < message.size(), qPrintable(lines.first()));
     QCOMPARE(lines.first(), QString(gone, 'x'));
-    QCOMPARE(Record(*window).Model()->index(0, 0).data(TrafficModel::KindRole).toInt(),
-        int(TrafficLineKind::SentCut));
-    // The message goes out with its delimiter, a carriage return.
-    QCOMPARE(lines.last(),
-        QString("[note] %1 of %2 bytes sent, then: %3")
+    QCOMPARE(TrafficLineKindOf(*window, 0), TrafficLineKind::SentCut);
+    // The message goes out with its delimiter, a carriage return; how much of it went is said
+    // right after it.
+    const QStringList all = AllViewLines(*window);
+    QCOMPARE(all.value(all.indexOf(lines.first()) + 1),
+        QString("[link] %1 of %2 bytes sent, then: %3")
             .arg(gone)
             .arg(message.size() + 1)
             .arg(error));

@@ -140,11 +140,7 @@ void SendingTest::ConnectTcp()
     QVERIFY(peer);
 }
 
-TrafficLineKind SendingTest::LineKind(int row) const
-{
-    const QAbstractItemModel* model = Find<TrafficView>(*window, "reDataInOut")->model();
-    return TrafficLineKind(model->index(row, 0).data(TrafficModel::KindRole).toInt());
-}
+TrafficLineKind SendingTest::LineKind(int row) const { return TrafficLineKindOf(*window, row); }
 
 QByteArray SendingTest::ReadFromPeer(int expected)
 {
@@ -436,12 +432,13 @@ void SendingTest::endingTheLinkCutsTheSendUnderWay()
     QTest::qWait(300);
     received += line.ReadAtLeast(11, 0);
     QVERIFY2(received.size() < 11, received.constData());
-    QCOMPARE(TrafficLines(*window),
+    // The cut line, how much of the message went, and then the port's closing.
+    QCOMPARE(AllViewLines(*window).mid(1),
         (QStringList { QString::fromLatin1(received),
-            QString("[note] %1 of 11 bytes sent, then: write function failed (error code: 9)")
-                .arg(received.size()) }));
+            QString("[link] %1 of 11 bytes sent, then: write function failed (error code: 9)")
+                .arg(received.size()),
+            QString("[link] %1 closed").arg(line.SlavePath()) }));
     QCOMPARE(LineKind(0), TrafficLineKind::SentCut);
-    QCOMPARE(LineKind(1), TrafficLineKind::Note);
     // A message that did not go whole is no history entry.
     QVERIFY(HistoryItems(*window).isEmpty());
     QVERIFY(ActivityText().isEmpty());

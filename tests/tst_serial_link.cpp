@@ -647,9 +647,9 @@ void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns()
     QVERIFY(!path.isEmpty());
     QVERIFY(!Serial(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
-    QCOMPARE(TrafficLines(*window).size(), 1);
-    QVERIFY2(TrafficLines(*window).first().endsWith("waiting for " + path + " to return"),
-        qPrintable(TrafficLines(*window).first()));
+    QCOMPARE(LinkEvents(*window).size(), 2);
+    QVERIFY2(LinkEvents(*window).last().endsWith("waiting for " + path + " to return"),
+        qPrintable(LinkEvents(*window).last()));
     auto* panel = Find<QLabel>(*window, "sbOpenPanel");
     QVERIFY(panel->isVisibleTo(window.get()));
     QVERIFY(panel->text().startsWith("Waiting for " + path + " to return"));
@@ -667,12 +667,12 @@ void SerialLinkTest::reconnectReopensWhenTheSameDeviceReturns()
     QVERIFY(!Serial(*window).WaitingForPort());
     QVERIFY(!WindowTimer("tmrReconnect")->isActive());
     QVERIFY(!panel->isVisibleTo(window.get()));
-    QCOMPARE(TrafficLines(*window).size(), 2);
-    QVERIFY2(TrafficLines(*window).last().endsWith(path + " is back"),
-        qPrintable(TrafficLines(*window).last()));
+    QCOMPARE(LinkEvents(*window).size(), 3);
+    QVERIFY2(LinkEvents(*window).last().startsWith(path + " is back: reopened as "),
+        qPrintable(LinkEvents(*window).last()));
     QCOMPARE(SerialPort(*window).Line().baudRate(), 19200);
     QVERIFY(returned.Write("hi\r"));
-    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "hi[cr]" }, 2000);
     QCOMPARE(TrafficLines(*window).last(), QString("hi[cr]"));
     QVERIFY(boxes->boxes.isEmpty());
 }
@@ -727,7 +727,14 @@ void SerialLinkTest::reconnectStopsOnLampOrPage()
     QTest::qWait(600);
     if (byPage)
         QVERIFY(!Serial(*window).Connected());
-    QCOMPARE(TrafficLines(*window).size(), 1);
+    // Opened, lost, and the lamp's own open: no reconnect of its own.
+    const QStringList events = LinkEvents(*window);
+    QCOMPARE(events.size(), byPage ? 2 : 3);
+    QVERIFY2(events.value(1).startsWith(path + " lost: "), qPrintable(events.value(1)));
+    if (!byPage)
+        QVERIFY2(events.last().startsWith(path + " 19200 8N1") && events.last().endsWith(" opened"),
+            qPrintable(events.last()));
+    QVERIFY(TrafficLines(*window).isEmpty());
     QVERIFY(boxes->boxes.isEmpty());
 }
 

@@ -64,7 +64,7 @@ private:
     int opens = 0;
 };
 
-// Rows of the traffic view and their kinds.
+// Rows of the traffic view after the port opened, and their kinds.
 QList<std::pair<QString, TrafficLineKind>> Rows(const QWidget& window)
 {
     QList<std::pair<QString, TrafficLineKind>> rows;
@@ -74,6 +74,8 @@ QList<std::pair<QString, TrafficLineKind>> Rows(const QWidget& window)
         rows.append({ index.data().toString(),
             TrafficLineKind(index.data(TrafficModel::KindRole).toInt()) });
     }
+    if (!rows.isEmpty() && rows.first().first.endsWith(QStringLiteral(" opened")))
+        rows.removeFirst();
     return rows;
 }
 
@@ -180,7 +182,7 @@ void UnblockedLinksTest::writeNobodyTakesFailsAndShowsWhatWentAsCut()
     const qsizetype taken = rows[0].first.size();
     QVERIFY(taken > 0 && taken < LongMessage);
     QCOMPARE(rows[0].first, QString(taken, QLatin1Char('b')));
-    QCOMPARE(rows[1].second, TrafficLineKind::Note);
+    QCOMPARE(rows[1].second, TrafficLineKind::Link);
     QVERIFY2(rows[1].first.contains(
                  QStringLiteral("%1 of %2 bytes sent").arg(taken).arg(LongMessage + 1)),
         qPrintable(rows[1].first));

@@ -3,6 +3,7 @@
 #include "links/ClientSocket.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
+#include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 #include "sending/SendHistory.h"
@@ -122,19 +123,58 @@ qint64 TimerLatenessMs(int intervalMs)
     return (firedAt < 0 ? clock.elapsed() : firedAt) - intervalMs;
 }
 
-QStringList TrafficLines(const QWidget& window)
+namespace {
+
+bool IsLinkEvent(const QModelIndex& index)
+{
+    return TrafficLineKind(index.data(TrafficModel::KindRole).toInt()) == TrafficLineKind::Link;
+}
+
+// The rows of the view's model whose link-event-ness is wanted (all rows for nothing).
+QList<QModelIndex> ViewRows(const QWidget& window, std::optional<bool> linkEvents)
+{
+    QList<QModelIndex> rows;
+    const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (!linkEvents || IsLinkEvent(index) == *linkEvents)
+            rows << index;
+    }
+    return rows;
+}
+
+QStringList TextsOf(const QList<QModelIndex>& rows)
 {
     QStringList lines;
-    const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        lines << model->index(row, 0).data(Qt::DisplayRole).toString();
+    for (const QModelIndex& index : rows)
+        lines << index.data(Qt::DisplayRole).toString();
     return lines;
+}
+
+} // namespace
+
+QStringList TrafficLines(const QWidget& window) { return TextsOf(ViewRows(window, false)); }
+
+QStringList AllViewLines(const QWidget& window) { return TextsOf(ViewRows(window, std::nullopt)); }
+
+QStringList LinkEvents(const QWidget& window)
+{
+    QStringList events;
+    for (const QString& line : TextsOf(ViewRows(window, true)))
+        events << line.mid(line.indexOf(QString::fromLatin1(LinkMarker.data(), LinkMarker.size()))
+            + qsizetype(LinkMarker.size()));
+    return events;
+}
+
+TrafficLineKind TrafficLineKindOf(const QWidget& window, int line)
+{
+    return TrafficLineKind(
+        ViewRows(window, false).value(line).data(TrafficModel::KindRole).toInt());
 }
 
 QColor TrafficLineColour(const QWidget& window, int line)
 {
-    const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
-    return model->index(line, 0).data(Qt::ForegroundRole).value<QBrush>().color();
+    return ViewRows(window, false).value(line).data(Qt::ForegroundRole).value<QBrush>().color();
 }
 
 QString StatusText(const QWidget& window) { return Named<QLabel>(window, "sbMainPanel0").text(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PlimtorTesterForm.h"
+#include "conversions/TrafficLine.h"
 
 #include <QColor>
 #include <QStringList>
@@ -58,11 +59,18 @@ void TypeAndLeave(const QWidget& window, const char* name, const QString& text);
 // Clicks the named button.
 void Click(const QWidget& window, const char* name);
 
+// The view's lines as shown, but for link events: the traffic, and notes.
 QStringList TrafficLines(const QWidget& window);
+// The view's link events, without their "[link] " mark.
+QStringList LinkEvents(const QWidget& window);
+// Every line of the view as shown.
+QStringList AllViewLines(const QWidget& window);
 // How much later than asked a precise single-shot timer of intervalMs fires now: how busy the
 // machine keeps the event loop.
 qint64 TimerLatenessMs(int intervalMs);
+// The colour and the kind of a line of TrafficLines.
 QColor TrafficLineColour(const QWidget& window, int line);
+TrafficLineKind TrafficLineKindOf(const QWidget& window, int line);
 QString StatusText(const QWidget& window);
 // The send box's history list, newest first.
 QStringList HistoryItems(const QWidget& window);
