@@ -98,15 +98,17 @@ void ClientSocket::SetActive(bool active)
         // The user is done with the connection, not with what was sent on it: it closes once the
         // bytes have gone, or is cut after the grace period.
         closeGrace.start();
+        ExpectEnding(Ending::ClosedByUser);
         socket.disconnectFromHost();
-        EndConnection(Ending::ClosedByUser);
+        OnDisconnected();
         return;
     }
     // Nothing waits in the program: the connection closes in order, and the system delivers what
     // it still holds, as it always has.
     closeGrace.stop();
+    ExpectEnding(Ending::ClosedByUser);
     socket.abort();
-    EndConnection(Ending::ClosedByUser);
+    OnDisconnected();
 }
 
 void ClientSocket::Cut()
@@ -168,13 +170,13 @@ void ClientSocket::OnDisconnected()
     emit Disconnected(how, std::exchange(endingReason, QString()));
 }
 
-void ClientSocket::EndConnection(Ending how, const QString& reason)
+void ClientSocket::ExpectEnding(Ending how, const QString& reason)
 {
+    // The socket may say it disconnected while it is being closed, before the caller could.
     if (connected) {
         ending = how;
         endingReason = reason;
     }
-    OnDisconnected();
 }
 
 void ClientSocket::OnConnectTimeout()
@@ -214,8 +216,9 @@ void ClientSocket::OnError(QAbstractSocket::SocketError error)
     const int errorNumber = SystemErrorNumber(error, message);
     // A failed attempt leaves the socket unconnected; a failure on a live connection ends it.
     if (connected || closeGrace.isActive()) {
+        ExpectEnding(Ending::Failed, message);
         Cut();
-        EndConnection(Ending::Failed, message);
+        OnDisconnected();
     } else {
         emit AttemptFailed(errorNumber, message);
     }

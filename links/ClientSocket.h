@@ -71,8 +71,8 @@ private:
     void OnStateChanged(QAbstractSocket::SocketState state);
     void OnConnected();
     void OnDisconnected();
-    // Ends the connection as the program saw it end, saying how.
-    void EndConnection(Ending how, const QString& reason = {});
+    // How the connection about to be closed ended, for the disconnect notification.
+    void ExpectEnding(Ending how, const QString& reason = {});
     void OnError(QAbstractSocket::SocketError error);
     void OnConnectTimeout();
     // Cuts the connection, saying how many bytes it leaves unsent.

@@ -5,7 +5,10 @@
 
 #include "links/ClientSocket.h"
 #include "links/TcpController.h"
+#include "record/TrafficRecord.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -46,6 +49,9 @@ private slots:
     void newAttemptAbortsTheOneUnderWay();
     void serialPageAbortsAttemptUnderWay();
     void everyConnectionSendsWithoutDelay();
+    void recordsWhatHappensToTheLink_data();
+    void recordsWhatHappensToTheLink();
+    void lineNeverHoldsBytesOfTwoConnections();
 
 private:
     void ConnectFromRedLamp();
@@ -391,6 +397,97 @@ void TcpipLinkTest::everyConnectionSendsWithoutDelay()
         QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
         delete far;
     }
+}
+
+void TcpipLinkTest::recordsWhatHappensToTheLink_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("events");
+    QTest::newRow("refused") << "refused" << QStringList { "%1 refused the connection" };
+    QTest::newRow("closed by the user") << "user" << QStringList { "%1 connected", "%1 closed" };
+    QTest::newRow("closed by the peer")
+        << "peer close" << QStringList { "%1 connected", "%1 closed by the peer" };
+    QTest::newRow("reset by the peer")
+        << "peer reset" << QStringList { "%1 connected", "%1 closed by the peer" };
+    QTest::newRow("moved to another server")
+        << "reconnect" << QStringList { "%1 connected", "%1 closed", "%2 connected" };
+}
+
+// Whatever happens to the link is one line of its own in the view and in the log, so a gap in the
+// traffic can be explained later.
+void TcpipLinkTest::recordsWhatHappensToTheLink()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, events);
+    const QString log = QDir::current().filePath("link.log");
+    QVERIFY(window->StartLog(log, false));
+    LoopbackPeer other;
+    QVERIFY(other.IsListening());
+    int port = peer->Port();
+    if (what == "refused") {
+        port = LoopbackPeer::UnusedPort();
+        TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(port));
+        QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
+    } else {
+        ConnectFromRedLamp();
+    }
+    if (what == "user") {
+        QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
+    } else if (what == "peer close") {
+        far->close();
+    } else if (what == "peer reset") {
+        const linger resetOnClose { 1, 0 };
+        QCOMPARE(::setsockopt(int(far->socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
+                     sizeof resetOnClose),
+            0);
+        far->close();
+    } else if (what == "reconnect") {
+        TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(other.Port()));
+        QVERIFY(other.WaitForConnection());
+    }
+    QStringList expected;
+    for (const QString& event : events)
+        expected << QString(event)
+                        .replace("%1", "127.0.0.1:" + QString::number(port))
+                        .replace("%2", "127.0.0.1:" + QString::number(other.Port()));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkEvents(*window), expected, 3000);
+    for (int line = 0; line < expected.size(); ++line)
+        QCOMPARE(AllViewLines(*window).value(line), "[link] " + expected[line]);
+
+    Click(*window, "btnLog");
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList logged;
+    while (!file.atEnd()) {
+        const QByteArray entry = file.readLine();
+        QCOMPARE(entry.mid(23, 10), QByteArray(" link     "));
+        logged << QString::fromUtf8(entry.mid(33).chopped(1));
+    }
+    QCOMPARE(logged, expected);
+}
+
+// Bytes of a connection that ended are a line of their own, shown before the next connection's.
+void TcpipLinkTest::lineNeverHoldsBytesOfTwoConnections()
+{
+    LoopbackPeer other;
+    QVERIFY(other.IsListening());
+    ConnectFromRedLamp();
+    far->write("abc");
+    far->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(Record(*window).RxCount(), std::size_t(3), 3000);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(other.Port()));
+    QTcpSocket* second = other.WaitForConnection();
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    second->write("def");
+    second->flush();
+    const QString first = "[link] 127.0.0.1:" + QString::number(peer->Port());
+    const QString next = "[link] 127.0.0.1:" + QString::number(other.Port());
+    QTRY_COMPARE_WITH_TIMEOUT(AllViewLines(*window),
+        (QStringList {
+            first + " connected", "abc", first + " closed", next + " connected", "def" }),
+        3000);
 }
 
 QTEST_MAIN(TcpipLinkTest)
