@@ -75,8 +75,11 @@ void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, 
         }
         return;
     }
-    // Text is mostly characters shown as they are: those go in a run at a time.
-    const auto shownAsItIs = [](std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7A; };
+    // Text is mostly characters shown as they are: those go in a run at a time. "[" is a token, as
+    // "{" is, so that a line reads back to its bytes: "[cr]" is always CR, never the characters.
+    const auto shownAsItIs = [](std::uint8_t byte) {
+        return byte >= 0x20 && byte <= 0x7A && byte != '[';
+    };
     for (auto run = bytes.begin(); run != bytes.end();) {
         const auto runEnd = std::find_if_not(run, bytes.end(), shownAsItIs);
         line.append(reinterpret_cast<const char*>(&*run), std::size_t(runEnd - run));

@@ -24,7 +24,9 @@ struct TimeStamp
 
 // Writes one traffic line into line (replacing its contents, reusing its capacity): the optional
 // "HH:MM:SS.mmm " stamp, then every byte as a token of the display mode. CR and LF are always
-// "[cr]" and "[lf]". The result is plain ASCII.
+// "[cr]" and "[lf]"; Text shows 0x20 to 0x7A as characters, but "[" as "{5B}", so that "[" and "{"
+// only ever begin a token and every line reads back to its bytes whatever its mode. The result is
+// plain ASCII.
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line);
 

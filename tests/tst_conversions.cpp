@@ -289,7 +289,11 @@ void ConversionsTest::formatsTrafficLines_data()
         << QByteArray("\x7B\x7A\x1B") << text << QByteArray("{7B}z{1B}");
     QTest::newRow("text range edges") << QByteArray("\x1F\x20\x7A\x7B\x7C\x7D\x7E\x7F\x80\xFF")
                                       << text << QByteArray("{1F} z{7B}{7C}{7D}{7E}{7F}{80}{FF}");
-    QTest::newRow("text brackets as themselves") << QByteArray("[x]") << text << QByteArray("[x]");
+    // "[" is a token like "{", so that "[cr]" is only ever CR.
+    QTest::newRow("text square bracket as token")
+        << QByteArray("A[cr]B\r") << text << QByteArray("A{5B}cr]B[cr]");
+    QTest::newRow("decimal square bracket unchanged")
+        << QByteArray("[") << decimal << QByteArray("[91]");
     QTest::newRow("cr lf in hex mode") << QByteArray("\r\n") << hex << QByteArray("[cr][lf]");
     QTest::newRow("zero byte in hex") << QByteArray(1, '\0') << hex << QByteArray("{00}");
     QTest::newRow("nothing") << QByteArray() << text << QByteArray();

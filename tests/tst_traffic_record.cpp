@@ -1,13 +1,17 @@
 #include "support/BoxCatcher.h"
+#include "support/LoopbackPeer.h"
 #include "support/TestFiles.h"
+#include "support/TrafficLineDecoder.h"
 #include "support/WindowDriver.h"
 
 #include "app/LogFileDialog.h"
+#include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -15,7 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTest>
+#include <QToolButton>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -40,8 +46,14 @@ private slots:
     void logAppendsWhenAsked();
     void logFaultStopsWithOneMessage_data();
     void logFaultStopsWithOneMessage();
+    void everyByteReadsBackFromViewAndLog_data();
+    void everyByteReadsBackFromViewAndLog();
 
 private:
+    // Connects the window over TCP to a server of the test's on 127.0.0.1; its end of the link.
+    QTcpSocket* ConnectToPeer();
+    // Sends text from the send box, as the user does.
+    void Send(const QString& text);
     QStringList LogLines(const QString& path) const;
     int LinesContaining(const QString& text) const;
     TrafficView* View() const { return Find<TrafficView>(*window, "reDataInOut"); }
@@ -52,6 +64,7 @@ private:
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
     std::unique_ptr<TfrmRS232Tester> window;
+    std::unique_ptr<LoopbackPeer> peer;
 };
 
 void TrafficRecordTest::init()
@@ -65,6 +78,7 @@ void TrafficRecordTest::cleanup()
 {
     SetLogFileAnswerer({});
     window.reset();
+    peer.reset();
     boxes.reset();
     directory.reset();
 }
@@ -80,6 +94,26 @@ QStringList TrafficRecordTest::LogLines(const QString& path) const
 int TrafficRecordTest::LinesContaining(const QString& text) const
 {
     return int(TrafficLines(*window).filter(text).size());
+}
+
+QTcpSocket* TrafficRecordTest::ConnectToPeer()
+{
+    peer = std::make_unique<LoopbackPeer>();
+    if (!peer->IsListening())
+        return nullptr;
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QTcpSocket* far = peer->WaitForConnection();
+    if (!far || !QTest::qWaitFor([&] { return Tcp(*window).Connected(); }, 3000))
+        return nullptr;
+    return far;
+}
+
+void TrafficRecordTest::Send(const QString& text)
+{
+    Find<QComboBox>(*window, "edtToData")->setEditText(text);
+    Click(*window, "btnSend");
 }
 
 // What is typed into the view becomes a note line of its own colour and kind at the end; the
@@ -239,6 +273,73 @@ void TrafficRecordTest::logFaultStopsWithOneMessage()
     QCOMPARE(LinesContaining(message), 1);
     QCOMPARE(LinesContaining("before[cr]"), 1);
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TrafficRecordTest::everyByteReadsBackFromViewAndLog_data()
+{
+    QTest::addColumn<QString>("modeButton");
+    QTest::addColumn<bool>("stamped");
+    QTest::newRow("text") << "rdbText" << false;
+    QTest::newRow("text, stamped") << "rdbText" << true;
+    QTest::newRow("hex") << "rdbHex" << false;
+    QTest::newRow("decimal, stamped") << "rdbDecimal" << true;
+}
+
+// Every byte value, sent and received over a real link, reads back from the view's lines and from
+// the log's entries by the one rule the README gives, whatever the display mode.
+void TrafficRecordTest::everyByteReadsBackFromViewAndLog()
+{
+    QFETCH(QString, modeButton);
+    QFETCH(bool, stamped);
+    Find<QRadioButton>(*window, qPrintable(modeButton))->setChecked(true);
+    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(stamped);
+    const QString path = directory->FilePath("every-byte.log");
+    QVERIFY(window->StartLog(path, false));
+    QTcpSocket* far = ConnectToPeer();
+    QVERIFY(far);
+
+    QByteArray everyByte(256, '\0');
+    for (int value = 0; value < 256; ++value)
+        everyByte[value] = char(value);
+    // The delimiter ends the message, and the peer sends it all back: "[" and "{", CR and LF go
+    // both ways, and the CR in the middle ends a received line.
+    const QByteArray message = everyByte + '\r';
+    Send('{' + QString::fromLatin1(everyByte.toHex(' ')) + '}');
+    QTRY_COMPARE_WITH_TIMEOUT(far->bytesAvailable(), qint64(message.size()), 5000);
+    QCOMPARE(far->readAll(), message);
+    far->write(message);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Record(*window).ReceivedBytesShown(), std::uint64_t(message.size()), 5000);
+    QTRY_VERIFY(Record(*window).ModelComplete());
+    Click(*window, "btnLog");
+
+    std::vector<std::uint8_t> shownSent, shownReceived;
+    const QAbstractItemModel* model = View()->model();
+    const qsizetype stampLength = stamped ? 13 : 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const auto kind = TrafficLineKind(index.data(TrafficModel::KindRole).toInt());
+        if (kind != TrafficLineKind::Sent && kind != TrafficLineKind::Received)
+            continue;
+        const QString line = index.data(Qt::DisplayRole).toString();
+        QVERIFY2(DecodeTrafficLine(line.mid(stampLength).toStdString(),
+                     kind == TrafficLineKind::Sent ? shownSent : shownReceived),
+            qPrintable(line));
+    }
+    QCOMPARE(BytesOf(shownSent), message);
+    QCOMPARE(BytesOf(shownReceived), message);
+
+    std::vector<std::uint8_t> loggedSent, loggedReceived;
+    for (const QString& entry : LogLines(path)) {
+        const QString direction = entry.mid(24, 9);
+        if (direction != "sent     " && direction != "received ")
+            continue;
+        QVERIFY2(DecodeTrafficLine(entry.mid(33).toStdString(),
+                     direction == "sent     " ? loggedSent : loggedReceived),
+            qPrintable(entry));
+    }
+    QCOMPARE(BytesOf(loggedSent), message);
+    QCOMPARE(BytesOf(loggedReceived), message);
 }
 
 QTEST_MAIN(TrafficRecordTest)
