@@ -11,14 +11,23 @@
 #include <string>
 #include <vector>
 
-// How a line is to be shown: the display mode and time stamp in force when it was shown, its
-// colour as 0xAARRGGBB, and whose line it is.
+// How a line is to be shown: the display mode in force when it was shown, its time of day,
+// whether the view starts it with that time, its colour as 0xAARRGGBB, and whose line it is. The
+// time is kept whether shown or not, as the log has it for every line.
 struct TrafficLineStyle
 {
     DisplayMode mode = DisplayMode::Text;
-    std::optional<TimeStamp> stamp;
+    // When the line was shown; for a received line, when its first byte was read.
+    TimeStamp time;
+    bool timeShown = false;
     std::uint32_t colour = 0;
     TrafficLineKind kind = TrafficLineKind::Received;
+
+    // The stamp the view starts the line with, if any.
+    std::optional<TimeStamp> ShownStamp() const
+    {
+        return timeShown ? std::optional(time) : std::nullopt;
+    }
 };
 
 // The newest traffic lines as they were shown, numbered in the order they came, up to a number of
@@ -61,8 +70,9 @@ public:
     void Format(std::uint64_t number, std::string& line) const;
 
 private:
-    // The look is packed into one word: display mode, kind, whether stamped, and the stamp as
-    // milliseconds of the day, which a million kept lines would otherwise pay for many times over.
+    // The look is packed into one word: display mode, kind, whether the time is shown, and the
+    // time as milliseconds of the day, which a million kept lines would otherwise pay for many
+    // times over.
     // Left uninitialised until a line is kept in it, so that the records of a million lines take
     // memory only as lines come.
     struct Line

@@ -513,30 +513,37 @@ void ConversionsTest::ringKeepsNewestLinesWhole()
     QCOMPARE(ring.Bytes(ring.First()).size(), std::size_t(5));
 }
 
+// Each line comes back in its own mode, kind and colour, with its time shown or not.
 void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
 {
     TrafficLineRing ring(10);
-    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Text, std::nullopt, 1 });
+    const TimeStamp lastOfTheDay { 23, 59, 59, 999 };
+    ring.Push(
+        Span("A\r"), TrafficLineStyle { DisplayMode::Text, TimeStamp { 7, 8, 9, 10 }, false, 1 });
     ring.Push(Span("A\r"),
-        TrafficLineStyle {
-            DisplayMode::Hex, TimeStamp { 23, 59, 59, 999 }, 2, TrafficLineKind::Sent });
-    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, TimeStamp {}, 3 });
+        TrafficLineStyle { DisplayMode::Hex, lastOfTheDay, true, 2, TrafficLineKind::Sent });
+    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, TimeStamp {}, true, 3 });
     ring.Push(Span("caf\xC3\xA9 {1}"),
-        TrafficLineStyle { DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, 4, TrafficLineKind::Note });
-    ring.Push(Span("closed"),
         TrafficLineStyle {
-            DisplayMode::Decimal, TimeStamp { 23, 59, 59, 999 }, 5, TrafficLineKind::Link });
-    std::string line;
-    const QStringList expected { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
-        "01:02:03.004 [note] caf\xC3\xA9 {1}", "23:59:59.999 [link] closed" };
+            DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, true, 4, TrafficLineKind::Note });
+    ring.Push(Span("closed"),
+        TrafficLineStyle { DisplayMode::Decimal, lastOfTheDay, false, 5, TrafficLineKind::Link });
+    ring.Push(Span("["),
+        TrafficLineStyle {
+            DisplayMode::Text, TimeStamp { 12, 0, 0, 0 }, false, 6, TrafficLineKind::SentCut });
+    const QStringList shown { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
+        "01:02:03.004 [note] caf\xC3\xA9 {1}", "[link] closed", "{5B}" };
     const QList<TrafficLineKind> kinds { TrafficLineKind::Received, TrafficLineKind::Sent,
-        TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link };
-    for (std::uint64_t number = 0; number < 5; ++number) {
+        TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link,
+        TrafficLineKind::SentCut };
+    std::string line;
+    for (std::uint64_t number = 0; number < 6; ++number) {
+        const qsizetype index = qsizetype(number);
         ring.Format(number, line);
-        QCOMPARE(QByteArray::fromStdString(line), expected[qsizetype(number)].toUtf8());
+        QCOMPARE(QByteArray::fromStdString(line), shown[index].toUtf8());
         QCOMPARE(ring.Colour(number), std::uint32_t(number + 1));
-        QCOMPARE(ring.Kind(number), kinds[qsizetype(number)]);
-        QCOMPARE(ring.Style(number).kind, kinds[qsizetype(number)]);
+        QCOMPARE(ring.Kind(number), kinds[index]);
+        QCOMPARE(ring.Style(number).kind, kinds[index]);
     }
 }
 

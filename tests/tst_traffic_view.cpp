@@ -21,7 +21,10 @@ std::span<const std::uint8_t> Span(const QByteArray& bytes)
     return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
 }
 
-TrafficLineStyle Received() { return { DisplayMode::Text, {}, Green, TrafficLineKind::Received }; }
+TrafficLineStyle Received()
+{
+    return { DisplayMode::Text, {}, false, Green, TrafficLineKind::Received };
+}
 
 QString RowText(const QAbstractItemModel& model, int row)
 {
@@ -121,7 +124,7 @@ void TrafficViewTest::keepsNewestLinesInOrderAndColour()
     Make(lineCap, byteBudget > 0 ? std::size_t(byteBudget) : TrafficLineRing::NoByteBudget);
     // Every twentieth line is sent, the others come in batches.
     for (int number = 0; number < lineCount; number += 20) {
-        const TrafficLineStyle sent { DisplayMode::Text, {}, Black, TrafficLineKind::Sent };
+        const TrafficLineStyle sent { DisplayMode::Text, {}, false, Black, TrafficLineKind::Sent };
         model->Append(Span(Line(number)), sent);
         Flood(number + 1, std::min(lineCount, number + 20));
     }
@@ -153,7 +156,7 @@ void TrafficViewTest::batchBecomesRowsAtNextFrame()
     QTRY_COMPARE_WITH_TIMEOUT(view->PaintedEnd(), qulonglong(300), 1000);
 
     Flood(300, 310);
-    model->Append(Span("typed"), TrafficLineStyle { DisplayMode::Hex, {}, Black });
+    model->Append(Span("typed"), TrafficLineStyle { DisplayMode::Hex, {}, false, Black });
     QCOMPARE(model->rowCount(), 311);
     QCOMPARE(RowText(*model, 310), QString("{74}{79}{70}{65}{64}"));
     QCOMPARE(RowText(*model, 309), QString(Line(309)));
