@@ -38,19 +38,23 @@ void AppendDecimalToken(std::string& line, std::uint8_t byte)
 
 void AppendStamp(std::string& line, const std::optional<TimeStamp>& stamp)
 {
-    if (!stamp)
-        return;
-    AppendPadded(line, stamp->hours, 2);
-    line.push_back(':');
-    AppendPadded(line, stamp->minutes, 2);
-    line.push_back(':');
-    AppendPadded(line, stamp->seconds, 2);
-    line.push_back('.');
-    AppendPadded(line, stamp->milliseconds, 3);
-    line.push_back(' ');
+    if (stamp)
+        AppendTimeStamp(*stamp, line);
 }
 
 } // namespace
+
+void AppendTimeStamp(const TimeStamp& time, std::string& line)
+{
+    AppendPadded(line, time.hours, 2);
+    line.push_back(':');
+    AppendPadded(line, time.minutes, 2);
+    line.push_back(':');
+    AppendPadded(line, time.seconds, 2);
+    line.push_back('.');
+    AppendPadded(line, time.milliseconds, 3);
+    line.push_back(' ');
+}
 
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line)

@@ -30,6 +30,9 @@ struct TimeStamp
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line);
 
+// Appends a time of day as the view's stamp shows it: "HH:MM:SS.mmm ".
+void AppendTimeStamp(const TimeStamp& time, std::string& line);
+
 // Appends the tokens of the bytes alone, as FormatTrafficLine writes them after the stamp.
 void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, std::string& line);
 

@@ -1,5 +1,7 @@
 #include "conversions/TrafficLineRing.h"
 
+#include "conversions/TrafficLogEntry.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -136,6 +138,12 @@ void TrafficLineRing::Format(std::uint64_t number, std::string& line) const
         FormatNoteLine(Bytes(number), style.ShownStamp(), line, style.kind);
     else
         FormatTrafficLine(Bytes(number), style.mode, style.ShownStamp(), line);
+}
+
+void TrafficLineRing::FormatTimedEntry(std::uint64_t number, std::string& entry) const
+{
+    const TrafficLineStyle style = Style(number);
+    ::FormatTimedEntry(Bytes(number), style.time, style.kind, style.mode, entry);
 }
 
 void TrafficLineRing::ReleaseUnusedBlocks()

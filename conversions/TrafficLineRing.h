@@ -13,7 +13,7 @@
 
 // How a line is to be shown: the display mode in force when it was shown, its time of day,
 // whether the view starts it with that time, its colour as 0xAARRGGBB, and whose line it is. The
-// time is kept whether shown or not, as the log has it for every line.
+// time is kept whether shown or not: Copy gives every line with its time, as the log does.
 struct TrafficLineStyle
 {
     DisplayMode mode = DisplayMode::Text;
@@ -68,6 +68,8 @@ public:
     std::span<const std::uint8_t> Bytes(std::uint64_t number) const;
     // The line as the traffic view shows it.
     void Format(std::uint64_t number, std::string& line) const;
+    // The line as Copy gives it: its log entry without the date (see FormatTimedEntry).
+    void FormatTimedEntry(std::uint64_t number, std::string& entry) const;
 
 private:
     // The look is packed into one word: display mode, kind, whether the time is shown, and the

@@ -513,7 +513,8 @@ void ConversionsTest::ringKeepsNewestLinesWhole()
     QCOMPARE(ring.Bytes(ring.First()).size(), std::size_t(5));
 }
 
-// Each line comes back in its own mode, kind and colour, with its time shown or not.
+// Each line comes back in its own mode, kind and colour, with its time shown or not; Copy gives
+// every line's time, whether shown or not, and its direction.
 void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
 {
     TrafficLineRing ring(10);
@@ -533,6 +534,9 @@ void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
             DisplayMode::Text, TimeStamp { 12, 0, 0, 0 }, false, 6, TrafficLineKind::SentCut });
     const QStringList shown { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
         "01:02:03.004 [note] caf\xC3\xA9 {1}", "[link] closed", "{5B}" };
+    const QStringList copied { "07:08:09.010 received A[cr]", "23:59:59.999 sent     {41}[cr]",
+        "00:00:00.000 received [65][cr]", "01:02:03.004 note     caf\xC3\xA9 {1}",
+        "23:59:59.999 link     closed", "12:00:00.000 sent-cut {5B}" };
     const QList<TrafficLineKind> kinds { TrafficLineKind::Received, TrafficLineKind::Sent,
         TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link,
         TrafficLineKind::SentCut };
@@ -541,6 +545,8 @@ void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
         const qsizetype index = qsizetype(number);
         ring.Format(number, line);
         QCOMPARE(QByteArray::fromStdString(line), shown[index].toUtf8());
+        ring.FormatTimedEntry(number, line);
+        QCOMPARE(QByteArray::fromStdString(line), copied[index].toUtf8());
         QCOMPARE(ring.Colour(number), std::uint32_t(number + 1));
         QCOMPARE(ring.Kind(number), kinds[index]);
         QCOMPARE(ring.Style(number).kind, kinds[index]);

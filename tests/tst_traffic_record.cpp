@@ -10,7 +10,9 @@
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -48,6 +50,7 @@ private slots:
     void logFaultStopsWithOneMessage();
     void everyByteReadsBackFromViewAndLog_data();
     void everyByteReadsBackFromViewAndLog();
+    void copyGivesEachLineWithItsTimeAndDirection();
 
 private:
     // Connects the window over TCP to a server of the test's on 127.0.0.1; its end of the link.
@@ -340,6 +343,49 @@ void TrafficRecordTest::everyByteReadsBackFromViewAndLog()
     }
     QCOMPARE(BytesOf(loggedSent), message);
     QCOMPARE(BytesOf(loggedReceived), message);
+}
+
+// With time stamps off, Copy still gives each line's time, then its direction and data: the log's
+// entries without their date.
+void TrafficRecordTest::copyGivesEachLineWithItsTimeAndDirection()
+{
+    const QString path = directory->FilePath("exchange.log");
+    QVERIFY(window->StartLog(path, false));
+    QTcpSocket* far = ConnectToPeer();
+    QVERIFY(far);
+    Send("AT");
+    QTRY_COMPARE_WITH_TIMEOUT(far->bytesAvailable(), qint64(3), 5000);
+    far->readAll();
+    far->write("OK\r");
+    QTRY_COMPARE_WITH_TIMEOUT(Record(*window).ReceivedLinesShown(), std::uint64_t(1), 5000);
+    QTRY_VERIFY(Record(*window).ModelComplete());
+    Click(*window, "btnLog");
+
+    const QAbstractItemModel* model = View()->model();
+    QItemSelection exchange;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const auto kind =
+            TrafficLineKind(model->index(row, 0).data(TrafficModel::KindRole).toInt());
+        if (kind == TrafficLineKind::Sent || kind == TrafficLineKind::Received)
+            exchange.select(model->index(row, 0), model->index(row, 0));
+    }
+    View()->selectionModel()->select(exchange, QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(View()->SelectedText(TrafficView::CopyForm::AsShown), QString("AT[cr]\nOK[cr]\n"));
+    View()->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
+
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(QRegularExpression(R"(^\d\d:\d\d:\d\d\.\d{3} sent     AT\[cr\]\n)"
+                                R"(\d\d:\d\d:\d\d\.\d{3} received OK\[cr\]\n$)")
+                 .match(copied)
+                 .hasMatch(),
+        qPrintable(copied));
+    QStringList logged;
+    for (const QString& entry : LogLines(path))
+        if (entry.mid(24, 9) == "sent     " || entry.mid(24, 9) == "received ")
+            logged << entry.mid(11);
+    QCOMPARE(copied, logged.join('\n') + '\n');
 }
 
 QTEST_MAIN(TrafficRecordTest)
