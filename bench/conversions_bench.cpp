@@ -91,7 +91,7 @@ void FrameAndKeepReceived(benchmark::State& state)
     const FramingSettings settings { true, 0x0D, 255 };
     ReceiveFramer framer;
     TrafficLineRing ring(1000000, 64 * 1024 * 1024);
-    const TrafficLineStyle style { DisplayMode::Text, TimeStamp { 9, 5, 3, 42 }, 0xFF008000 };
+    const TrafficLineStyle style { DisplayMode::Text, TimeStamp { 9, 5, 3, 42 }, true, 0xFF008000 };
     for (auto _ : state) {
         for (std::size_t offset = 0; offset < flood.size(); offset += 512) {
             const std::size_t length = std::min<std::size_t>(512, flood.size() - offset);

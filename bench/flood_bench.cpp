@@ -282,7 +282,6 @@ bool RowsHoldFloodTail(const TfrmRS232Tester& window, const Flood& flood, std::s
 {
     const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
     ShownBytes tail;
-    tail.textMode = Named<QRadioButton>(window, "rdbText").isChecked();
     for (int row = 0; row < model->rowCount(); ++row)
         tail.Decode(model->index(row, 0).data().toString().toStdString(), stampLength);
     return !tail.malformed

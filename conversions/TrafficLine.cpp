@@ -38,19 +38,23 @@ void AppendDecimalToken(std::string& line, std::uint8_t byte)
 
 void AppendStamp(std::string& line, const std::optional<TimeStamp>& stamp)
 {
-    if (!stamp)
-        return;
-    AppendPadded(line, stamp->hours, 2);
-    line.push_back(':');
-    AppendPadded(line, stamp->minutes, 2);
-    line.push_back(':');
-    AppendPadded(line, stamp->seconds, 2);
-    line.push_back('.');
-    AppendPadded(line, stamp->milliseconds, 3);
-    line.push_back(' ');
+    if (stamp)
+        AppendTimeStamp(*stamp, line);
 }
 
 } // namespace
+
+void AppendTimeStamp(const TimeStamp& time, std::string& line)
+{
+    AppendPadded(line, time.hours, 2);
+    line.push_back(':');
+    AppendPadded(line, time.minutes, 2);
+    line.push_back(':');
+    AppendPadded(line, time.seconds, 2);
+    line.push_back('.');
+    AppendPadded(line, time.milliseconds, 3);
+    line.push_back(' ');
+}
 
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line)
@@ -75,8 +79,11 @@ void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, 
         }
         return;
     }
-    // Text is mostly characters shown as they are: those go in a run at a time.
-    const auto shownAsItIs = [](std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7A; };
+    // Text is mostly characters shown as they are: those go in a run at a time. "[" is a token, as
+    // "{" is, so that a line reads back to its bytes: "[cr]" is always CR, never the characters.
+    const auto shownAsItIs = [](std::uint8_t byte) {
+        return byte >= 0x20 && byte <= 0x7A && byte != '[';
+    };
     for (auto run = bytes.begin(); run != bytes.end();) {
         const auto runEnd = std::find_if_not(run, bytes.end(), shownAsItIs);
         line.append(reinterpret_cast<const char*>(&*run), std::size_t(runEnd - run));

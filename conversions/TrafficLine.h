@@ -24,9 +24,14 @@ struct TimeStamp
 
 // Writes one traffic line into line (replacing its contents, reusing its capacity): the optional
 // "HH:MM:SS.mmm " stamp, then every byte as a token of the display mode. CR and LF are always
-// "[cr]" and "[lf]". The result is plain ASCII.
+// "[cr]" and "[lf]"; Text shows 0x20 to 0x7A as characters, but "[" as "{5B}", so that "[" and "{"
+// only ever begin a token and every line reads back to its bytes whatever its mode. The result is
+// plain ASCII.
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line);
+
+// Appends a time of day as the view's stamp shows it: "HH:MM:SS.mmm ".
+void AppendTimeStamp(const TimeStamp& time, std::string& line);
 
 // Appends the tokens of the bytes alone, as FormatTrafficLine writes them after the stamp.
 void AppendTrafficTokens(std::span<const std::uint8_t> bytes, DisplayMode mode, std::string& line);

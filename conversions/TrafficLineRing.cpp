@@ -1,14 +1,16 @@
 #include "conversions/TrafficLineRing.h"
 
+#include "conversions/TrafficLogEntry.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
 
 // Mode and kind share four bits (3 modes x 5 kinds), which leaves 27 for the milliseconds of a
-// day.
+// day, kept for every line whether its time is shown or not.
 constexpr std::uint32_t ModeAndKindBits = 0xF;
-constexpr std::uint32_t StampedBit = 1u << 4;
+constexpr std::uint32_t TimeShownBit = 1u << 4;
 constexpr int MillisecondsShift = 5;
 static_assert(3 * TrafficLineKindCount <= 16);
 static_assert((86400000ull << MillisecondsShift) <= 0xFFFFFFFFull);
@@ -20,15 +22,11 @@ TrafficLineKind UnpackKind(std::uint32_t look)
 
 std::uint32_t PackLook(const TrafficLineStyle& style)
 {
-    std::uint32_t look =
-        std::uint32_t(style.mode) * TrafficLineKindCount + std::uint32_t(style.kind);
-    if (style.stamp) {
-        const TimeStamp& stamp = *style.stamp;
-        const std::uint32_t milliseconds = std::uint32_t(
-            ((stamp.hours * 60 + stamp.minutes) * 60 + stamp.seconds) * 1000 + stamp.milliseconds);
-        look |= StampedBit | milliseconds << MillisecondsShift;
-    }
-    return look;
+    const TimeStamp& time = style.time;
+    const std::uint32_t milliseconds = std::uint32_t(
+        ((time.hours * 60 + time.minutes) * 60 + time.seconds) * 1000 + time.milliseconds);
+    return (std::uint32_t(style.mode) * TrafficLineKindCount + std::uint32_t(style.kind))
+        | (style.timeShown ? TimeShownBit : 0) | milliseconds << MillisecondsShift;
 }
 
 } // namespace
@@ -114,11 +112,10 @@ TrafficLineStyle TrafficLineRing::Style(std::uint64_t number) const
     style.mode = DisplayMode((line.look & ModeAndKindBits) / TrafficLineKindCount);
     style.kind = UnpackKind(line.look);
     style.colour = line.colour;
-    if (line.look & StampedBit) {
-        const int milliseconds = int(line.look >> MillisecondsShift);
-        style.stamp = TimeStamp { milliseconds / 3600000, milliseconds / 60000 % 60,
-            milliseconds / 1000 % 60, milliseconds % 1000 };
-    }
+    style.timeShown = (line.look & TimeShownBit) != 0;
+    const int milliseconds = int(line.look >> MillisecondsShift);
+    style.time = TimeStamp { milliseconds / 3600000, milliseconds / 60000 % 60,
+        milliseconds / 1000 % 60, milliseconds % 1000 };
     return style;
 }
 
@@ -138,9 +135,15 @@ void TrafficLineRing::Format(std::uint64_t number, std::string& line) const
 {
     const TrafficLineStyle style = Style(number);
     if (IsTextLine(style.kind))
-        FormatNoteLine(Bytes(number), style.stamp, line, style.kind);
+        FormatNoteLine(Bytes(number), style.ShownStamp(), line, style.kind);
     else
-        FormatTrafficLine(Bytes(number), style.mode, style.stamp, line);
+        FormatTrafficLine(Bytes(number), style.mode, style.ShownStamp(), line);
+}
+
+void TrafficLineRing::FormatTimedEntry(std::uint64_t number, std::string& entry) const
+{
+    const TrafficLineStyle style = Style(number);
+    ::FormatTimedEntry(Bytes(number), style.time, style.kind, style.mode, entry);
 }
 
 void TrafficLineRing::ReleaseUnusedBlocks()

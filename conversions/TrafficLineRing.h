@@ -11,14 +11,23 @@
 #include <string>
 #include <vector>
 
-// How a line is to be shown: the display mode and time stamp in force when it was shown, its
-// colour as 0xAARRGGBB, and whose line it is.
+// How a line is to be shown: the display mode in force when it was shown, its time of day,
+// whether the view starts it with that time, its colour as 0xAARRGGBB, and whose line it is. The
+// time is kept whether shown or not: Copy gives every line with its time, as the log does.
 struct TrafficLineStyle
 {
     DisplayMode mode = DisplayMode::Text;
-    std::optional<TimeStamp> stamp;
+    // When the line was shown; for a received line, when its first byte was read.
+    TimeStamp time;
+    bool timeShown = false;
     std::uint32_t colour = 0;
     TrafficLineKind kind = TrafficLineKind::Received;
+
+    // The stamp the view starts the line with, if any.
+    std::optional<TimeStamp> ShownStamp() const
+    {
+        return timeShown ? std::optional(time) : std::nullopt;
+    }
 };
 
 // The newest traffic lines as they were shown, numbered in the order they came, up to a number of
@@ -59,10 +68,13 @@ public:
     std::span<const std::uint8_t> Bytes(std::uint64_t number) const;
     // The line as the traffic view shows it.
     void Format(std::uint64_t number, std::string& line) const;
+    // The line as Copy gives it: its log entry without the date (see FormatTimedEntry).
+    void FormatTimedEntry(std::uint64_t number, std::string& entry) const;
 
 private:
-    // The look is packed into one word: display mode, kind, whether stamped, and the stamp as
-    // milliseconds of the day, which a million kept lines would otherwise pay for many times over.
+    // The look is packed into one word: display mode, kind, whether the time is shown, and the
+    // time as milliseconds of the day, which a million kept lines would otherwise pay for many
+    // times over.
     // Left uninitialised until a line is kept in it, so that the records of a million lines take
     // memory only as lines come.
     struct Line

@@ -3,17 +3,52 @@
 #include <algorithm>
 #include <cstdio>
 
+std::string_view EntryDirection(TrafficLineKind kind)
+{
+    switch (kind) {
+    case TrafficLineKind::Sent:
+        return "sent    ";
+    case TrafficLineKind::SentCut:
+        return "sent-cut";
+    case TrafficLineKind::Received:
+        return "received";
+    case TrafficLineKind::Link:
+        return "link    ";
+    case TrafficLineKind::Note:
+        break;
+    }
+    return "note    ";
+}
+
+namespace {
+
+// "HH:MM:SS.mmm direction ", appended: the part of an entry after the date.
+void AppendTimeAndDirection(const TimeStamp& time, TrafficLineKind kind, std::string& entry)
+{
+    AppendTimeStamp(time, entry);
+    entry.append(EntryDirection(kind));
+    entry.push_back(' ');
+}
+
+} // namespace
+
 void FormatLogEntryStart(const LocalDateTime& when, TrafficLineKind kind, std::string& start)
 {
-    const char* direction = kind == TrafficLineKind::Sent ? "sent    "
-        : kind == TrafficLineKind::SentCut                ? "sent-cut"
-        : kind == TrafficLineKind::Received               ? "received"
-        : kind == TrafficLineKind::Link                   ? "link    "
-                                                          : "note    ";
-    char text[128];
-    const int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d %s ",
-        when.year, when.month, when.day, when.time.hours, when.time.minutes, when.time.seconds,
-        when.time.milliseconds, direction);
+    char date[32];
+    const int length =
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d ", when.year, when.month, when.day);
     start.assign(
-        text, std::clamp<std::size_t>(std::size_t(std::max(length, 0)), 0, sizeof text - 1));
+        date, std::clamp<std::size_t>(std::size_t(std::max(length, 0)), 0, sizeof date - 1));
+    AppendTimeAndDirection(when.time, kind, start);
+}
+
+void FormatTimedEntry(std::span<const std::uint8_t> bytes, const TimeStamp& time,
+    TrafficLineKind kind, DisplayMode mode, std::string& entry)
+{
+    entry.clear();
+    AppendTimeAndDirection(time, kind, entry);
+    if (IsTextLine(kind))
+        entry.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    else
+        AppendTrafficTokens(bytes, mode, entry);
 }

@@ -2,7 +2,10 @@
 
 #include "conversions/TrafficLine.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 struct LocalDateTime
 {
@@ -12,9 +15,18 @@ struct LocalDateTime
     TimeStamp time;
 };
 
-// Starts an entry of the traffic log: "YYYY-MM-DD HH:MM:SS.mmm", a space, the direction padded to
-// eight characters ("sent    ", "sent-cut", "received", "note    ",
-// "link    "), a space. The line follows it as shown,
-// without the view's own time stamp, and a line feed ends it. The fixed columns keep the log easy
-// to read, to sort and to cut apart.
+// The direction an entry names for a line of this kind, padded to eight characters: "sent    ",
+// "sent-cut", "received", "note    " or "link    ".
+std::string_view EntryDirection(TrafficLineKind kind);
+
+// Starts an entry of the traffic log: "YYYY-MM-DD HH:MM:SS.mmm", a space, the direction, a space.
+// The line follows it as shown, without the view's own time stamp, and a line feed ends it. The
+// fixed columns keep the log easy to read, to sort and to cut apart.
 void FormatLogEntryStart(const LocalDateTime& when, TrafficLineKind kind, std::string& start);
+
+// Writes a line as its log entry holds it, less the date: "HH:MM:SS.mmm", a space, the direction,
+// a space, then the traffic's tokens in its display mode, or a note's or link event's text as it
+// stands (UTF-8). It is what Copy gives for each line, so that a pasted exchange says who sent
+// what, and when.
+void FormatTimedEntry(std::span<const std::uint8_t> bytes, const TimeStamp& time,
+    TrafficLineKind kind, DisplayMode mode, std::string& entry);

@@ -3,14 +3,18 @@
 // back exactly the newest lines a plain list would keep within its capacity and byte budget, hold
 // no more blocks than those lines need, and the rows, changed only as the plan says, must show
 // exactly the kept lines after each publication and never a different line in between. Each
-// line's look (mode, kind, time stamp, colour) comes back as it went in, block numbers start just
-// short of their wrap, and the blocks kept for reuse never outnumber the most the lines needed.
+// line's look (mode, kind, time of day, whether it is shown, colour) comes back as it went in, and
+// what Copy gives of it is its time, direction and the view's text less the stamp. Block numbers
+// start just short of their wrap, and the blocks kept for reuse never outnumber the most the lines
+// needed.
 #include "FuzzCheck.h"
 #include "conversions/TrafficLineRing.h"
+#include "conversions/TrafficLogEntry.h"
 #include "conversions/TrafficRows.h"
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,26 +34,39 @@ TrafficLineStyle StyleOf(std::uint8_t command, const Bytes& line)
     style.mode = DisplayMode(command % 3);
     style.kind = TrafficLineKind(command / 3 % TrafficLineKindCount);
     style.colour = 0xFF000000u | std::uint32_t(command) << 8 | (line.empty() ? 0 : line[0]);
-    if (command & 0x10) {
-        const std::uint32_t seed = line.size() < 2 ? command : line[0] * 256u + line[1];
-        style.stamp =
-            TimeStamp { int(seed % 24), int(seed % 60), int(seed / 60 % 60), int(seed * 7 % 1000) };
-    }
+    // Every line has its time, shown or not.
+    const std::uint32_t seed = line.size() < 2 ? command : line[0] * 256u + line[1];
+    style.time =
+        TimeStamp { int(seed % 24), int(seed % 60), int(seed / 60 % 60), int(seed * 7 % 1000) };
+    style.timeShown = (command & 0x10) != 0;
     return style;
 }
 
 bool SameStyle(const TrafficLineStyle& kept, const TrafficLineStyle& expected)
 {
-    const auto stampsAgree = [&] {
-        if (!kept.stamp || !expected.stamp)
-            return kept.stamp.has_value() == expected.stamp.has_value();
-        return kept.stamp->hours == expected.stamp->hours
-            && kept.stamp->minutes == expected.stamp->minutes
-            && kept.stamp->seconds == expected.stamp->seconds
-            && kept.stamp->milliseconds == expected.stamp->milliseconds;
-    };
     return kept.mode == expected.mode && kept.kind == expected.kind
-        && kept.colour == expected.colour && stampsAgree();
+        && kept.colour == expected.colour && kept.timeShown == expected.timeShown
+        && kept.time.hours == expected.time.hours && kept.time.minutes == expected.time.minutes
+        && kept.time.seconds == expected.time.seconds
+        && kept.time.milliseconds == expected.time.milliseconds;
+}
+
+// What Copy gives is the line's time, its direction and a space, and then what the view shows
+// after its stamp (and, for a note or link event, after its marker).
+bool CopyAgreesWithView(const TrafficLineRing& ring, std::uint64_t number)
+{
+    const TrafficLineStyle style = ring.Style(number);
+    std::string start, shown, entry;
+    AppendTimeStamp(style.time, start);
+    start.append(EntryDirection(style.kind));
+    start.push_back(' ');
+    ring.Format(number, shown);
+    ring.FormatTimedEntry(number, entry);
+    const std::size_t shownData =
+        (style.timeShown ? 13 : 0) + (IsTextLine(style.kind) ? NoteMarker.size() : 0);
+    return entry.starts_with(start) && shown.size() >= shownData
+        && entry.compare(start.size(), std::string::npos, shown, shownData) == 0
+        && (!style.timeShown || shown.starts_with(start.substr(0, 13)));
 }
 
 bool Same(std::span<const std::uint8_t> kept, const Bytes& expected)
@@ -130,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(SameStyle(ring.Style(number), kept[index].style));
             FUZZ_CHECK(ring.Kind(number) == kept[index].style.kind);
             FUZZ_CHECK(ring.Colour(number) == kept[index].style.colour);
+            FUZZ_CHECK(CopyAgreesWithView(ring, number));
             blocksNeeded += kept[index].bytes.size() / blockSize + 1;
         }
         FUZZ_CHECK(ring.BlockCount() <= blocksNeeded + 1);

@@ -67,6 +67,12 @@ QString TrafficModel::LineText(std::uint64_t number) const
     return QString::fromUtf8(formatted.data(), qsizetype(formatted.size()));
 }
 
+QString TrafficModel::TimedEntryText(std::uint64_t number) const
+{
+    lines.FormatTimedEntry(number, formatted);
+    return QString::fromUtf8(formatted.data(), qsizetype(formatted.size()));
+}
+
 int TrafficModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(rows.Count());
@@ -86,6 +92,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
         return int(lines.Kind(*number));
     case LineNumberRole:
         return qulonglong(*number);
+    case TimedEntryRole:
+        return TimedEntryText(*number);
     default:
         return QVariant();
     }

@@ -23,6 +23,9 @@ public:
         // The line's number since start-up (qulonglong): rows shift as the oldest lines go, numbers
         // do not.
         LineNumberRole,
+        // The line as Copy gives it: "HH:MM:SS.mmm direction data", its log entry without the
+        // date, whether or not the view shows the time.
+        TimedEntryRole,
     };
     // About one frame of a display.
     static constexpr int PublishDelayMs = 16;
@@ -60,8 +63,9 @@ private:
     // The kept line a row shows, or nothing once the store has dropped it (until the next
     // publication drops the row too).
     std::optional<std::uint64_t> KeptLineOf(int row) const;
-    // A kept line as shown.
+    // A kept line as shown, and as Copy gives it.
     QString LineText(std::uint64_t number) const;
+    QString TimedEntryText(std::uint64_t number) const;
 
     TrafficLineRing lines;
     TrafficRows rows;

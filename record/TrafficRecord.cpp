@@ -54,15 +54,12 @@ void TrafficRecord::SetPauseMs(int milliseconds) { tmrRead->setInterval(millisec
 
 TrafficLineStyle TrafficRecord::CurrentStyle(TrafficLineKind kind, const LocalDateTime& now) const
 {
-    std::optional<TimeStamp> stamp;
-    if (timeStamp)
-        stamp = now.time;
     const QRgb colour = kind == TrafficLineKind::Received ? ReceivedColour
         : kind == TrafficLineKind::Note                   ? NoteColour
         : kind == TrafficLineKind::Link
         ? LinkColour
         : QApplication::palette().color(QPalette::WindowText).rgba();
-    return { displayMode, stamp, colour, kind };
+    return { displayMode, now.time, timeStamp, colour, kind };
 }
 
 const LocalDateTime& TrafficRecord::ArrivalTime(std::optional<LocalDateTime>& ownTime)

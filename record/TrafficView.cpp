@@ -350,8 +350,10 @@ void TrafficView::paintEvent(QPaintEvent*)
         QMetaObject::invokeMethod(this, &TrafficView::UpdateScrollBars, Qt::QueuedConnection);
 }
 
-QString TrafficView::SelectedText() const
+QString TrafficView::SelectedText(CopyForm form) const
 {
+    const int role =
+        form == CopyForm::TimedEntries ? int(TrafficModel::TimedEntryRole) : int(Qt::DisplayRole);
     if (!model() || !selectionModel())
         return QString();
     std::vector<std::pair<int, int>> ranges;
@@ -364,7 +366,7 @@ QString TrafficView::SelectedText() const
         for (int row = std::max(top, next); row <= bottom; ++row) {
             next = row + 1;
             // A row whose line has just been dropped, until the next publication removes it.
-            const QVariant line = model()->index(row, 0, rootIndex()).data(Qt::DisplayRole);
+            const QVariant line = model()->index(row, 0, rootIndex()).data(role);
             if (!line.isValid())
                 continue;
             text += line.toString();
@@ -384,9 +386,9 @@ qsizetype TrafficView::SelectedRowCount() const
     return count;
 }
 
-void TrafficView::CopySelection()
+void TrafficView::CopySelection(CopyForm form)
 {
-    const QString text = SelectedText();
+    const QString text = SelectedText(form);
     if (!text.isEmpty())
         QApplication::clipboard()->setText(text);
     else if (selectionModel() && selectionModel()->hasSelection())
@@ -401,9 +403,14 @@ void TrafficView::keyboardSearch(const QString&)
 QMenu* TrafficView::CreateContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    QAction* copy = menu->addAction(tr("Copy"), this, [this] { CopySelection(); });
+    const bool selected = selectionModel() && selectionModel()->hasSelection();
+    QAction* copy =
+        menu->addAction(tr("Copy"), this, [this] { CopySelection(CopyForm::TimedEntries); });
     copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(selectionModel() && selectionModel()->hasSelection());
+    copy->setEnabled(selected);
+    QAction* copyAsShown =
+        menu->addAction(tr("Copy as shown"), this, [this] { CopySelection(CopyForm::AsShown); });
+    copyAsShown->setEnabled(selected);
     QAction* selectAll = menu->addAction(tr("Select All"), this, &TrafficView::selectAll);
     selectAll->setShortcut(QKeySequence::SelectAll);
     menu->addSeparator();
@@ -420,7 +427,7 @@ void TrafficView::contextMenuEvent(QContextMenuEvent* event)
 void TrafficView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        CopySelection();
+        CopySelection(CopyForm::TimedEntries);
         event->accept();
         return;
     }

@@ -8,7 +8,8 @@ class QMenu;
 
 // The traffic view: one row per line of its model, painted only where visible, in the model's
 // foreground colour and the view's (fixed-pitch) font, so that a million lines cost nothing to
-// show. Rows are selected whole and copied as text. The view follows the newest row unless the
+// show. Rows are selected whole and copied as text: with each line's time and direction, or as
+// shown. The view follows the newest row unless the
 // reader has scrolled away from it; then the rows being read stay in place while older rows go.
 // Typing into it does not edit it: the text typed is handed on as the start of a note.
 class TrafficView : public QAbstractItemView
@@ -28,13 +29,16 @@ public:
     // How often the view is repainted at most while rows come and go.
     static constexpr int FrameMs = 16;
 
+    // What a copy gives of each line: its log entry without the date (the model's TimedEntryRole),
+    // so that pasted lines still say which way they went; or the line as the view shows it.
+    enum class CopyForm { TimedEntries, AsShown };
     // The selected lines, oldest first, each ended by a line feed; nothing when they would be more
     // than CopyLimitCharacters.
-    QString SelectedText() const;
-    void CopySelection();
+    QString SelectedText(CopyForm form) const;
+    void CopySelection(CopyForm form);
     qsizetype SelectedRowCount() const;
     void keyboardSearch(const QString& search) override;
-    // The menu the view offers on a right click: Copy, Select All, Clear.
+    // The menu the view offers on a right click: Copy, Copy as shown, Select All, Clear.
     QMenu* CreateContextMenu(QWidget* parent);
     // The line number (the model's LineNumberRole) after the newest row painted so far.
     qulonglong PaintedEnd() const { return paintedEnd; }

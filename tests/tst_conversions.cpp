@@ -289,7 +289,11 @@ void ConversionsTest::formatsTrafficLines_data()
         << QByteArray("\x7B\x7A\x1B") << text << QByteArray("{7B}z{1B}");
     QTest::newRow("text range edges") << QByteArray("\x1F\x20\x7A\x7B\x7C\x7D\x7E\x7F\x80\xFF")
                                       << text << QByteArray("{1F} z{7B}{7C}{7D}{7E}{7F}{80}{FF}");
-    QTest::newRow("text brackets as themselves") << QByteArray("[x]") << text << QByteArray("[x]");
+    // "[" is a token like "{", so that "[cr]" is only ever CR.
+    QTest::newRow("text square bracket as token")
+        << QByteArray("A[cr]B\r") << text << QByteArray("A{5B}cr]B[cr]");
+    QTest::newRow("decimal square bracket unchanged")
+        << QByteArray("[") << decimal << QByteArray("[91]");
     QTest::newRow("cr lf in hex mode") << QByteArray("\r\n") << hex << QByteArray("[cr][lf]");
     QTest::newRow("zero byte in hex") << QByteArray(1, '\0') << hex << QByteArray("{00}");
     QTest::newRow("nothing") << QByteArray() << text << QByteArray();
@@ -509,30 +513,43 @@ void ConversionsTest::ringKeepsNewestLinesWhole()
     QCOMPARE(ring.Bytes(ring.First()).size(), std::size_t(5));
 }
 
+// Each line comes back in its own mode, kind and colour, with its time shown or not; Copy gives
+// every line's time, whether shown or not, and its direction.
 void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
 {
     TrafficLineRing ring(10);
-    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Text, std::nullopt, 1 });
+    const TimeStamp lastOfTheDay { 23, 59, 59, 999 };
+    ring.Push(
+        Span("A\r"), TrafficLineStyle { DisplayMode::Text, TimeStamp { 7, 8, 9, 10 }, false, 1 });
     ring.Push(Span("A\r"),
-        TrafficLineStyle {
-            DisplayMode::Hex, TimeStamp { 23, 59, 59, 999 }, 2, TrafficLineKind::Sent });
-    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, TimeStamp {}, 3 });
+        TrafficLineStyle { DisplayMode::Hex, lastOfTheDay, true, 2, TrafficLineKind::Sent });
+    ring.Push(Span("A\r"), TrafficLineStyle { DisplayMode::Decimal, TimeStamp {}, true, 3 });
     ring.Push(Span("caf\xC3\xA9 {1}"),
-        TrafficLineStyle { DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, 4, TrafficLineKind::Note });
-    ring.Push(Span("closed"),
         TrafficLineStyle {
-            DisplayMode::Decimal, TimeStamp { 23, 59, 59, 999 }, 5, TrafficLineKind::Link });
-    std::string line;
-    const QStringList expected { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
-        "01:02:03.004 [note] caf\xC3\xA9 {1}", "23:59:59.999 [link] closed" };
+            DisplayMode::Hex, TimeStamp { 1, 2, 3, 4 }, true, 4, TrafficLineKind::Note });
+    ring.Push(Span("closed"),
+        TrafficLineStyle { DisplayMode::Decimal, lastOfTheDay, false, 5, TrafficLineKind::Link });
+    ring.Push(Span("["),
+        TrafficLineStyle {
+            DisplayMode::Text, TimeStamp { 12, 0, 0, 0 }, false, 6, TrafficLineKind::SentCut });
+    const QStringList shown { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
+        "01:02:03.004 [note] caf\xC3\xA9 {1}", "[link] closed", "{5B}" };
+    const QStringList copied { "07:08:09.010 received A[cr]", "23:59:59.999 sent     {41}[cr]",
+        "00:00:00.000 received [65][cr]", "01:02:03.004 note     caf\xC3\xA9 {1}",
+        "23:59:59.999 link     closed", "12:00:00.000 sent-cut {5B}" };
     const QList<TrafficLineKind> kinds { TrafficLineKind::Received, TrafficLineKind::Sent,
-        TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link };
-    for (std::uint64_t number = 0; number < 5; ++number) {
+        TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link,
+        TrafficLineKind::SentCut };
+    std::string line;
+    for (std::uint64_t number = 0; number < 6; ++number) {
+        const qsizetype index = qsizetype(number);
         ring.Format(number, line);
-        QCOMPARE(QByteArray::fromStdString(line), expected[qsizetype(number)].toUtf8());
+        QCOMPARE(QByteArray::fromStdString(line), shown[index].toUtf8());
+        ring.FormatTimedEntry(number, line);
+        QCOMPARE(QByteArray::fromStdString(line), copied[index].toUtf8());
         QCOMPARE(ring.Colour(number), std::uint32_t(number + 1));
-        QCOMPARE(ring.Kind(number), kinds[qsizetype(number)]);
-        QCOMPARE(ring.Style(number).kind, kinds[qsizetype(number)]);
+        QCOMPARE(ring.Kind(number), kinds[index]);
+        QCOMPARE(ring.Style(number).kind, kinds[index]);
     }
 }
 

@@ -1,13 +1,19 @@
 #include "support/BoxCatcher.h"
+#include "support/LoopbackPeer.h"
 #include "support/TestFiles.h"
+#include "support/TrafficLineDecoder.h"
 #include "support/WindowDriver.h"
 
 #include "app/LogFileDialog.h"
+#include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -15,7 +21,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTest>
+#include <QToolButton>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -40,8 +48,15 @@ private slots:
     void logAppendsWhenAsked();
     void logFaultStopsWithOneMessage_data();
     void logFaultStopsWithOneMessage();
+    void everyByteReadsBackFromViewAndLog_data();
+    void everyByteReadsBackFromViewAndLog();
+    void copyGivesEachLineWithItsTimeAndDirection();
 
 private:
+    // Connects the window over TCP to a server of the test's on 127.0.0.1; its end of the link.
+    QTcpSocket* ConnectToPeer();
+    // Sends text from the send box, as the user does.
+    void Send(const QString& text);
     QStringList LogLines(const QString& path) const;
     int LinesContaining(const QString& text) const;
     TrafficView* View() const { return Find<TrafficView>(*window, "reDataInOut"); }
@@ -52,6 +67,7 @@ private:
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
     std::unique_ptr<TfrmRS232Tester> window;
+    std::unique_ptr<LoopbackPeer> peer;
 };
 
 void TrafficRecordTest::init()
@@ -65,6 +81,7 @@ void TrafficRecordTest::cleanup()
 {
     SetLogFileAnswerer({});
     window.reset();
+    peer.reset();
     boxes.reset();
     directory.reset();
 }
@@ -80,6 +97,26 @@ QStringList TrafficRecordTest::LogLines(const QString& path) const
 int TrafficRecordTest::LinesContaining(const QString& text) const
 {
     return int(TrafficLines(*window).filter(text).size());
+}
+
+QTcpSocket* TrafficRecordTest::ConnectToPeer()
+{
+    peer = std::make_unique<LoopbackPeer>();
+    if (!peer->IsListening())
+        return nullptr;
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QTcpSocket* far = peer->WaitForConnection();
+    if (!far || !QTest::qWaitFor([&] { return Tcp(*window).Connected(); }, 3000))
+        return nullptr;
+    return far;
+}
+
+void TrafficRecordTest::Send(const QString& text)
+{
+    Find<QComboBox>(*window, "edtToData")->setEditText(text);
+    Click(*window, "btnSend");
 }
 
 // What is typed into the view becomes a note line of its own colour and kind at the end; the
@@ -239,6 +276,116 @@ void TrafficRecordTest::logFaultStopsWithOneMessage()
     QCOMPARE(LinesContaining(message), 1);
     QCOMPARE(LinesContaining("before[cr]"), 1);
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void TrafficRecordTest::everyByteReadsBackFromViewAndLog_data()
+{
+    QTest::addColumn<QString>("modeButton");
+    QTest::addColumn<bool>("stamped");
+    QTest::newRow("text") << "rdbText" << false;
+    QTest::newRow("text, stamped") << "rdbText" << true;
+    QTest::newRow("hex") << "rdbHex" << false;
+    QTest::newRow("decimal, stamped") << "rdbDecimal" << true;
+}
+
+// Every byte value, sent and received over a real link, reads back from the view's lines and from
+// the log's entries by the one rule the README gives, whatever the display mode.
+void TrafficRecordTest::everyByteReadsBackFromViewAndLog()
+{
+    QFETCH(QString, modeButton);
+    QFETCH(bool, stamped);
+    Find<QRadioButton>(*window, qPrintable(modeButton))->setChecked(true);
+    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(stamped);
+    const QString path = directory->FilePath("every-byte.log");
+    QVERIFY(window->StartLog(path, false));
+    QTcpSocket* far = ConnectToPeer();
+    QVERIFY(far);
+
+    QByteArray everyByte(256, '\0');
+    for (int value = 0; value < 256; ++value)
+        everyByte[value] = char(value);
+    // The delimiter ends the message, and the peer sends it all back: "[" and "{", CR and LF go
+    // both ways, and the CR in the middle ends a received line.
+    const QByteArray message = everyByte + '\r';
+    Send('{' + QString::fromLatin1(everyByte.toHex(' ')) + '}');
+    QTRY_COMPARE_WITH_TIMEOUT(far->bytesAvailable(), qint64(message.size()), 5000);
+    QCOMPARE(far->readAll(), message);
+    far->write(message);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Record(*window).ReceivedBytesShown(), std::uint64_t(message.size()), 5000);
+    QTRY_VERIFY(Record(*window).ModelComplete());
+    Click(*window, "btnLog");
+
+    std::vector<std::uint8_t> shownSent, shownReceived;
+    const QAbstractItemModel* model = View()->model();
+    const qsizetype stampLength = stamped ? 13 : 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const auto kind = TrafficLineKind(index.data(TrafficModel::KindRole).toInt());
+        if (kind != TrafficLineKind::Sent && kind != TrafficLineKind::Received)
+            continue;
+        const QString line = index.data(Qt::DisplayRole).toString();
+        QVERIFY2(DecodeTrafficLine(line.mid(stampLength).toStdString(),
+                     kind == TrafficLineKind::Sent ? shownSent : shownReceived),
+            qPrintable(line));
+    }
+    QCOMPARE(BytesOf(shownSent), message);
+    QCOMPARE(BytesOf(shownReceived), message);
+
+    std::vector<std::uint8_t> loggedSent, loggedReceived;
+    for (const QString& entry : LogLines(path)) {
+        const QString direction = entry.mid(24, 9);
+        if (direction != "sent     " && direction != "received ")
+            continue;
+        QVERIFY2(DecodeTrafficLine(entry.mid(33).toStdString(),
+                     direction == "sent     " ? loggedSent : loggedReceived),
+            qPrintable(entry));
+    }
+    QCOMPARE(BytesOf(loggedSent), message);
+    QCOMPARE(BytesOf(loggedReceived), message);
+}
+
+// With time stamps off, Copy still gives each line's time, then its direction and data: the log's
+// entries without their date.
+void TrafficRecordTest::copyGivesEachLineWithItsTimeAndDirection()
+{
+    const QString path = directory->FilePath("exchange.log");
+    QVERIFY(window->StartLog(path, false));
+    QTcpSocket* far = ConnectToPeer();
+    QVERIFY(far);
+    Send("AT");
+    QTRY_COMPARE_WITH_TIMEOUT(far->bytesAvailable(), qint64(3), 5000);
+    far->readAll();
+    far->write("OK\r");
+    QTRY_COMPARE_WITH_TIMEOUT(Record(*window).ReceivedLinesShown(), std::uint64_t(1), 5000);
+    QTRY_VERIFY(Record(*window).ModelComplete());
+    Click(*window, "btnLog");
+
+    const QAbstractItemModel* model = View()->model();
+    QItemSelection exchange;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const auto kind =
+            TrafficLineKind(model->index(row, 0).data(TrafficModel::KindRole).toInt());
+        if (kind == TrafficLineKind::Sent || kind == TrafficLineKind::Received)
+            exchange.select(model->index(row, 0), model->index(row, 0));
+    }
+    View()->selectionModel()->select(exchange, QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(View()->SelectedText(TrafficView::CopyForm::AsShown), QString("AT[cr]\nOK[cr]\n"));
+    View()->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
+
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(QRegularExpression(R"(^\d\d:\d\d:\d\d\.\d{3} sent     AT\[cr\]\n)"
+                                R"(\d\d:\d\d:\d\d\.\d{3} received OK\[cr\]\n$)")
+                 .match(copied)
+                 .hasMatch(),
+        qPrintable(copied));
+    QStringList logged;
+    for (const QString& entry : LogLines(path))
+        if (entry.mid(24, 9) == "sent     " || entry.mid(24, 9) == "received ")
+            logged << entry.mid(11);
+    QCOMPARE(copied, logged.join('\n') + '\n');
 }
 
 QTEST_MAIN(TrafficRecordTest)

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QMap>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -21,7 +22,26 @@ std::span<const std::uint8_t> Span(const QByteArray& bytes)
     return { reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()) };
 }
 
-TrafficLineStyle Received() { return { DisplayMode::Text, {}, Green, TrafficLineKind::Received }; }
+// Each line has a time of its own, which the view does not show.
+TimeStamp TimeOf(int number) { return { 10, 0, number / 1000 % 60, number % 1000 }; }
+
+TrafficLineStyle Received(int number)
+{
+    return { DisplayMode::Text, TimeOf(number), false, Green, TrafficLineKind::Received };
+}
+
+// A line as Copy gives it: its time, its direction, its text.
+QString Copied(int number, const char* direction = "received")
+{
+    const TimeStamp time = TimeOf(number);
+    return QString("%1:%2:%3.%4 %5 ")
+               .arg(time.hours, 2, 10, QChar('0'))
+               .arg(time.minutes, 2, 10, QChar('0'))
+               .arg(time.seconds, 2, 10, QChar('0'))
+               .arg(time.milliseconds, 3, 10, QChar('0'))
+               .arg(QString(direction).leftJustified(8))
+        + Line(number);
+}
 
 QString RowText(const QAbstractItemModel& model, int row)
 {
@@ -55,7 +75,7 @@ private slots:
     void dragSelectionKeepsToItsLinesWhileOldestGo();
     void copyLeavesOutLinesDroppedBeforeTheirRowsGo();
     void copiesSelectedLinesInOrder();
-    void contextMenuOffersCopySelectAllClear();
+    void contextMenuOffersBothCopiesSelectAllClear();
     void typingNeverEditsALine();
 
 private:
@@ -95,7 +115,7 @@ void TrafficViewTest::Flood(int first, int end)
 {
     const TrafficModel::Batch batch(*model);
     for (int number = first; number < end; ++number)
-        model->Append(Span(Line(number)), Received());
+        model->Append(Span(Line(number)), Received(number));
 }
 
 void TrafficViewTest::keepsNewestLinesInOrderAndColour_data()
@@ -111,7 +131,7 @@ void TrafficViewTest::keepsNewestLinesInOrderAndColour_data()
 }
 
 // Lines go in one by one and in batches; the rows are the newest lines in order, each in its
-// colour and kind, however many the cap or the byte budget dropped.
+// colour and kind and with its own time, however many the cap or the byte budget dropped.
 void TrafficViewTest::keepsNewestLinesInOrderAndColour()
 {
     QFETCH(int, lineCap);
@@ -121,7 +141,8 @@ void TrafficViewTest::keepsNewestLinesInOrderAndColour()
     Make(lineCap, byteBudget > 0 ? std::size_t(byteBudget) : TrafficLineRing::NoByteBudget);
     // Every twentieth line is sent, the others come in batches.
     for (int number = 0; number < lineCount; number += 20) {
-        const TrafficLineStyle sent { DisplayMode::Text, {}, Black, TrafficLineKind::Sent };
+        const TrafficLineStyle sent { DisplayMode::Text, TimeOf(number), false, Black,
+            TrafficLineKind::Sent };
         model->Append(Span(Line(number)), sent);
         Flood(number + 1, std::min(lineCount, number + 20));
     }
@@ -137,6 +158,8 @@ void TrafficViewTest::keepsNewestLinesInOrderAndColour()
             int(sent ? TrafficLineKind::Sent : TrafficLineKind::Received));
         QCOMPARE(index.data(TrafficModel::LineNumberRole).toULongLong(),
             qulonglong(lineCount - rowsKept + row));
+        QCOMPARE(index.data(TrafficModel::TimedEntryRole).toString(),
+            Copied(lineCount - rowsKept + row, sent ? "sent" : "received"));
     }
 }
 
@@ -153,7 +176,7 @@ void TrafficViewTest::batchBecomesRowsAtNextFrame()
     QTRY_COMPARE_WITH_TIMEOUT(view->PaintedEnd(), qulonglong(300), 1000);
 
     Flood(300, 310);
-    model->Append(Span("typed"), TrafficLineStyle { DisplayMode::Hex, {}, Black });
+    model->Append(Span("typed"), TrafficLineStyle { DisplayMode::Hex, {}, false, Black });
     QCOMPARE(model->rowCount(), 311);
     QCOMPARE(RowText(*model, 310), QString("{74}{79}{70}{65}{64}"));
     QCOMPARE(RowText(*model, 309), QString(Line(309)));
@@ -202,12 +225,12 @@ void TrafficViewTest::readerKeepsPlaceWhileOldestGo()
 
     // Lines shown one at a time move it just the same.
     for (int number = 250; number < 260; ++number)
-        model->Append(Span(Line(number)), Received());
+        model->Append(Span(Line(number)), Received(number));
     QCOMPARE(TopRowText(), read);
 
     // Once the line read is gone, the view shows the oldest kept.
     for (int number = 260; number < 400; ++number)
-        model->Append(Span(Line(number)), Received());
+        model->Append(Span(Line(number)), Received(number));
     QCOMPARE(Vertical()->value(), 0);
     QCOMPARE(TopRowText(), QString(Line(200)));
 }
@@ -247,7 +270,8 @@ void TrafficViewTest::dragSelectionKeepsToItsLinesWhileOldestGo()
     const int height = view->fontMetrics().lineSpacing();
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(5, 2 * height + 2));
     QTest::mouseMove(view->viewport(), QPoint(5, 4 * height + 2));
-    QCOMPARE(view->SelectedText(), QString(Line(102) + '\n' + Line(103) + '\n' + Line(104) + '\n'));
+    QCOMPARE(view->SelectedText(TrafficView::CopyForm::AsShown),
+        QString(Line(102) + '\n' + Line(103) + '\n' + Line(104) + '\n'));
     Flood(200, 250);
     QTRY_VERIFY(model->UpToDate());
     QCOMPARE(view->indexAt(QPoint(2, 2 * height + 2)).data().toString(), QString(Line(102)));
@@ -256,7 +280,7 @@ void TrafficViewTest::dragSelectionKeepsToItsLinesWhileOldestGo()
     QStringList expected;
     for (int number = 102; number <= 105; ++number)
         expected << Line(number);
-    QCOMPARE(view->SelectedText(), expected.join('\n') + '\n');
+    QCOMPARE(view->SelectedText(TrafficView::CopyForm::AsShown), expected.join('\n') + '\n');
 }
 
 // Lines the store drops while a batch is open keep their rows until the next frame; a copy then
@@ -272,11 +296,12 @@ void TrafficViewTest::copyLeavesOutLinesDroppedBeforeTheirRowsGo()
     QStringList kept;
     for (int number = 30; number < 100; ++number)
         kept << Line(number);
-    QCOMPARE(view->SelectedText(), kept.join('\n') + '\n');
+    QCOMPARE(view->SelectedText(TrafficView::CopyForm::AsShown), kept.join('\n') + '\n');
     QTRY_VERIFY(model->UpToDate());
-    QCOMPARE(view->SelectedText(), kept.join('\n') + '\n');
+    QCOMPARE(view->SelectedText(TrafficView::CopyForm::AsShown), kept.join('\n') + '\n');
 }
 
+// Copy gives each line with its own time and direction, whether or not the view shows the time.
 void TrafficViewTest::copiesSelectedLinesInOrder()
 {
     Flood(0, 50);
@@ -294,40 +319,60 @@ void TrafficViewTest::copiesSelectedLinesInOrder()
     QApplication::clipboard()->clear();
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(),
-        QString(Line(1) + '\n' + Line(4) + '\n' + Line(5) + '\n'));
+        QString(Copied(1) + '\n' + Copied(4) + '\n' + Copied(5) + '\n'));
 
     QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     QStringList all;
     for (int number = 0; number < 50; ++number)
-        all << Line(number);
+        all << Copied(number);
     QCOMPARE(QApplication::clipboard()->text(), all.join('\n') + '\n');
 
     // Keyboard selection: Shift+Up from the last row takes the two last lines.
     view->clearSelection();
     view->setCurrentIndex(model->index(49, 0));
     QTest::keyClick(view.get(), Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(view->SelectedText(), QString(Line(48) + '\n' + Line(49) + '\n'));
+    QCOMPARE(view->SelectedText(TrafficView::CopyForm::TimedEntries),
+        QString(Copied(48) + '\n' + Copied(49) + '\n'));
 }
 
-void TrafficViewTest::contextMenuOffersCopySelectAllClear()
+// The menu's Copy gives the lines with time and direction, Copy as shown as the view shows them;
+// neither is offered with nothing selected.
+void TrafficViewTest::contextMenuOffersBothCopiesSelectAllClear()
 {
     Flood(0, 5);
     QTRY_COMPARE(model->rowCount(), 5);
+    const auto actionsOf = [](const QMenu& menu) {
+        QMap<QString, QAction*> named;
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                named.insert(action->text(), action);
+        return named;
+    };
     const std::unique_ptr<QMenu> menu(view->CreateContextMenu(nullptr));
     QStringList texts;
     for (QAction* action : menu->actions())
         if (!action->isSeparator())
             texts << action->text();
-    QCOMPARE(texts, (QStringList { "Copy", "Select All", "Clear" }));
-    QVERIFY(!menu->actions().at(0)->isEnabled());
+    QCOMPARE(texts, (QStringList { "Copy", "Copy as shown", "Select All", "Clear" }));
+    QVERIFY(!actionsOf(*menu)["Copy"]->isEnabled());
+    QVERIFY(!actionsOf(*menu)["Copy as shown"]->isEnabled());
 
-    menu->actions().at(1)->trigger();
+    actionsOf(*menu)["Select All"]->trigger();
     QCOMPARE(view->selectionModel()->selectedRows().size(), 5);
     const std::unique_ptr<QMenu> withSelection(view->CreateContextMenu(nullptr));
-    QVERIFY(withSelection->actions().at(0)->isEnabled());
+    QStringList shown, copied;
+    for (int number = 0; number < 5; ++number) {
+        shown << Line(number);
+        copied << Copied(number);
+    }
+    actionsOf(*withSelection)["Copy as shown"]->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), shown.join('\n') + '\n');
+    actionsOf(*withSelection)["Copy"]->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), copied.join('\n') + '\n');
+
     QSignalSpy cleared(view.get(), &TrafficView::ClearRequested);
-    withSelection->actions().last()->trigger();
+    actionsOf(*withSelection)["Clear"]->trigger();
     QCOMPARE(cleared.size(), 1);
 }
 
