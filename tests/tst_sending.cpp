@@ -15,6 +15,7 @@
 #include "sending/SendScheduler.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -31,8 +32,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 class SendingTest : public QObject
@@ -53,6 +57,7 @@ private slots:
     void byteDelayedSendOnClosedPortRaisesWriteError();
     void sendsOnSerialLineWholeAndByteDelayed();
     void byteDelayedSendKeepsWindowLive();
+    void byteDelayedLineCarriesItsFirstBytesTime();
     void queuesSerialSendsWhileOneIsUnderWay();
     void endingTheLinkCutsTheSendUnderWay_data();
     void endingTheLinkCutsTheSendUnderWay();
@@ -220,9 +225,19 @@ void SendingTest::endsMessagesAsChosen()
                                   .arg(QString::fromLatin1(sent.toHex(' ').toUpper()))));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(sent.size()), sent);
-    QVERIFY(peer->write("OK\r\n") == 4);
-    if (useDelimiter)
+    // The reply's line feed comes a while after the rest: the line carries its first byte's time.
+    const QTime beforeReply = QTime::currentTime();
+    QVERIFY(peer->write("OK\r") == 3);
+    QVERIFY(peer->waitForBytesWritten(1000));
+    QTest::qWait(150);
+    const QTime beforeLineFeed = QTime::currentTime();
+    QVERIFY(peer->write("\n") == 1);
+    if (useDelimiter) {
         QTRY_COMPARE(TrafficLines(*window).value(1), QString("OK[cr][lf]"));
+        const QTime stamp = TrafficLineTime(*window, 1);
+        QVERIFY2(stamp >= beforeReply.addMSecs(-1) && stamp < beforeLineFeed,
+            qPrintable(stamp.toString("HH:mm:ss.zzz")));
+    }
     QVERIFY(boxes->boxes.isEmpty());
 }
 
@@ -377,6 +392,35 @@ void SendingTest::byteDelayedSendKeepsWindowLive()
     QVERIFY(!HistoryItems(*window).contains("second"));
     QVERIFY(ActivityText().isEmpty());
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+// A message going out a byte at a time is shown once it has gone, but with the time its first byte
+// went: a reply to its first bytes is not older than what it answers.
+void SendingTest::byteDelayedLineCarriesItsFirstBytesTime()
+{
+    PseudoTerminal line;
+    OpenSerial(line);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "20");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    SendBox()->setEditText("0123456789");
+    // The device's side notes when the first byte came, on a thread of its own so that nothing the
+    // window does delays it.
+    std::atomic<qint64> firstByteArrivedMs = 0;
+    std::jthread device([&line, &firstByteArrivedMs] {
+        pollfd ready { line.Master(), POLLIN, 0 };
+        if (::poll(&ready, 1, 5000) == 1)
+            firstByteArrivedMs = QDateTime::currentMSecsSinceEpoch();
+    });
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "0123456789[cr]" }, 5000);
+    device.join();
+    QVERIFY(firstByteArrivedMs > 0);
+    const QTime arrived = QDateTime::fromMSecsSinceEpoch(firstByteArrivedMs).time();
+    const QTime stamp = TrafficLineTime(*window, 0);
+    const int gapMs = std::abs(stamp.msecsTo(arrived));
+    qInfo("the first byte arrived %d ms from the line's time", gapMs);
+    QVERIFY2(gapMs <= 20, qPrintable(QString("%1 ms").arg(gapMs)));
+    QCOMPARE(line.ReadAtLeast(11, 1000), QByteArray("0123456789\r"));
 }
 
 // Send is never refused on a serial link while an earlier message is still going out: the next

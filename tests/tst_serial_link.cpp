@@ -37,6 +37,8 @@ private slots:
     void opensFromRedLampWithDefaults();
     void appliesChangedSettingsAtOpen();
     void reopensAfterSettingChangeWhileOpen();
+    void recordsOpenReopenAndClose_data();
+    void recordsOpenReopenAndClose();
     void usesAnyPositiveBaudRate_data();
     void usesAnyPositiveBaudRate();
     void listBoxesShowTheSettingInUse_data();
@@ -308,6 +310,39 @@ void SerialLinkTest::reopensAfterSettingChangeWhileOpen()
     QVERIFY(!Serial(*window).Connected());
     QTest::keyClick(port->lineEdit(), Qt::Key_Backspace);
     QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 2000);
+}
+
+void SerialLinkTest::recordsOpenReopenAndClose_data()
+{
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("green lamp") << false;
+    QTest::newRow("page") << true;
+}
+
+// The port's opening, its reopening with new settings and its closing are each a line of the
+// record; a line waiting for its end is shown before the port closes under it.
+void SerialLinkTest::recordsOpenReopenAndClose()
+{
+    QFETCH(bool, byPage);
+    const QString path = line->SlavePath();
+    OpenFromRedLamp();
+    const QString opened =
+        QStringLiteral("%1 %2 8N1").arg(path).arg(SerialPort(*window).Line().baudRate());
+    auto* baud = Find<QComboBox>(*window, "edtBaud");
+    baud->setCurrentIndex(baud->findText("115200"));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkEvents(*window).size(), 2, 2000);
+    QVERIFY(Serial(*window).Connected());
+    QVERIFY(line->Write("partial"));
+    QTRY_COMPARE_WITH_TIMEOUT(Record(*window).RxCount(), std::size_t(7), 2000);
+    if (byPage)
+        ShowPage("TabTCPIP");
+    else
+        QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QCOMPARE(AllViewLines(*window),
+        (QStringList { "[link] " + opened + " opened",
+            "[link] " + path + " 115200 8N1 reopened with new settings", "partial",
+            "[link] " + path + " closed" }));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SerialLinkTest::byteDelayFieldFallsBackOrStopsConnect_data()

@@ -172,6 +172,13 @@ TrafficLineKind TrafficLineKindOf(const QWidget& window, int line)
         ViewRows(window, false).value(line).data(TrafficModel::KindRole).toInt());
 }
 
+QTime TrafficLineTime(const QWidget& window, int line)
+{
+    const QString entry =
+        ViewRows(window, false).value(line).data(TrafficModel::TimedEntryRole).toString();
+    return QTime::fromString(entry.left(12), QStringLiteral("HH:mm:ss.zzz"));
+}
+
 QColor TrafficLineColour(const QWidget& window, int line)
 {
     return ViewRows(window, false).value(line).data(Qt::ForegroundRole).value<QBrush>().color();

@@ -4,6 +4,7 @@
 #include "conversions/TrafficLine.h"
 
 #include <QColor>
+#include <QTime>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -71,6 +72,8 @@ qint64 TimerLatenessMs(int intervalMs);
 // The colour and the kind of a line of TrafficLines.
 QColor TrafficLineColour(const QWidget& window, int line);
 TrafficLineKind TrafficLineKindOf(const QWidget& window, int line);
+// The time of day a line of TrafficLines carries, shown or not.
+QTime TrafficLineTime(const QWidget& window, int line);
 QString StatusText(const QWidget& window);
 // The send box's history list, newest first.
 QStringList HistoryItems(const QWidget& window);
