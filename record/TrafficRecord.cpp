@@ -35,6 +35,8 @@ TrafficRecord::TrafficRecord(QObject* parent)
 
 TrafficRecord::~TrafficRecord()
 {
+    // Bytes that reached the tester reach the log, even when the window closes inside the pause.
+    EndWaitingLine();
     // The log writes out what waits as it goes; a failure then has no one left to tell.
     trafficLog->disconnect(this);
     delete trafficLog;
@@ -214,8 +216,8 @@ void TrafficRecord::RecordLine(std::span<const std::uint8_t> data, const Traffic
 
 void TrafficRecord::Clear()
 {
-    Receiver.Clear();
-    tmrRead->stop();
+    // The view forgets; the log does not: the line under way is logged as far as it came.
+    EndWaitingLine();
     traffic->Clear();
 }
 
@@ -224,7 +226,11 @@ QString TrafficRecord::StartLog(const QString& path, bool append)
     return trafficLog->Start(path, append);
 }
 
-void TrafficRecord::StopLog() { trafficLog->Stop(); }
+void TrafficRecord::StopLog()
+{
+    EndWaitingLine();
+    trafficLog->Stop();
+}
 
 bool TrafficRecord::LogActive() const { return trafficLog->Active(); }
 

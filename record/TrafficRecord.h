@@ -60,7 +60,8 @@ public:
     static QString AsOneLine(QString text);
     // Shows (and logs) the line being collected as it stands, if any.
     void EndWaitingLine();
-    // Empties the view and the line being collected; the log is not touched.
+    // Ends the line being collected (shown and logged), then empties the view; the log keeps
+    // everything.
     void Clear();
 
     // Logs every line and note to path from now on; the reason when the file could not be opened.

@@ -27,6 +27,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <atomic>
 #include <cerrno>
@@ -68,6 +69,7 @@ private slots:
 
     void floodArrivesWholeAndInOrder_data();
     void floodArrivesWholeAndInOrder();
+    void logHoldsEveryLineOfAFlood_data();
     void logHoldsEveryLineOfAFlood();
     void serialFarEndClosedInBurst();
     void byteDelayedSendEndsCleanly_data();
@@ -217,10 +219,21 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
     VerifyQuietAndWorking();
 }
 
+void LinkFaultsTest::logHoldsEveryLineOfAFlood_data()
+{
+    // A flood arrives faster than anyone clicks: the quick row makes sure Clear falls inside lines.
+    QTest::addColumn<int>("clearEveryMs");
+    QTest::newRow("flood") << 0;
+    QTest::newRow("flood, Clear every 100 ms") << 100;
+    QTest::newRow("flood, Clear every 5 ms") << 5;
+}
+
 // Every received line of the flood is in the log, whole, in order and in the mode it was shown
-// in, each with its date, time and direction.
+// in, each with its date, time and direction; Clear empties the view, never the log, even when it
+// falls in the middle of a line.
 void LinkFaultsTest::logHoldsEveryLineOfAFlood()
 {
+    QFETCH(int, clearEveryMs);
     const qint64 size = LoadBytes();
     const FloodPattern pattern = FloodPattern::AllBytes();
     Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
@@ -228,16 +241,28 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     const QString path = directory->FilePath("flood.log");
     QVERIFY(window->StartLog(path, false));
     LoopbackServer server;
+    int clears = 0;
+    QTimer clearer;
+    clearer.setInterval(clearEveryMs);
+    connect(&clearer, &QTimer::timeout, this, [&] {
+        Click(*window, "btnResetAll");
+        ++clears;
+    });
     std::jthread writer = FloodFirstConnection(server, pattern, size);
     ConnectTcp(server.Port());
+    if (clearEveryMs > 0)
+        clearer.start();
     const bool arrived =
         WaitForFlood([&] { return qint64(Record(*window).ReceivedBytesShown()); }, size);
+    clearer.stop();
     writer.request_stop();
     writer.join();
     QVERIFY2(arrived,
         qPrintable(
             QString("%1 of %2 bytes shown").arg(Record(*window).ReceivedBytesShown()).arg(size)));
     Click(*window, "btnLog");
+    if (clearEveryMs > 0)
+        qInfo("%d clears during the flood", clears);
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

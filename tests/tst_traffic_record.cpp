@@ -51,6 +51,8 @@ private slots:
     void everyByteReadsBackFromViewAndLog_data();
     void everyByteReadsBackFromViewAndLog();
     void copyGivesEachLineWithItsTimeAndDirection();
+    void waitingLineReachesTheLog_data();
+    void waitingLineReachesTheLog();
 
 private:
     // Connects the window over TCP to a server of the test's on 127.0.0.1; its end of the link.
@@ -386,6 +388,43 @@ void TrafficRecordTest::copyGivesEachLineWithItsTimeAndDirection()
         if (entry.mid(24, 9) == "sent     " || entry.mid(24, 9) == "received ")
             logged << entry.mid(11);
     QCOMPARE(copied, logged.join('\n') + '\n');
+}
+
+void TrafficRecordTest::waitingLineReachesTheLog_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("Clear") << "clear";
+    QTest::newRow("log stopped") << "stop";
+    QTest::newRow("window closed") << "close";
+}
+
+// A line still waiting for its end when the view is cleared, the log stops or the window closes
+// is ended there and logged: every byte that reached the tester reaches the log.
+void TrafficRecordTest::waitingLineReachesTheLog()
+{
+    QFETCH(QString, ending);
+    const QString path = directory->FilePath("waiting.log");
+    QVERIFY(window->StartLog(path, false));
+    QTcpSocket* far = ConnectToPeer();
+    QVERIFY(far);
+    far->write("no end yet");
+    QVERIFY(far->waitForBytesWritten(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(Record(*window).RxCount(), std::size_t(10), 2000);
+    if (ending == "clear") {
+        Click(*window, "btnResetAll");
+        QVERIFY(AllViewLines(*window).isEmpty());
+        Click(*window, "btnLog");
+    } else if (ending == "stop") {
+        Click(*window, "btnLog");
+        QCOMPARE(TrafficLines(*window), QStringList { "no end yet" });
+    } else {
+        window.reset();
+    }
+    if (window)
+        QCOMPARE(Record(*window).RxCount(), std::size_t(0));
+    const QStringList logged = LogLines(path).filter(" received ");
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged.first().endsWith(" received no end yet"), qPrintable(logged.first()));
 }
 
 QTEST_MAIN(TrafficRecordTest)
