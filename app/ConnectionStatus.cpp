@@ -8,6 +8,7 @@
 #include "record/TrafficRecord.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -80,9 +81,14 @@ void ConnectionStatus::UpdateLinkPanel()
     } else if (tcp->Connected()) {
         link = QStringLiteral("%1:%2").arg(tcp->Target()).arg(tcp->Port());
     }
+    // Sent counts what the system took: a TCP message is handed over whole at once, and what the
+    // socket still holds has not gone yet.
+    const std::uint64_t heldBack =
+        tcp->Connected() ? std::uint64_t(std::max<qint64>(tcp->Socket().Queued(), 0)) : 0;
+    const std::uint64_t taken = bytesSent > heldBack ? bytesSent - heldBack : 0;
     ui.sbLinkPanel->setText(link.isEmpty() ? QString()
                                            : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")
                                                  .arg(link)
-                                                 .arg(bytesSent)
+                                                 .arg(taken)
                                                  .arg(record->BytesRead() - bytesReadAtLinkUp));
 }

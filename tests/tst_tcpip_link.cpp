@@ -6,11 +6,13 @@
 #include "links/ClientSocket.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
+#include "sending/SendScheduler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QComboBox>
@@ -37,6 +39,7 @@ private slots:
     void portFieldFallsBackTo3040();
     void showsReceivedBytesAsGreenLines();
     void linkPanelNamesPeerAndCountsBytes();
+    void linkPanelCountsWhatTheSystemTook();
     void changingPortWhileConnectedMovesTheConnection();
     void leavingAddressFieldWhileConnectedDisconnects();
     void refusedConnectionReportsItsErrorNumber();
@@ -203,6 +206,37 @@ void TcpipLinkTest::linkPanelNamesPeerAndCountsBytes()
     QTRY_COMPARE_WITH_TIMEOUT(panel->text(), link + "  ·  sent 3 B  ·  received 1000 B", 2000);
     far->close();
     QTRY_VERIFY_WITH_TIMEOUT(panel->text().isEmpty(), 2000);
+}
+
+// A peer that does not read holds a message back in the tester: sent counts only what the system
+// took, and all of it once the peer has read.
+void TcpipLinkTest::linkPanelCountsWhatTheSystemTook()
+{
+    auto* panel = Find<QLabel>(*window, "sbLinkPanel");
+    ConnectFromRedLamp();
+    far->setReadBufferSize(1024);
+    constexpr qint64 length = 15 * 1024 * 1024;
+    Scheduler(*window).Send(QString(length, QLatin1Char('x')));
+    // The message and its end, a carriage return.
+    constexpr qint64 total = length + 1;
+    const auto sentShown = [&] {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("sent (\\d+) B")).match(panel->text());
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    };
+    QTest::qWait(600);
+    QVERIFY(Socket(*window).Queued() > 0);
+    QVERIFY2(sentShown() >= 0 && sentShown() < total, qPrintable(panel->text()));
+    far->setReadBufferSize(0);
+    qint64 read = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            read += far->readAll().size();
+            return read >= total;
+        },
+        10000));
+    QTRY_COMPARE_WITH_TIMEOUT(sentShown(), total, 2000);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void TcpipLinkTest::changingPortWhileConnectedMovesTheConnection()
