@@ -48,6 +48,8 @@ RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, Traf
                            "keep the traffic in a log.")
                 .arg(lines));
     });
+    // One character over the limit is let in, so that a longer note is refused rather than cut.
+    ui.edtNote->setMaxLength(TrafficRecord::NoteLimit + 1);
     BindGuarded(window, ui.edtNote, &QLineEdit::returnPressed, this, [this] { FinishNote(); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), ui.edtNote);
     escape->setContext(Qt::WidgetShortcut);
@@ -135,6 +137,14 @@ void RecordPanel::NoteTyped(const QString& text)
 void RecordPanel::FinishNote()
 {
     const QString text = ui.edtNote->text();
+    if (text.size() > TrafficRecord::NoteLimit) {
+        // The note stays open to be shortened; nothing of it is added.
+        ShowNoticeBox(window,
+            QStringLiteral("A note holds at most %L1 characters; this one has more. It was not "
+                           "added: shorten it, or keep the text in a file of its own.")
+                .arg(TrafficRecord::NoteLimit));
+        return;
+    }
     DropNote();
     record->AddNote(text);
 }

@@ -30,6 +30,8 @@ public:
     // each. Older lines are dropped from the top.
     static constexpr int TrafficLineCap = 1000000;
     static constexpr std::size_t TrafficByteBudget = 64 * 1024 * 1024;
+    // The longest note taken, in characters.
+    static constexpr int NoteLimit = 1024 * 1024;
 
     explicit TrafficRecord(QObject* parent = nullptr);
     ~TrafficRecord() override;

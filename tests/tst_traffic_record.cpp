@@ -44,6 +44,8 @@ private slots:
 
     void typingIntoViewAddsANote();
     void escapeDropsTheNote();
+    void noteTakesAnyLengthUpToItsLimit_data();
+    void noteTakesAnyLengthUpToItsLimit();
     void logHoldsEveryLineAndNoteAsShown();
     void logAppendsWhenAsked();
     void logFaultStopsWithOneMessage_data();
@@ -148,6 +150,45 @@ void TrafficRecordTest::typingIntoViewAddsANote()
     QCOMPARE(TrafficLines(*window).last(), QString("[note] first second"));
     Record(*window).AddNote("  ");
     QCOMPARE(TrafficLines(*window).size(), 4);
+}
+
+void TrafficRecordTest::noteTakesAnyLengthUpToItsLimit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("past the old cut") << 40000;
+    QTest::newRow("at the limit") << TrafficRecord::NoteLimit;
+    QTest::newRow("over the limit") << TrafficRecord::NoteLimit + 1;
+}
+
+// A pasted note is added whole, to the view and the log, or refused with a word: never cut.
+void TrafficRecordTest::noteTakesAnyLengthUpToItsLimit()
+{
+    QFETCH(int, length);
+    const QString path = directory->FilePath("notes.log");
+    QVERIFY(window->StartLog(path, false));
+    QString note(length, QLatin1Char('n'));
+    note[length - 1] = QLatin1Char('$');
+    QApplication::clipboard()->setText(note);
+    View()->setFocus();
+    QTest::keyClick(View(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(NoteField()->isVisible());
+    QTest::keyClick(NoteField(), Qt::Key_Return);
+    Click(*window, "btnLog");
+    const bool taken = length <= TrafficRecord::NoteLimit;
+    if (taken) {
+        QCOMPARE(TrafficLines(*window), QStringList { "[note] " + note });
+        const QStringList logged = LogLines(path);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged.first().endsWith(" note     " + note));
+        QVERIFY(boxes->boxes.isEmpty());
+    } else {
+        QVERIFY(TrafficLines(*window).isEmpty());
+        QVERIFY(LogLines(path).isEmpty());
+        QCOMPARE(boxes->boxes.size(), 1);
+        QVERIFY2(boxes->Texts().first().startsWith("A note holds at most 1,048,576 characters"),
+            qPrintable(boxes->Texts().first()));
+        QVERIFY(NoteField()->isVisible());
+    }
 }
 
 void TrafficRecordTest::escapeDropsTheNote()
