@@ -129,7 +129,10 @@ bool SerialPortComponent::Connected() const { return port.isOpen(); }
 
 QString SerialPortComponent::WriteErrorText(int errorNumber)
 {
-    return QStringLiteral("write function failed (error code: %1)").arg(errorNumber);
+    // The number alone tells only those who know the system's table by heart.
+    return QStringLiteral("write function failed (error code: %1, %2)")
+        .arg(errorNumber)
+        .arg(qt_error_string(errorNumber));
 }
 
 qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)

@@ -133,8 +133,7 @@ void SendScheduler::SendNextDelayedByte()
             throw TesterError(std::string("No link to send on"));
         start = link->Write(byte);
     } catch (const TesterError& error) {
-        EndSends(0, QString::fromStdString(error.what()));
-        emit Failed(QString::fromStdString(error.what()));
+        emit Failed(EndSends(0, QString::fromStdString(error.what())));
         return;
     }
     if (start == MessageLink::WriteStart::Done)
@@ -181,8 +180,7 @@ void SendScheduler::OnWriteFailed(const QString& message, qint64 taken)
 {
     if (awaited.empty())
         return;
-    EndSends(taken, message);
-    emit Failed(message);
+    emit Failed(EndSends(taken, message));
 }
 
 bool SendScheduler::AbandonSends(const QString& reason, bool quiet)
@@ -190,13 +188,13 @@ bool SendScheduler::AbandonSends(const QString& reason, bool quiet)
     if (!SendsUnderWay())
         return false;
     const qint64 taken = link ? link->CancelWrites() : 0;
-    EndSends(taken, reason);
+    const QString said = EndSends(taken, reason);
     if (!quiet)
-        emit Failed(reason);
+        emit Failed(said);
     return true;
 }
 
-void SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
+QString SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
 {
     // Only the oldest message can have gone out in part: the link drops those after it whole.
     QByteArray taken;
@@ -218,8 +216,13 @@ void SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
     delayed.reset();
     tmrByteDelay->stop();
     EndRepeatRun();
-    if (!taken.isEmpty())
-        emit MessageCut(taken, total, reason, firstByteMs);
+    if (taken.isEmpty())
+        return reason;
+    emit MessageCut(taken, total, reason, firstByteMs);
+    return QStringLiteral("%1 of %2 bytes of the message were sent, then the send failed: %3")
+        .arg(taken.size())
+        .arg(total)
+        .arg(reason);
 }
 
 void SendScheduler::MessageGone(

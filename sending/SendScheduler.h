@@ -100,7 +100,8 @@ private:
     void OnWriteFinished();
     void OnWriteFailed(const QString& message, qint64 taken);
     // Ends everything under way; the part of the oldest message that went out is shown as cut.
-    void EndSends(qint64 takenOfOldest, const QString& reason);
+    // Returns what to tell the user: the reason, and how much went out when a part did.
+    QString EndSends(qint64 takenOfOldest, const QString& reason);
     void MessageGone(
         const QByteArray& bytes, const QString& text, bool forRepeatRun, qint64 firstByteMs);
     void OnRepeatTick();

@@ -320,10 +320,14 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
 void LinkFaultsTest::byteDelayedSendEndsCleanly_data()
 {
     QTest::addColumn<QString>("ending");
-    QTest::addColumn<int>("errorCode");
-    QTest::newRow("far end closed") << "far end closed" << EIO;
-    QTest::newRow("port closed by the user") << "port closed" << EBADF;
-    QTest::newRow("page changed") << "page changed" << EBADF;
+    QTest::addColumn<QString>("error");
+    QTest::newRow("far end closed") << "far end closed"
+                                    << "write function failed (error code: 5, Input/output error)";
+    QTest::newRow("port closed by the user")
+        << "port closed"
+        << "write function failed (error code: 9, Bad file descriptor)";
+    QTest::newRow("page changed") << "page changed"
+                                  << "write function failed (error code: 9, Bad file descriptor)";
 }
 
 // However a byte-delayed send is cut off, it ends with one write error. The part that went out is
@@ -332,7 +336,7 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly_data()
 void LinkFaultsTest::byteDelayedSendEndsCleanly()
 {
     QFETCH(QString, ending);
-    QFETCH(int, errorCode);
+    QFETCH(QString, error);
     PseudoTerminal line;
     OpenSerial(line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "10");
@@ -353,8 +357,7 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly()
         ShowPage("TabTCPIP");
     QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).ByteDelayedSendUnderWay(), 3000);
     QTest::qWait(300);
-    const QString error = QString("write function failed (error code: %1)").arg(errorCode);
-    QCOMPARE(boxes->Texts(), QStringList { error });
+    QCOMPARE(boxes->boxes.size(), 1);
     QVERIFY(!Serial(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     const QStringList lines = TrafficLines(*window);
@@ -363,6 +366,11 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly()
     QVERIFY2(gone > 0 && gone < message.size(), qPrintable(lines.first()));
     QCOMPARE(lines.first(), QString(gone, 'x'));
     QCOMPARE(TrafficLineKindOf(*window, 0), TrafficLineKind::SentCut);
+    QCOMPARE(boxes->Texts().first(),
+        QString("%1 of %2 bytes of the message were sent, then the send failed: %3")
+            .arg(gone)
+            .arg(message.size() + 1)
+            .arg(error));
     // The message goes out with its delimiter, a carriage return; how much of it went is said
     // right after it.
     const QStringList all = AllViewLines(*window);
@@ -408,6 +416,7 @@ void LinkFaultsTest::tcpPeerResetInBurst()
     QVERIFY(!tap->Gap());
     QVERIFY(!shown.malformed);
     QVERIFY(shown.count <= written);
+    if (shown.hash != pattern.HashOfPrefix(shown.count)) { const QStringList all = AllViewLines(*window); for (const QString& l : all.mid(all.size() - 8)) qInfo("%s", qPrintable(l.left(200))); qInfo("count %lld written %lld", qint64(shown.count), qint64(written)); }
     QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
     QVERIFY(boxes->boxes.isEmpty());
     VerifyQuietAndWorking();

@@ -324,7 +324,8 @@ void SendingTest::byteDelayedSendOnClosedPortRaisesWriteError()
         ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
-    QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 9)" });
+    QCOMPARE(boxes->Texts(),
+        QStringList { "write function failed (error code: 9, Bad file descriptor)" });
     QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
     QVERIFY(TrafficLines(*window).isEmpty());
     QVERIFY(HistoryItems(*window).isEmpty());
@@ -470,17 +471,22 @@ void SendingTest::endingTheLinkCutsTheSendUnderWay()
         QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
     QVERIFY(!Serial(*window).Connected());
     QVERIFY(!Scheduler(*window).SendsUnderWay());
-    QCOMPARE(boxes->Texts(), QStringList { "write function failed (error code: 9)" });
+    QCOMPARE(boxes->boxes.size(), 1);
     QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
 
     QTest::qWait(300);
     received += line.ReadAtLeast(11, 0);
     QVERIFY2(received.size() < 11, received.constData());
-    // The cut line, how much of the message went, and then the port's closing.
+    // The box says how much went, beside the system's words; the record shows the cut line, how
+    // much of the message went, and then the port's closing.
+    const QString error("write function failed (error code: 9, Bad file descriptor)");
+    QCOMPARE(boxes->Texts(),
+        QStringList { QString("%1 of 11 bytes of the message were sent, then the send failed: %2")
+                          .arg(received.size())
+                          .arg(error) });
     QCOMPARE(AllViewLines(*window).mid(1),
         (QStringList { QString::fromLatin1(received),
-            QString("[link] %1 of 11 bytes sent, then: write function failed (error code: 9)")
-                .arg(received.size()),
+            QString("[link] %1 of 11 bytes sent, then: %2").arg(received.size()).arg(error),
             QString("[link] %1 closed").arg(line.SlavePath()) }));
     QCOMPARE(LineKind(0), TrafficLineKind::SentCut);
     // A message that did not go whole is no history entry.

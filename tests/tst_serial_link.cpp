@@ -586,7 +586,8 @@ void SerialLinkTest::writesBytesAndRaisesWriteErrorWhenClosed()
         link.Write(bytes);
         QFAIL("a write on a closed port must fail");
     } catch (const std::exception& error) {
-        QCOMPARE(QString(error.what()), QString("write function failed (error code: 9)"));
+        QCOMPARE(QString(error.what()),
+            QString("write function failed (error code: 9, Bad file descriptor)"));
     }
     SerialController::OpenRequest request;
     request.settings.Port = line->SlavePath();

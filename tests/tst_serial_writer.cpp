@@ -152,7 +152,7 @@ void SerialWriterTest::writeWithoutALineRaisesTheWriteError()
         QFAIL("a write without a line was taken");
     } catch (const TesterError& error) {
         QCOMPARE(QString::fromStdString(error.what()),
-            QStringLiteral("write function failed (error code: %1)").arg(EBADF));
+            QStringLiteral("write function failed (error code: 9, Bad file descriptor)"));
     }
 }
 

@@ -169,9 +169,7 @@ void UnblockedLinksTest::writeNobodyTakesFailsAndShowsWhatWentAsCut()
     const QString message(LongMessage, QLatin1Char('b'));
     const StallWatch stalls;
     SendText(message);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.Texts(),
-        QStringList { QStringLiteral("write function failed (error code: %1)").arg(ETIMEDOUT) },
-        5000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.boxes.size(), 1, 5000);
     qInfo("longest stall: %lld ms", stalls.LongestLatenessMs());
     QVERIFY(stalls.LongestLatenessMs() <= StallLimitMs);
     // What the system took is one sent line marked as cut, and a note says how much of the
@@ -182,6 +180,11 @@ void UnblockedLinksTest::writeNobodyTakesFailsAndShowsWhatWentAsCut()
     const qsizetype taken = rows[0].first.size();
     QVERIFY(taken > 0 && taken < LongMessage);
     QCOMPARE(rows[0].first, QString(taken, QLatin1Char('b')));
+    QCOMPARE(boxes.Texts().first(),
+        QStringLiteral("%1 of %2 bytes of the message were sent, then the send failed: write "
+                       "function failed (error code: 110, Connection timed out)")
+            .arg(taken)
+            .arg(LongMessage + 1));
     QCOMPARE(rows[1].second, TrafficLineKind::Link);
     QVERIFY2(rows[1].first.contains(
                  QStringLiteral("%1 of %2 bytes sent").arg(taken).arg(LongMessage + 1)),
