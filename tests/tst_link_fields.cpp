@@ -1,0 +1,333 @@
+#include "support/BoxCatcher.h"
+#include "support/OpenWatch.h"
+#include "support/PseudoTerminal.h"
+#include "support/WindowDriver.h"
+
+#include "app/PortListBox.h"
+#include "links/SerialController.h"
+#include "links/SerialPortComponent.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <array>
+#include <memory>
+
+namespace {
+
+// Long enough for the serial open's 200 ms delay to pass between two keys, and after the last.
+constexpr int SlowKeyMs = 300;
+constexpr int SettleMs = 500;
+
+// Puts the focus into the field, as a click would, and selects what it holds.
+QWidget* FocusAndSelectAll(QWidget* field)
+{
+    field->setFocus(Qt::MouseFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    return focused;
+}
+
+} // namespace
+
+class LinkFieldsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void portBoxOpensOnlyTheWholeName_data();
+    void portBoxOpensOnlyTheWholeName();
+    void portBoxCommittedUnchangedLeavesThePortAlone_data();
+    void portBoxCommittedUnchangedLeavesThePortAlone();
+    void entryChosenFromTheListOpensIt_data();
+    void entryChosenFromTheListOpensIt();
+    void steppingThroughTheListWaitsForTheCommit_data();
+    void steppingThroughTheListWaitsForTheCommit();
+    void portBoxTakesTheNameAsTyped();
+
+private:
+    // Ports as a user meets them: <directory>/port, port1 and port10, links to three lines, so that
+    // each name on the way to the next is a device of its own.
+    struct Ports
+    {
+        std::array<std::unique_ptr<PseudoTerminal>, 3> lines;
+        std::array<QString, 3> paths;
+        std::array<std::unique_ptr<OpenWatch>, 3> opens;
+    };
+    void MakePorts(Ports& ports);
+    PortListBox* PortBox() const;
+    void OpenFromRedLamp(const QString& path);
+    // Commits the focused field by Enter, by leaving it, or by the named lamp.
+    void Commit(QWidget* field, const QString& how, const char* lamp);
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<TfrmRS232Tester> window;
+};
+
+void LinkFieldsTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    window = ShowTesterWindow();
+}
+
+void LinkFieldsTest::cleanup()
+{
+    window.reset();
+    QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->Texts().join("; ")));
+    boxes.reset();
+    directory.reset();
+}
+
+void LinkFieldsTest::MakePorts(Ports& ports)
+{
+    const std::array<const char*, 3> names { "port", "port1", "port10" };
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        ports.lines[index] = std::make_unique<PseudoTerminal>();
+        QVERIFY(ports.lines[index]->IsValid());
+        ports.paths[index] = directory->FilePath(names[index]);
+        QVERIFY(QFile::link(ports.lines[index]->SlavePath(), ports.paths[index]));
+        ports.opens[index] = std::make_unique<OpenWatch>(ports.lines[index]->SlavePath());
+        QVERIFY(ports.opens[index]->IsWatching());
+    }
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+}
+
+PortListBox* LinkFieldsTest::PortBox() const
+{
+    return qobject_cast<PortListBox*>(Find<QComboBox>(*window, "edtComPort"));
+}
+
+void LinkFieldsTest::OpenFromRedLamp(const QString& path)
+{
+    PortBox()->setEditText(path);
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
+    QCOMPARE(SerialPort(*window).Line().portName(), path);
+}
+
+void LinkFieldsTest::Commit(QWidget* field, const QString& how, const char* lamp)
+{
+    if (how == "Enter")
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else if (how == "leaving")
+        LeaveField(field);
+    else
+        QTest::mouseClick(Find<QToolButton>(*window, lamp), Qt::LeftButton);
+}
+
+void LinkFieldsTest::portBoxOpensOnlyTheWholeName_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("leaving the box") << "leaving";
+    QTest::newRow("red lamp") << "lamp";
+}
+
+// Retyping the name of an open port at a slow typist's pace: no name on the way is opened, and the
+// open port stays open, until the whole name is committed.
+void LinkFieldsTest::portBoxOpensOnlyTheWholeName()
+{
+    QFETCH(QString, commit);
+    Ports ports;
+    MakePorts(ports);
+    // The lamp is there only while the port is closed.
+    const bool startOpen = commit != "lamp";
+    if (startOpen)
+        OpenFromRedLamp(ports.paths[0]);
+    const int firstOpens = ports.opens[0]->Opens();
+
+    QWidget* focused = FocusAndSelectAll(PortBox());
+    QTest::keyClicks(focused, ports.paths[0]);
+    QTest::keyClicks(focused, "10", Qt::NoModifier, SlowKeyMs);
+    QTest::qWait(SettleMs);
+    QCOMPARE(PortBox()->currentText(), ports.paths[2]);
+    QCOMPARE(ports.opens[0]->Opens(), firstOpens);
+    QCOMPARE(ports.opens[1]->Opens(), 0);
+    QCOMPARE(ports.opens[2]->Opens(), 0);
+    QCOMPARE(Serial(*window).Connected(), startOpen);
+
+    Commit(PortBox(), commit, "btnSerialNotConnected");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Serial(*window).Connected() && SerialPort(*window).Line().portName() == ports.paths[2],
+        3000);
+    QTest::qWait(SettleMs);
+    QCOMPARE(ports.opens[0]->Opens(), firstOpens);
+    QCOMPARE(ports.opens[1]->Opens(), 0);
+    QCOMPARE(ports.opens[2]->Opens(), 1);
+}
+
+void LinkFieldsTest::portBoxCommittedUnchangedLeavesThePortAlone_data()
+{
+    QTest::addColumn<bool>("retype");
+    QTest::addColumn<QString>("commit");
+    QTest::newRow("a key and Backspace, Enter") << false << "Enter";
+    QTest::newRow("a key and Backspace, leaving") << false << "leaving";
+    QTest::newRow("retyped, Enter") << true << "Enter";
+    QTest::newRow("retyped, leaving") << true << "leaving";
+}
+
+// A port reopened for nothing would pulse DTR and reset the board behind it.
+void LinkFieldsTest::portBoxCommittedUnchangedLeavesThePortAlone()
+{
+    QFETCH(bool, retype);
+    QFETCH(QString, commit);
+    Ports ports;
+    MakePorts(ports);
+    OpenFromRedLamp(ports.paths[0]);
+    const int firstOpens = ports.opens[0]->Opens();
+    QCOMPARE(firstOpens, 1);
+
+    QWidget* focused = FocusAndSelectAll(PortBox());
+    if (retype) {
+        QTest::keyClicks(focused, ports.paths[0], Qt::NoModifier, 5);
+    } else {
+        QTest::keyClick(focused, Qt::Key_End);
+        QTest::keyClick(focused, Qt::Key_X, Qt::NoModifier, SlowKeyMs);
+        QTest::keyClick(focused, Qt::Key_Backspace, Qt::NoModifier, SlowKeyMs);
+    }
+    Commit(PortBox(), commit, nullptr);
+    QTest::qWait(SettleMs);
+    QVERIFY(Serial(*window).Connected());
+    QVERIFY(!Serial(*window).OpenPending());
+    QCOMPARE(ports.opens[0]->Opens(), firstOpens);
+}
+
+void LinkFieldsTest::entryChosenFromTheListOpensIt_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("clicked") << true;
+    QTest::newRow("Enter in the list") << false;
+}
+
+// The list offers the lines by stable names in a directory of the test's own, and no other
+// pseudo-terminal: nothing chosen here can be another program's line.
+void LinkFieldsTest::entryChosenFromTheListOpensIt()
+{
+    QFETCH(bool, byMouse);
+    Ports ports;
+    MakePorts(ports);
+    QVERIFY(QDir(directory->Path()).mkdir("by-id"));
+    QVERIFY(QDir(directory->Path()).mkdir("pts"));
+    const QString stableName = directory->FilePath("by-id/usb-Board_0042-if00-port0");
+    QVERIFY(QFile::link(ports.lines[2]->SlavePath(), stableName));
+    PortBox()->sources.byIdDirectory = directory->FilePath("by-id");
+    PortBox()->sources.pseudoTerminalDirectory = directory->FilePath("pts");
+    OpenFromRedLamp(ports.paths[0]);
+
+    PortBox()->setFocus(Qt::MouseFocusReason);
+    PortBox()->showPopup();
+    QAbstractItemView* list = PortBox()->view();
+    QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 2000);
+    const int entry = PortBox()->findText(stableName);
+    QVERIFY(entry >= 0);
+    const QModelIndex index = PortBox()->model()->index(entry, 0);
+    list->scrollTo(index);
+    list->setCurrentIndex(index);
+    // Looking at the list and moving through it is no choice.
+    QTest::qWait(SettleMs);
+    QCOMPARE(SerialPort(*window).Line().portName(), ports.paths[0]);
+    QCOMPARE(ports.opens[2]->Opens(), 0);
+
+    if (byMouse)
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    else
+        QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isVisible(), 2000);
+    QCOMPARE(PortBox()->currentText(), stableName);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Serial(*window).Connected() && SerialPort(*window).Line().portName() == stableName, 3000);
+    QTest::qWait(SettleMs);
+    QCOMPARE(ports.opens[0]->Opens(), 1);
+    QCOMPARE(ports.opens[2]->Opens(), 1);
+}
+
+void LinkFieldsTest::steppingThroughTheListWaitsForTheCommit_data()
+{
+    QTest::addColumn<bool>("byWheel");
+    QTest::newRow("Down key") << false;
+    QTest::newRow("wheel") << true;
+}
+
+// Stepping through the entries in the box shows them as typing does; the port moves once the box
+// is left, not at every entry on the way.
+void LinkFieldsTest::steppingThroughTheListWaitsForTheCommit()
+{
+    QFETCH(bool, byWheel);
+    Ports ports;
+    MakePorts(ports);
+    // Found no other way, the stable names end the list, in name order: the step from the first
+    // leads to the second and can reach no device beyond the test's own.
+    QVERIFY(QDir(directory->Path()).mkdir("by-id"));
+    QVERIFY(QDir(directory->Path()).mkdir("pts"));
+    const QString first = directory->FilePath("by-id/usb-Board_A-if00-port0");
+    const QString second = directory->FilePath("by-id/usb-Board_B-if00-port0");
+    QVERIFY(QFile::link(ports.lines[0]->SlavePath(), first));
+    QVERIFY(QFile::link(ports.lines[2]->SlavePath(), second));
+    PortBox()->sources.byIdDirectory = directory->FilePath("by-id");
+    PortBox()->sources.pseudoTerminalDirectory = directory->FilePath("pts");
+    PortBox()->RefreshPorts();
+    QCOMPARE(PortBox()->itemText(PortBox()->count() - 2), first);
+    QCOMPARE(PortBox()->itemText(PortBox()->count() - 1), second);
+    PortBox()->setCurrentIndex(PortBox()->count() - 2);
+    OpenFromRedLamp(first);
+
+    PortBox()->setFocus(Qt::MouseFocusReason);
+    if (byWheel) {
+        const QPointF centre = QRectF(PortBox()->rect()).center();
+        QWheelEvent turn(centre, PortBox()->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(PortBox(), &turn);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    QCOMPARE(PortBox()->currentText(), second);
+    QTest::qWait(SettleMs);
+    QCOMPARE(SerialPort(*window).Line().portName(), first);
+    QCOMPARE(ports.opens[0]->Opens(), 1);
+    QCOMPARE(ports.opens[2]->Opens(), 0);
+
+    LeaveField(PortBox());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Serial(*window).Connected() && SerialPort(*window).Line().portName() == second, 3000);
+    QCOMPARE(ports.opens[2]->Opens(), 1);
+}
+
+// A name that begins a longer one in the list is a device of its own: the box never completes it,
+// and Enter takes it as typed.
+void LinkFieldsTest::portBoxTakesTheNameAsTyped()
+{
+    Ports ports;
+    MakePorts(ports);
+    QVERIFY(QDir(directory->Path()).mkdir("by-id"));
+    QVERIFY(QDir(directory->Path()).mkdir("pts"));
+    const QString listed = directory->FilePath("by-id/port10");
+    QVERIFY(QFile::link(ports.lines[2]->SlavePath(), listed));
+    PortBox()->sources.byIdDirectory = directory->FilePath("by-id");
+    PortBox()->sources.pseudoTerminalDirectory = directory->FilePath("pts");
+    PortBox()->RefreshPorts();
+    QVERIFY(PortBox()->findText(listed) >= 0);
+    OpenFromRedLamp(ports.paths[0]);
+
+    const QString typed = directory->FilePath("by-id/port1");
+    QTest::keyClicks(FocusAndSelectAll(PortBox()), typed);
+    QCOMPARE(PortBox()->currentText(), typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(PortBox()->currentText(), typed);
+    // Nothing is there: the port closes, and the open panel says why.
+    QTRY_VERIFY_WITH_TIMEOUT(!Serial(*window).Connected() && !Serial(*window).OpenPending(), 3000);
+    QCOMPARE(ports.opens[2]->Opens(), 0);
+}
+
+QTEST_MAIN(LinkFieldsTest)
+#include "tst_link_fields.moc"
