@@ -1,23 +1,31 @@
 #include "support/BoxCatcher.h"
+#include "support/LoopbackPeer.h"
 #include "support/OpenWatch.h"
 #include "support/PseudoTerminal.h"
 #include "support/WindowDriver.h"
 
 #include "app/PortListBox.h"
+#include "links/ClientSocket.h"
 #include "links/SerialController.h"
 #include "links/SerialPortComponent.h"
+#include "links/TcpController.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -53,6 +61,14 @@ private slots:
     void steppingThroughTheListWaitsForTheCommit();
     void portBoxTakesTheNameAsTyped();
 
+    void tcpPortConnectsOnlyToTheWholeNumber_data();
+    void tcpPortConnectsOnlyToTheWholeNumber();
+    void tcpAddressTakesEffectOnlyWhenCommitted_data();
+    void tcpAddressTakesEffectOnlyWhenCommitted();
+    void tcpFieldsCommittedUnchangedKeepTheConnection_data();
+    void tcpFieldsCommittedUnchangedKeepTheConnection();
+    void greenLampTakesThePortWithoutConnecting();
+
 private:
     // Ports as a user meets them: <directory>/port, port1 and port10, links to three lines, so that
     // each name on the way to the next is a device of its own.
@@ -67,10 +83,14 @@ private:
     void OpenFromRedLamp(const QString& path);
     // Commits the focused field by Enter, by leaving it, or by the named lamp.
     void Commit(QWidget* field, const QString& how, const char* lamp);
+    void ConnectTcp();
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
     std::unique_ptr<TfrmRS232Tester> window;
+    std::unique_ptr<LoopbackPeer> peer;
+    std::unique_ptr<QSignalSpy> attempts;
+    QTcpSocket* far = nullptr;
 };
 
 void LinkFieldsTest::init()
@@ -78,11 +98,19 @@ void LinkFieldsTest::init()
     directory = std::make_unique<TemporaryWorkingDirectory>();
     boxes = std::make_unique<BoxCatcher>();
     window = ShowTesterWindow();
+    peer = std::make_unique<LoopbackPeer>();
+    QVERIFY(peer->IsListening());
+    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
+    TypeAndLeave(*window, "edtIPPort", QString::number(peer->Port()));
+    attempts = std::make_unique<QSignalSpy>(&Tcp(*window), &TcpController::Connecting);
+    far = nullptr;
 }
 
 void LinkFieldsTest::cleanup()
 {
+    attempts.reset();
     window.reset();
+    peer.reset();
     QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->Texts().join("; ")));
     boxes.reset();
     directory.reset();
@@ -124,6 +152,15 @@ void LinkFieldsTest::Commit(QWidget* field, const QString& how, const char* lamp
         LeaveField(field);
     else
         QTest::mouseClick(Find<QToolButton>(*window, lamp), Qt::LeftButton);
+}
+
+void LinkFieldsTest::ConnectTcp()
+{
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    far = peer->WaitForConnection();
+    QVERIFY(far);
+    attempts->clear();
 }
 
 void LinkFieldsTest::portBoxOpensOnlyTheWholeName_data()
@@ -327,6 +364,129 @@ void LinkFieldsTest::portBoxTakesTheNameAsTyped()
     // Nothing is there: the port closes, and the open panel says why.
     QTRY_VERIFY_WITH_TIMEOUT(!Serial(*window).Connected() && !Serial(*window).OpenPending(), 3000);
     QCOMPARE(ports.opens[2]->Opens(), 0);
+}
+
+void LinkFieldsTest::tcpPortConnectsOnlyToTheWholeNumber_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("leaving the field") << "leaving";
+    QTest::newRow("red lamp") << "lamp";
+}
+
+// Servers listen on each number on the way to the port typed: none of them hears from the tester,
+// and the connection up stays up, until the whole number is committed.
+void LinkFieldsTest::tcpPortConnectsOnlyToTheWholeNumber()
+{
+    QFETCH(QString, commit);
+    const bool startConnected = commit != "lamp";
+    if (startConnected)
+        ConnectTcp();
+    LoopbackPeer target;
+    QVERIFY(target.IsListening());
+    const QString typed = QString::number(target.Port());
+    std::vector<std::unique_ptr<QTcpServer>> onTheWay;
+    for (int length = 1; length < typed.size(); ++length) {
+        auto server = std::make_unique<QTcpServer>();
+        // A number something else listens on already is left out.
+        if (server->listen(QHostAddress::LocalHost, quint16(typed.left(length).toInt())))
+            onTheWay.push_back(std::move(server));
+    }
+
+    QWidget* field = Find<QLineEdit>(*window, "edtIPPort");
+    QTest::keyClicks(FocusAndSelectAll(field), typed, Qt::NoModifier, 20);
+    QTest::qWait(SettleMs);
+    QCOMPARE(attempts->size(), 0);
+    QCOMPARE(Tcp(*window).Connected(), startConnected);
+    if (startConnected)
+        QCOMPARE(far->state(), QAbstractSocket::ConnectedState);
+
+    Commit(field, commit, "btnTCPIPNotConnected");
+    QVERIFY(target.WaitForConnection());
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    QCOMPARE(Tcp(*window).Port(), target.Port());
+    if (startConnected)
+        QTRY_COMPARE_WITH_TIMEOUT(far->state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(attempts->size(), 1);
+    for (const auto& server : onTheWay)
+        QVERIFY2(
+            !server->hasPendingConnections(), qPrintable(QString::number(server->serverPort())));
+}
+
+void LinkFieldsTest::tcpAddressTakesEffectOnlyWhenCommitted_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::newRow("Enter") << "Enter";
+    QTest::newRow("leaving the field") << "leaving";
+}
+
+// Every part of an address is an address: typed into the field, none of them ends the connection
+// up. The whole one does, once committed, and is the address the next connect goes to.
+void LinkFieldsTest::tcpAddressTakesEffectOnlyWhenCommitted()
+{
+    QFETCH(QString, commit);
+    ConnectTcp();
+    QWidget* field = Find<QLineEdit>(*window, "edtIPAddress");
+    QTest::keyClicks(FocusAndSelectAll(field), "127.0.0.2", Qt::NoModifier, 20);
+    QTest::qWait(SettleMs);
+    QVERIFY(Tcp(*window).Connected());
+    QCOMPARE(far->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(Socket(*window).Address, QString("127.0.0.1"));
+
+    Commit(field, commit, nullptr);
+    QVERIFY(!Tcp(*window).Connected());
+    QCOMPARE(Socket(*window).Address, QString("127.0.0.2"));
+    QTRY_COMPARE_WITH_TIMEOUT(far->state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(attempts->size(), 0);
+}
+
+void LinkFieldsTest::tcpFieldsCommittedUnchangedKeepTheConnection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("commit");
+    QTest::newRow("address, Enter") << "edtIPAddress"
+                                    << "Enter";
+    QTest::newRow("address, leaving") << "edtIPAddress"
+                                      << "leaving";
+    QTest::newRow("port, Enter") << "edtIPPort"
+                                 << "Enter";
+    QTest::newRow("port, leaving") << "edtIPPort"
+                                   << "leaving";
+}
+
+void LinkFieldsTest::tcpFieldsCommittedUnchangedKeepTheConnection()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, commit);
+    ConnectTcp();
+    auto* edit = Find<QLineEdit>(*window, qPrintable(field));
+    const QString before = edit->text();
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(edit->text(), before);
+    Commit(edit, commit, nullptr);
+    QTest::qWait(SettleMs);
+    QVERIFY(Tcp(*window).Connected());
+    QCOMPARE(far->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(attempts->size(), 0);
+}
+
+// The green lamp commits the port typed and closes the connection: the connection is not moved
+// to that port on its way out.
+void LinkFieldsTest::greenLampTakesThePortWithoutConnecting()
+{
+    ConnectTcp();
+    LoopbackPeer other;
+    QVERIFY(other.IsListening());
+    QTest::keyClicks(
+        FocusAndSelectAll(Find<QLineEdit>(*window, "edtIPPort")), QString::number(other.Port()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
+    QVERIFY(!Tcp(*window).Connected());
+    QCOMPARE(Tcp(*window).Port(), other.Port());
+    QVERIFY(!other.WaitForConnection(SettleMs));
+    QCOMPARE(attempts->size(), 0);
 }
 
 QTEST_MAIN(LinkFieldsTest)

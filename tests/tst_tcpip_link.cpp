@@ -35,7 +35,7 @@ private slots:
     void showsReceivedBytesAsGreenLines();
     void linkPanelNamesPeerAndCountsBytes();
     void changingPortWhileConnectedMovesTheConnection();
-    void leavingAddressFieldWhileConnectedDisconnects();
+    void leavingAddressFieldWithANewAddressDisconnects();
     void refusedConnectionReportsItsErrorNumber();
     void hostNotFoundNamesWhatWasTyped_data();
     void hostNotFoundNamesWhatWasTyped();
@@ -211,10 +211,10 @@ void TcpipLinkTest::changingPortWhileConnectedMovesTheConnection()
     QVERIFY(boxes->boxes.isEmpty());
 }
 
-void TcpipLinkTest::leavingAddressFieldWhileConnectedDisconnects()
+void TcpipLinkTest::leavingAddressFieldWithANewAddressDisconnects()
 {
     ConnectFromRedLamp();
-    LeaveField(Find<QLineEdit>(*window, "edtIPAddress"));
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.2");
     QVERIFY(!Tcp(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());
