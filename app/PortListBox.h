@@ -34,6 +34,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // Set while the box takes a key or the wheel itself: an entry that selects is not chosen.
+    // Set while the box takes a key or the wheel itself: an entry it moves to is shown, not
+    // chosen.
     bool takingOwnInput = false;
 };

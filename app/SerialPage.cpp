@@ -81,8 +81,8 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
     // A long path does not fit the column: the tooltip shows it whole.
     BindGuarded(window, ui.edtComPort, &QComboBox::editTextChanged, this,
         [this](const QString& text) { ui.edtComPort->setToolTip(text); });
-    // The other settings are lists: a change is whole at once, and the open's delay lets a run of
-    // them come to one reopen.
+    // The other settings restart the port at every change: a value half typed there still opens
+    // the same device, and the open's delay lets a run of changes come to one reopen.
     for (QComboBox* box :
         { ui.edtBaud, ui.edtDataBits, ui.edtparity, ui.edtStopBits, ui.edtDTR, ui.edtRTS })
         BindGuarded(window, box, &QComboBox::editTextChanged, this, [this] { SettingChanged(); });

@@ -12,8 +12,7 @@ class SerialController;
 
 // The Serial page: its lamps open and close the port, a changed setting restarts an open port (the
 // port box once its text is committed), and the fields are read into the line's settings when the
-// open is due. It shows why the port is
-// not open and the modem lines of the open port.
+// open is due. It shows why the port is not open and the modem lines of the open port.
 class SerialPage : public QObject
 {
     Q_OBJECT
