@@ -78,12 +78,14 @@ private:
         std::array<QString, 3> paths;
         std::array<std::unique_ptr<OpenWatch>, 3> opens;
     };
-    void MakePorts(Ports& ports);
+    // False where a line, its link or the watch on it could not be made.
+    bool MakePorts(Ports& ports);
     PortListBox* PortBox() const;
-    void OpenFromRedLamp(const QString& path);
+    // Whether the port opened, at path.
+    bool OpenFromRedLamp(const QString& path);
     // Commits the focused field by Enter, by leaving it, or by the named lamp.
     void Commit(QWidget* field, const QString& how, const char* lamp);
-    void ConnectTcp();
+    bool ConnectTcp();
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -116,19 +118,22 @@ void LinkFieldsTest::cleanup()
     directory.reset();
 }
 
-void LinkFieldsTest::MakePorts(Ports& ports)
+bool LinkFieldsTest::MakePorts(Ports& ports)
 {
     const std::array<const char*, 3> names { "port", "port1", "port10" };
     for (std::size_t index = 0; index < names.size(); ++index) {
         ports.lines[index] = std::make_unique<PseudoTerminal>();
-        QVERIFY(ports.lines[index]->IsValid());
         ports.paths[index] = directory->FilePath(names[index]);
-        QVERIFY(QFile::link(ports.lines[index]->SlavePath(), ports.paths[index]));
+        if (!ports.lines[index]->IsValid()
+            || !QFile::link(ports.lines[index]->SlavePath(), ports.paths[index]))
+            return false;
         ports.opens[index] = std::make_unique<OpenWatch>(ports.lines[index]->SlavePath());
-        QVERIFY(ports.opens[index]->IsWatching());
+        if (!ports.opens[index]->IsWatching())
+            return false;
     }
     Find<QTabWidget>(*window, "pgcConnection")
         ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+    return true;
 }
 
 PortListBox* LinkFieldsTest::PortBox() const
@@ -136,12 +141,12 @@ PortListBox* LinkFieldsTest::PortBox() const
     return qobject_cast<PortListBox*>(Find<QComboBox>(*window, "edtComPort"));
 }
 
-void LinkFieldsTest::OpenFromRedLamp(const QString& path)
+bool LinkFieldsTest::OpenFromRedLamp(const QString& path)
 {
     PortBox()->setEditText(path);
     QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
-    QCOMPARE(SerialPort(*window).Line().portName(), path);
+    return QTest::qWaitFor([&] { return Serial(*window).Connected(); }, 3000)
+        && SerialPort(*window).Line().portName() == path;
 }
 
 void LinkFieldsTest::Commit(QWidget* field, const QString& how, const char* lamp)
@@ -154,13 +159,14 @@ void LinkFieldsTest::Commit(QWidget* field, const QString& how, const char* lamp
         QTest::mouseClick(Find<QToolButton>(*window, lamp), Qt::LeftButton);
 }
 
-void LinkFieldsTest::ConnectTcp()
+bool LinkFieldsTest::ConnectTcp()
 {
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    if (!QTest::qWaitFor([&] { return Tcp(*window).Connected(); }, 3000))
+        return false;
     far = peer->WaitForConnection();
-    QVERIFY(far);
     attempts->clear();
+    return far != nullptr;
 }
 
 void LinkFieldsTest::portBoxOpensOnlyTheWholeName_data()
@@ -177,11 +183,11 @@ void LinkFieldsTest::portBoxOpensOnlyTheWholeName()
 {
     QFETCH(QString, commit);
     Ports ports;
-    MakePorts(ports);
+    QVERIFY(MakePorts(ports));
     // The lamp is there only while the port is closed.
     const bool startOpen = commit != "lamp";
     if (startOpen)
-        OpenFromRedLamp(ports.paths[0]);
+        QVERIFY(OpenFromRedLamp(ports.paths[0]));
     const int firstOpens = ports.opens[0]->Opens();
 
     QWidget* focused = FocusAndSelectAll(PortBox());
@@ -189,9 +195,9 @@ void LinkFieldsTest::portBoxOpensOnlyTheWholeName()
     QTest::keyClicks(focused, "10", Qt::NoModifier, SlowKeyMs);
     QTest::qWait(SettleMs);
     QCOMPARE(PortBox()->currentText(), ports.paths[2]);
-    QCOMPARE(ports.opens[0]->Opens(), firstOpens);
     QCOMPARE(ports.opens[1]->Opens(), 0);
     QCOMPARE(ports.opens[2]->Opens(), 0);
+    QCOMPARE(ports.opens[0]->Opens(), firstOpens);
     QCOMPARE(Serial(*window).Connected(), startOpen);
 
     Commit(PortBox(), commit, "btnSerialNotConnected");
@@ -220,8 +226,8 @@ void LinkFieldsTest::portBoxCommittedUnchangedLeavesThePortAlone()
     QFETCH(bool, retype);
     QFETCH(QString, commit);
     Ports ports;
-    MakePorts(ports);
-    OpenFromRedLamp(ports.paths[0]);
+    QVERIFY(MakePorts(ports));
+    QVERIFY(OpenFromRedLamp(ports.paths[0]));
     const int firstOpens = ports.opens[0]->Opens();
     QCOMPARE(firstOpens, 1);
 
@@ -253,14 +259,14 @@ void LinkFieldsTest::entryChosenFromTheListOpensIt()
 {
     QFETCH(bool, byMouse);
     Ports ports;
-    MakePorts(ports);
+    QVERIFY(MakePorts(ports));
     QVERIFY(QDir(directory->Path()).mkdir("by-id"));
     QVERIFY(QDir(directory->Path()).mkdir("pts"));
     const QString stableName = directory->FilePath("by-id/usb-Board_0042-if00-port0");
     QVERIFY(QFile::link(ports.lines[2]->SlavePath(), stableName));
     PortBox()->sources.byIdDirectory = directory->FilePath("by-id");
     PortBox()->sources.pseudoTerminalDirectory = directory->FilePath("pts");
-    OpenFromRedLamp(ports.paths[0]);
+    QVERIFY(OpenFromRedLamp(ports.paths[0]));
 
     PortBox()->setFocus(Qt::MouseFocusReason);
     PortBox()->showPopup();
@@ -302,7 +308,7 @@ void LinkFieldsTest::steppingThroughTheListWaitsForTheCommit()
 {
     QFETCH(bool, byWheel);
     Ports ports;
-    MakePorts(ports);
+    QVERIFY(MakePorts(ports));
     // Found no other way, the stable names end the list, in name order: the step from the first
     // leads to the second and can reach no device beyond the test's own.
     QVERIFY(QDir(directory->Path()).mkdir("by-id"));
@@ -317,7 +323,7 @@ void LinkFieldsTest::steppingThroughTheListWaitsForTheCommit()
     QCOMPARE(PortBox()->itemText(PortBox()->count() - 2), first);
     QCOMPARE(PortBox()->itemText(PortBox()->count() - 1), second);
     PortBox()->setCurrentIndex(PortBox()->count() - 2);
-    OpenFromRedLamp(first);
+    QVERIFY(OpenFromRedLamp(first));
 
     PortBox()->setFocus(Qt::MouseFocusReason);
     if (byWheel) {
@@ -345,7 +351,7 @@ void LinkFieldsTest::steppingThroughTheListWaitsForTheCommit()
 void LinkFieldsTest::portBoxTakesTheNameAsTyped()
 {
     Ports ports;
-    MakePorts(ports);
+    QVERIFY(MakePorts(ports));
     QVERIFY(QDir(directory->Path()).mkdir("by-id"));
     QVERIFY(QDir(directory->Path()).mkdir("pts"));
     const QString listed = directory->FilePath("by-id/port10");
@@ -354,7 +360,7 @@ void LinkFieldsTest::portBoxTakesTheNameAsTyped()
     PortBox()->sources.pseudoTerminalDirectory = directory->FilePath("pts");
     PortBox()->RefreshPorts();
     QVERIFY(PortBox()->findText(listed) >= 0);
-    OpenFromRedLamp(ports.paths[0]);
+    QVERIFY(OpenFromRedLamp(ports.paths[0]));
 
     const QString typed = directory->FilePath("by-id/port1");
     QTest::keyClicks(FocusAndSelectAll(PortBox()), typed);
@@ -381,7 +387,7 @@ void LinkFieldsTest::tcpPortConnectsOnlyToTheWholeNumber()
     QFETCH(QString, commit);
     const bool startConnected = commit != "lamp";
     if (startConnected)
-        ConnectTcp();
+        QVERIFY(ConnectTcp());
     LoopbackPeer target;
     QVERIFY(target.IsListening());
     const QString typed = QString::number(target.Port());
@@ -425,7 +431,7 @@ void LinkFieldsTest::tcpAddressTakesEffectOnlyWhenCommitted_data()
 void LinkFieldsTest::tcpAddressTakesEffectOnlyWhenCommitted()
 {
     QFETCH(QString, commit);
-    ConnectTcp();
+    QVERIFY(ConnectTcp());
     QWidget* field = Find<QLineEdit>(*window, "edtIPAddress");
     QTest::keyClicks(FocusAndSelectAll(field), "127.0.0.2", Qt::NoModifier, 20);
     QTest::qWait(SettleMs);
@@ -458,7 +464,7 @@ void LinkFieldsTest::tcpFieldsCommittedUnchangedKeepTheConnection()
 {
     QFETCH(QString, field);
     QFETCH(QString, commit);
-    ConnectTcp();
+    QVERIFY(ConnectTcp());
     auto* edit = Find<QLineEdit>(*window, qPrintable(field));
     const QString before = edit->text();
     edit->setFocus(Qt::MouseFocusReason);
@@ -477,7 +483,7 @@ void LinkFieldsTest::tcpFieldsCommittedUnchangedKeepTheConnection()
 // to that port on its way out.
 void LinkFieldsTest::greenLampTakesThePortWithoutConnecting()
 {
-    ConnectTcp();
+    QVERIFY(ConnectTcp());
     LoopbackPeer other;
     QVERIFY(other.IsListening());
     QTest::keyClicks(
