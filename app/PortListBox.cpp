@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -29,8 +30,16 @@ protected:
 PortListBox::PortListBox(QWidget* parent)
     : QComboBox(parent)
 {
+    // The name opened is the name typed: completed to a longer entry (ttyUSB1 to ttyUSB10), Enter
+    // would open another device.
+    setEditable(true);
+    setCompleter(nullptr);
     setItemDelegate(new PortItemDelegate(this));
     RefreshPorts();
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!takingOwnInput)
+            emit EntryChosen();
+    });
 }
 
 void PortListBox::RefreshPorts()
@@ -59,4 +68,16 @@ void PortListBox::showPopup()
     view()->setMinimumWidth(
         view()->sizeHintForColumn(0) + view()->verticalScrollBar()->sizeHint().width());
     QComboBox::showPopup();
+}
+
+void PortListBox::keyPressEvent(QKeyEvent* event)
+{
+    const QScopedValueRollback taking(takingOwnInput, true);
+    QComboBox::keyPressEvent(event);
+}
+
+void PortListBox::wheelEvent(QWheelEvent* event)
+{
+    const QScopedValueRollback taking(takingOwnInput, true);
+    QComboBox::wheelEvent(event);
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QToolButton>
 #include <QVariant>
@@ -60,13 +61,30 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
     , window(mainWindow)
     , ui(windowUi)
     , serial(link)
+    , committedPort(windowUi.edtComPort->currentText())
 {
-    BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this,
-        [this] { emit OpenRequested(); });
+    BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this, [this] {
+        // A click on the lamp commits the box too: the port opened is the one the box shows.
+        committedPort = ui.edtComPort->currentText();
+        emit OpenRequested();
+    });
     BindGuarded(window, ui.btnSerialConnected, &QToolButton::clicked, this,
         [this] { emit CloseRequested(); });
-    for (QComboBox* box : { ui.edtComPort, ui.edtBaud, ui.edtDataBits, ui.edtparity, ui.edtStopBits,
-             ui.edtDTR, ui.edtRTS })
+    // The port box counts only once the name is whole: reopened at each key, the port would open
+    // every shorter name on the way (ttyUSB1 on the way to ttyUSB10), another device, and assert
+    // its DTR.
+    BindGuarded(window, ui.edtComPort->lineEdit(), &QLineEdit::returnPressed, this,
+        [this] { CommitPort(); });
+    OnLeave(window, ui.edtComPort, [this] { CommitPort(); });
+    BindGuarded(window, static_cast<PortListBox*>(ui.edtComPort), &PortListBox::EntryChosen, this,
+        [this] { CommitPort(); });
+    // A long path does not fit the column: the tooltip shows it whole.
+    BindGuarded(window, ui.edtComPort, &QComboBox::editTextChanged, this,
+        [this](const QString& text) { ui.edtComPort->setToolTip(text); });
+    // The other settings restart the port at every change: a value half typed there still opens
+    // the same device, and the open's delay lets a run of changes come to one reopen.
+    for (QComboBox* box :
+        { ui.edtBaud, ui.edtDataBits, ui.edtparity, ui.edtStopBits, ui.edtDTR, ui.edtRTS })
         BindGuarded(window, box, &QComboBox::editTextChanged, this, [this] { SettingChanged(); });
     BindGuarded(window, ui.chkReconnect, &QCheckBox::toggled, this,
         [this](bool on) { serial->SetReconnect(on); });
@@ -81,10 +99,18 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
 
 void SerialPage::SettingChanged()
 {
-    // A long path does not fit the column: the tooltip shows it whole.
-    ui.edtComPort->setToolTip(ui.edtComPort->currentText());
     if (serial->Connected())
         serial->Restart();
+}
+
+void SerialPage::CommitPort()
+{
+    const QString text = ui.edtComPort->currentText();
+    // The same name again is no change: reopening would pulse DTR and reset many boards.
+    if (text == committedPort)
+        return;
+    committedPort = text;
+    SettingChanged();
 }
 
 void SerialPage::OpenDue()
@@ -94,7 +120,7 @@ void SerialPage::OpenDue()
     SerialController::OpenRequest request;
     SerialPortComponent::Settings& settings = request.settings;
     settings = serial->Port().settings;
-    settings.Port = ui.edtComPort->currentText();
+    settings.Port = committedPort;
 
     // Any positive integer is a rate: the driver is given rates beyond the list as they are.
     const QString baudText = ui.edtBaud->currentText();

@@ -18,20 +18,31 @@ TcpPage::TcpPage(
     , ui(windowUi)
     , tcp(link)
 {
-    OnLeave(window, ui.edtIPAddress, [this] { ApplyAddress(); });
-    OnLeave(window, ui.edtIPPort, [this] {
+    // Each field counts once it is left or Enter is pressed in it, never at each key: a port
+    // half typed is another server.
+    const auto commitAddress = [this] { ApplyAddress(); };
+    const auto commitPort = [this] {
         ApplyPort();
         emit StatusChanged();
-    });
+    };
+    OnLeave(window, ui.edtIPAddress, commitAddress);
+    OnLeave(window, ui.edtIPPort, commitPort);
+    BindGuarded(window, ui.edtIPAddress, &QLineEdit::returnPressed, this, commitAddress);
+    BindGuarded(window, ui.edtIPPort, &QLineEdit::returnPressed, this, commitPort);
     BindGuarded(window, ui.btnTCPIPNotConnected, &QToolButton::clicked, this, [this] {
+        // The attempt under way is dropped before the fields are taken: the next attempt starts
+        // once, at the endpoint both fields give, not on the way at a new address and the old port.
+        if (tcp->AttemptUnderWay())
+            tcp->Disconnect();
         ApplyAddress();
         ApplyPort();
         tcp->Connect();
     });
     BindGuarded(window, ui.btnTCPIPConnected, &QToolButton::clicked, this, [this] {
+        // Closed first: a new port taken while connected would move the connection there.
+        tcp->Disconnect();
         ApplyAddress();
         ApplyPort();
-        tcp->Disconnect();
         emit StatusChanged();
     });
     BindGuarded(window, tcp, &TcpController::Connecting, this, [this](const QString& target) {
@@ -52,7 +63,14 @@ TcpPage::TcpPage(
         });
 }
 
-void TcpPage::ApplyAddress() { tcp->SetAddress(ui.edtIPAddress->text()); }
+void TcpPage::ApplyAddress()
+{
+    const QString text = ui.edtIPAddress->text();
+    // The address in use again is no change: the connection stays up.
+    if (text.isEmpty() || text == tcp->Target())
+        return;
+    tcp->SetAddress(text);
+}
 
 void TcpPage::ApplyPort()
 {

@@ -7,15 +7,15 @@ class QMainWindow;
 class TcpController;
 class TrafficRecord;
 
-// The TCPIP page: the address and port fields take effect when left, the lamps connect and
-// disconnect, and what the connection does is shown in the status bar and the record.
+// The TCPIP page: the address and port fields take effect when left or on Enter, the lamps connect
+// and disconnect, and what the connection does is shown in the status bar and the record.
 class TcpPage : public QObject
 {
     Q_OBJECT
 public:
     TcpPage(QMainWindow* window, const WindowUi& ui, TcpController* tcp, TrafficRecord* record);
 
-    // Applies the fields as they stand now.
+    // Applies the fields as they stand now; a value already in use changes nothing.
     void ApplyAddress();
     void ApplyPort();
 

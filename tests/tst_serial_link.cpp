@@ -11,6 +11,7 @@
 #include "record/TrafficRecord.h"
 #include "sending/SendScheduler.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -302,14 +303,6 @@ void SerialLinkTest::reopensAfterSettingChangeWhileOpen()
     QVERIFY(clock.elapsed() >= 190);
     QCOMPARE(SerialPort(*window).Line().baudRate(), 9600);
     QCOMPARE(StatusText(*window), QString("Serial Port Connected"));
-
-    // Every keystroke in the port box is a change.
-    auto* port = Find<QComboBox>(*window, "edtComPort");
-    QTest::keyClick(port->lineEdit(), Qt::Key_End);
-    QTest::keyClick(port->lineEdit(), Qt::Key_X);
-    QVERIFY(!Serial(*window).Connected());
-    QTest::keyClick(port->lineEdit(), Qt::Key_Backspace);
-    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 2000);
 }
 
 void SerialLinkTest::recordsOpenReopenAndClose_data()
@@ -633,7 +626,9 @@ void SerialLinkTest::portListIsReadAgainWhenItDropsDown()
     QVERIFY(!Serial(*window).OpenPending());
 
     // Choosing an entry puts its path alone into the box, and the port moves to it.
-    box->setCurrentIndex(name);
+    box->showPopup();
+    box->view()->setCurrentIndex(box->model()->index(name, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
     QCOMPARE(box->currentText(), stableName);
     QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 2000);
     QCOMPARE(SerialPort(*window).Line().portName(), stableName);

@@ -41,7 +41,7 @@ private slots:
     void linkPanelNamesPeerAndCountsBytes();
     void linkPanelCountsWhatTheSystemTook();
     void changingPortWhileConnectedMovesTheConnection();
-    void leavingAddressFieldWhileConnectedDisconnects();
+    void leavingAddressFieldWithANewAddressDisconnects();
     void refusedConnectionReportsItsErrorNumber();
     void hostNotFoundNamesWhatWasTyped_data();
     void hostNotFoundNamesWhatWasTyped();
@@ -251,10 +251,10 @@ void TcpipLinkTest::changingPortWhileConnectedMovesTheConnection()
     QVERIFY(boxes->boxes.isEmpty());
 }
 
-void TcpipLinkTest::leavingAddressFieldWhileConnectedDisconnects()
+void TcpipLinkTest::leavingAddressFieldWithANewAddressDisconnects()
 {
     ConnectFromRedLamp();
-    LeaveField(Find<QLineEdit>(*window, "edtIPAddress"));
+    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.2");
     QVERIFY(!Tcp(*window).Connected());
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnTCPIPNotConnected")->isHidden());

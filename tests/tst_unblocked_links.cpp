@@ -1,4 +1,5 @@
 #include "support/BoxCatcher.h"
+#include "support/OpenWatch.h"
 #include "support/PseudoTerminal.h"
 #include "support/WindowDriver.h"
 
@@ -20,8 +21,6 @@
 #include <QTest>
 #include <cerrno>
 #include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,40 +28,6 @@ namespace {
 // this.
 constexpr qint64 StallLimitMs = 50;
 constexpr int LongMessage = 40000;
-
-// Counts the opens of one file, as the system reports them: a port opened only for an instant is
-// seen too.
-class OpenWatch
-{
-public:
-    explicit OpenWatch(const QString& path)
-        : descriptor(::inotify_init1(IN_NONBLOCK))
-    {
-        if (descriptor >= 0)
-            ::inotify_add_watch(descriptor, path.toLocal8Bit().constData(), IN_OPEN);
-    }
-    ~OpenWatch()
-    {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
-    int Opens()
-    {
-        alignas(inotify_event) char buffer[4096];
-        ssize_t length = 0;
-        while ((length = ::read(descriptor, buffer, sizeof buffer)) > 0)
-            for (char* at = buffer; at < buffer + length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                opens += (event->mask & IN_OPEN) ? 1 : 0;
-                at += sizeof(inotify_event) + event->len;
-            }
-        return opens;
-    }
-
-private:
-    int descriptor = -1;
-    int opens = 0;
-};
 
 // Rows of the traffic view after the port opened, and their kinds.
 QList<std::pair<QString, TrafficLineKind>> Rows(const QWidget& window)
