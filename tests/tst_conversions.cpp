@@ -118,6 +118,13 @@ void ConversionsTest::encodesTypedText_data()
     QTest::newRow("unclosed decimal group") << QByteArray("x[1") << QByteArray("x");
     QTest::newRow("unclosed hex group") << QByteArray("x{4") << QByteArray("x");
     QTest::newRow("closers alone are literal") << QByteArray("a]b}c") << QByteArray("a]b}c");
+    QTest::newRow("cr and lf shorthands") << QByteArray("AT[cr][lf]") << QByteArray("AT\r\n");
+    QTest::newRow("shorthands in any case") << QByteArray("[CR][Lf]") << QByteArray("\r\n");
+    QTest::newRow("spaced shorthand sends nothing") << QByteArray("[c r][CR ]") << QByteArray();
+    QTest::newRow("two shorthands in one group send nothing")
+        << QByteArray("[crlf]") << QByteArray();
+    QTest::newRow("shorthand is decimal only") << QByteArray("{cr}{lf}") << QByteArray();
+    QTest::newRow("shorthand in an unclosed group") << QByteArray("x[cr") << QByteArray("x");
     QTest::newRow("high byte literal") << QByteArray("\xE9") << QByteArray("\xE9");
     QTest::newRow("empty text") << QByteArray() << QByteArray();
 }
@@ -197,6 +204,27 @@ void ConversionsTest::notesWhatTheTextDoesNotShow_data()
         { "256 at 2 wraps to 0", "999 at 6 wraps to 231" });
     row("run ending the group wraps and splits", "[9999]", "\xE7\x09",
         { "999 at 2 wraps to 231", "9999 at 2 split into 999 and 9" });
+    row("shorthands say nothing", "AT[cr][LF]", "AT\r\n", {});
+    row("spaced shorthand", "AT[c r]", "AT",
+        { "'[c r]' at 3 holds no number: nothing is sent for it (CR is [cr], {0D} or [13])" });
+    row("shorthand with a space in another case", "[CR ]x", "x",
+        { "'[CR ]' at 1 holds no number: nothing is sent for it (CR is [cr], {0D} or [13])" });
+    row("line feed spelt out", "[l-f]", "",
+        { "'[l-f]' at 1 holds no number: nothing is sent for it (LF is [lf], {0A} or [10])" });
+    row("letters", "a[xy]", "a", { "'[xy]' at 2 holds no number: nothing is sent for it" });
+    row("empty groups", "[]{}", "",
+        { "'[]' at 1 holds no number: nothing is sent for it",
+            "'{}' at 3 holds no hex digit: nothing is sent for it" });
+    row("hex group of separators", "{ , }", "",
+        { "'{ , }' at 1 holds no hex digit: nothing is sent for it" });
+    row("hex group of letters beyond f", "{zz}", "",
+        { "'z' at 2 is no hex digit: skipped", "'z' at 3 is no hex digit: skipped",
+            "'{zz}' at 1 holds no hex digit: nothing is sent for it" });
+    row("control characters show as spaces", "[\t\x01]", "",
+        { "'[  ]' at 1 holds no number: nothing is sent for it" });
+    row("a long group is cut", "[no number in this group]", "",
+        { "'[no number in \u2026]' at 1 holds no number: nothing is sent for it" });
+    row("a single hex digit is said once", "{5}", "", { "odd hex digit '5' at 2 dropped" });
 }
 
 void ConversionsTest::notesWhatTheTextDoesNotShow()
