@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,8 @@ private slots:
     void loadsEveryLineOfHistoryFile();
     void readsCrLfAndZeroByteInHistoryFile();
     void savesHistoryAsLatin1WithCrLf();
+    void keepsAPastedMessageWithLineBreaksOneEntry_data();
+    void keepsAPastedMessageWithLineBreaksOneEntry();
     void refusesCharactersBeyondLatin1_data();
     void refusesCharactersBeyondLatin1();
     void startsFullyWhenHistoryFileCannotBeRead();
@@ -619,6 +622,49 @@ void SendingTest::savesHistoryAsLatin1WithCrLf()
         HistoryItems(*window), (QStringList { "second", QString::fromUtf8("caf\u00e9 {E9}") }));
     // Nothing is left beside the file from the save.
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList { "PLT_Hist.txt" });
+}
+
+void SendingTest::keepsAPastedMessageWithLineBreaksOneEntry_data()
+{
+    QTest::addColumn<QByteArray>("pasted");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("a\nb\r")
+                               << QByteArray("a{0A}b");
+    QTest::newRow("cr lf and a group across lines")
+        << QByteArray("AT\r\n{0D\n0A}[1\r2]") << QByteArray("AT\r\n\r\n\x01\x02\r")
+        << QByteArray("AT{0D}{0A}{0D 0A}[1 2]");
+}
+
+// A message pasted with its line breaks comes back after a restart as the one entry it was, and
+// sends the same bytes.
+void SendingTest::keepsAPastedMessageWithLineBreaksOneEntry()
+{
+    QFETCH(QByteArray, pasted);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, line);
+    ConnectTcp();
+    SendBox()->setFocus();
+    SendBox()->lineEdit()->selectAll();
+    QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_V, Qt::ControlModifier);
+    // The box keeps the line breaks of what was pasted.
+    QCOMPARE(SendBox()->currentText(), QString::fromLatin1(pasted));
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(ReadFromPeer(int(sent.size())), sent);
+    QCOMPARE(HistoryItems(*window), QStringList { QString::fromLatin1(pasted) });
+
+    window.reset();
+    QCOMPARE(ReadFile("PLT_Hist.txt"), line + "\r\n");
+    window = ShowTesterWindow();
+    QCOMPARE(HistoryItems(*window), QStringList { QString::fromLatin1(line) });
+    ConnectTcp();
+    SendBox()->setCurrentIndex(0);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(int(sent.size())), sent);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SendingTest::refusesCharactersBeyondLatin1_data()
