@@ -4,6 +4,7 @@
 #include "app/WindowUi.h"
 #include "conversions/IntegerText.h"
 #include "core/TesterError.h"
+#include "sending/HistoryKeys.h"
 #include "sending/SendPreview.h"
 #include "sending/SendScheduler.h"
 
@@ -28,6 +29,7 @@ SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendSche
     , ui(windowUi)
     , scheduler(sends)
 {
+    new HistoryKeys(ui.edtToData);
     const auto send = [this] { scheduler->Send(ui.edtToData->currentText()); };
     BindGuarded(window, ui.btnSend, &QPushButton::clicked, this, send);
     BindGuarded(window, ui.edtToData->lineEdit(), &QLineEdit::returnPressed, this, send);

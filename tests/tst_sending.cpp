@@ -14,6 +14,7 @@
 #include "sending/SendPreview.h"
 #include "sending/SendScheduler.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -63,6 +64,8 @@ private slots:
     void previewsWhatSendWrites();
 
     void keepsHistoryWithoutDuplicatesUpTo25();
+    void stepsThroughHistoryWithUpAndDown_data();
+    void stepsThroughHistoryWithUpAndDown();
     void loadsEveryLineOfHistoryFile();
     void readsCrLfAndZeroByteInHistoryFile();
     void savesHistoryAsLatin1WithCrLf();
@@ -580,6 +583,88 @@ void SendingTest::keepsHistoryWithoutDuplicatesUpTo25()
     QVERIFY(!HistoryItems(*window).contains("item 1"));
     QCOMPARE(HistoryItems(*window).last(), QString("item 2"));
     QCOMPARE(SendBox()->currentText(), QString("This is a Test"));
+}
+
+void SendingTest::stepsThroughHistoryWithUpAndDown_data()
+{
+    // Keys: U is Up, D is Down, P is Page Up, N is Page Down; any other character is typed.
+    QTest::addColumn<QString>("typedFirst");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("older, then newer back to the text typed")
+        << "dra"
+        << "UUUUDDDD"
+        << QStringList { "third", "second", "first", "first", "second", "third", "dra", "dra" };
+    QTest::newRow("after a send, Up shows the message before it")
+        << ""
+        << "UDD" << QStringList { "second", "third", "third" };
+    QTest::newRow("an edited entry is what Down comes back to")
+        << ""
+        << "UxUUDD" << QStringList { "second", "secondx", "third", "second", "third", "secondx" };
+    QTest::newRow("Down on a text of one's own changes nothing")
+        << "new"
+        << "DU" << QStringList { "new", "third" };
+    QTest::newRow("page keys step as the arrows do")
+        << ""
+        << "PPN" << QStringList { "second", "first", "second" };
+}
+
+// The newest entry is at the top of the list, and Up goes to older ones, as in a shell.
+void SendingTest::stepsThroughHistoryWithUpAndDown()
+{
+    QFETCH(QString, typedFirst);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, shown);
+    ConnectTcp();
+    SendBox()->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    for (const char* message : { "first", "second", "third" }) {
+        SendBox()->lineEdit()->selectAll();
+        QTest::keyClicks(focused, message);
+        QTest::keyClick(focused, Qt::Key_Return);
+    }
+    QCOMPARE(ReadFromPeer(19), QByteArray("first\rsecond\rthird\r"));
+    QCOMPARE(HistoryItems(*window), (QStringList { "third", "second", "first" }));
+    if (!typedFirst.isEmpty()) {
+        SendBox()->lineEdit()->selectAll();
+        QTest::keyClicks(focused, typedFirst);
+    }
+
+    QStringList seen;
+    for (const QChar key : keys) {
+        switch (key.unicode()) {
+        case 'U':
+            QTest::keyClick(focused, Qt::Key_Up);
+            break;
+        case 'D':
+            QTest::keyClick(focused, Qt::Key_Down);
+            break;
+        case 'P':
+            QTest::keyClick(focused, Qt::Key_PageUp);
+            break;
+        case 'N':
+            QTest::keyClick(focused, Qt::Key_PageDown);
+            break;
+        default:
+            QTest::keyClicks(focused, QString(key));
+            break;
+        }
+        seen << SendBox()->currentText();
+    }
+    QCOMPARE(seen, shown);
+    QCOMPARE(HistoryItems(*window), (QStringList { "third", "second", "first" }));
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    // What the steps left in the box is what Enter sends.
+    QTest::keyClick(focused, Qt::Key_Return);
+    const QByteArray sent = shown.last().toLatin1() + "\r";
+    QCOMPARE(ReadFromPeer(int(sent.size())), sent);
+
+    // Alt+Down still opens the list.
+    QTest::keyClick(focused, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(SendBox()->view()->isVisible());
+    SendBox()->hidePopup();
 }
 
 void SendingTest::loadsEveryLineOfHistoryFile()
