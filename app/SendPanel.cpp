@@ -4,6 +4,7 @@
 #include "app/WindowUi.h"
 #include "conversions/IntegerText.h"
 #include "core/TesterError.h"
+#include "sending/HistoryKeys.h"
 #include "sending/SendPreview.h"
 #include "sending/SendScheduler.h"
 
@@ -28,6 +29,7 @@ SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendSche
     , ui(windowUi)
     , scheduler(sends)
 {
+    new HistoryKeys(ui.edtToData);
     const auto send = [this] { scheduler->Send(ui.edtToData->currentText()); };
     BindGuarded(window, ui.btnSend, &QPushButton::clicked, this, send);
     BindGuarded(window, ui.edtToData->lineEdit(), &QLineEdit::returnPressed, this, send);
@@ -44,8 +46,12 @@ SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendSche
         window, ui.edtToData, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
     BindGuarded(
         window, ui.cbSendEnd, &QComboBox::currentIndexChanged, this, [this] { ApplySendEnd(); });
-    BindGuarded(window, scheduler, &SendScheduler::ActivityChanged, this,
-        [this](const QString& text) { ui.sbActivityPanel->setText(text); });
+    BindGuarded(
+        window, scheduler, &SendScheduler::ActivityChanged, this, [this](const QString& text) {
+            // An empty panel would keep the room its usual texts need from the others.
+            ui.sbActivityPanel->setText(text);
+            ui.sbActivityPanel->setVisible(!text.isEmpty());
+        });
     BindGuarded(window, scheduler, &SendScheduler::RepeatRunChanged, this,
         [this](bool active) { ui.btnStopRepeat->setEnabled(active); });
 }

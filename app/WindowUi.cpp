@@ -2,6 +2,7 @@
 #include "app/WindowUi.h"
 #include "app/PortListBox.h"
 #include "app/ShortTextDelegate.h"
+#include "app/StatusPanel.h"
 #include "record/TrafficView.h"
 
 #include <QCheckBox>
@@ -362,13 +363,16 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     window.setCentralWidget(central);
 
     ui.sbMain = Named(new QStatusBar, "sbMain");
-    ui.sbMainPanel0 = Named(new QLabel, "sbMainPanel0");
-    ui.sbMainPanel0->setMinimumWidth(50);
+    ui.sbMainPanel0 =
+        Named(new StatusPanel(QStringLiteral("Connecting to: 192.168.100.200")), "sbMainPanel0");
     ui.sbMain->addWidget(ui.sbMainPanel0, 1);
     ui.sbLogPanel = Named(new QLabel, "sbLogPanel");
     ui.sbLogPanel->hide();
     ui.sbMain->addWidget(ui.sbLogPanel);
-    ui.sbActivityPanel = Named(new QLabel, "sbActivityPanel");
+    ui.sbActivityPanel =
+        Named(new StatusPanel(QStringLiteral("Repeat 1000 of 1000  ·  Sending byte 100 of 100")),
+            "sbActivityPanel");
+    ui.sbActivityPanel->hide();
     ui.sbMain->addWidget(ui.sbActivityPanel);
     ui.sbOpenPanel = Named(new QLabel, "sbOpenPanel");
     ui.sbOpenPanel->hide();
@@ -378,8 +382,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.sbLineErrorPanel->hide();
     ui.sbMain->addWidget(ui.sbLineErrorPanel);
     ui.sbLinkPanel = Named(new QLabel, "sbLinkPanel");
-    // Long panel texts are cut rather than widening the window; short ones are shown whole.
-    for (QLabel* panel : { ui.sbActivityPanel, ui.sbOpenPanel, ui.sbLinkPanel })
+    // Long panel texts are cut rather than widening the window. Where the bar is short of room, the
+    // connection state and the run's progress stay whole, and these give way.
+    for (QLabel* panel : { ui.sbLogPanel, ui.sbOpenPanel, ui.sbLineErrorPanel, ui.sbLinkPanel })
         panel->setMinimumWidth(1);
     ui.sbMain->addPermanentWidget(ui.sbLinkPanel);
     window.setStatusBar(ui.sbMain);

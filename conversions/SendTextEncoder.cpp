@@ -2,6 +2,9 @@
 
 #include "conversions/HexDigits.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 // A character between '0' and 'f' that is no digit counts as 0.
@@ -13,6 +16,38 @@ int DigitValue(char character)
 bool IsDecimalDigit(char character) { return character >= '0' && character <= '9'; }
 
 bool IsHexDigit(char character) { return HexDigitValue(character) >= 0; }
+
+// What lies below '0' or above 'f' in a hexadecimal group never becomes part of a byte.
+bool PairsInHexGroup(char character)
+{
+    const auto code = static_cast<unsigned char>(character);
+    return code >= 0x30 && code <= 0x66;
+}
+
+char LowerCase(char character)
+{
+    return character >= 'A' && character <= 'Z' ? char(character - 'A' + 'a') : character;
+}
+
+bool EqualIgnoringCase(std::string_view text, std::string_view lowerCase)
+{
+    if (text.size() != lowerCase.size())
+        return false;
+    for (std::size_t index = 0; index < text.size(); ++index)
+        if (LowerCase(text[index]) != lowerCase[index])
+            return false;
+    return true;
+}
+
+// The byte of a decimal group that is a shorthand, such as "cr" between its brackets.
+std::optional<std::uint8_t> ShorthandByte(std::string_view group)
+{
+    if (EqualIgnoringCase(group, "cr"))
+        return 0x0D;
+    if (EqualIgnoringCase(group, "lf"))
+        return 0x0A;
+    return std::nullopt;
+}
 
 enum class GroupMode { Literal, Hexadecimal, Decimal };
 
@@ -29,7 +64,7 @@ void EncodeHexGroup(
         const auto code = static_cast<unsigned char>(character);
         // Everything from '0' to 'f' pairs, even the punctuation and letters that are no digits;
         // what lies below '0' separates the digits.
-        if (code < 0x30 || code > 0x66) {
+        if (!PairsInHexGroup(character)) {
             if (notes && code > 0x66)
                 notes->Add(Kind::SkippedInHexGroup, offset + index + 1, group.substr(index, 1));
             continue;
@@ -97,16 +132,54 @@ void AppendUtf8(std::string& out, unsigned char character)
     }
 }
 
+bool ShowsAsItself(unsigned char character)
+{
+    return (character > 0x20 && character < 0x7F) || (character > 0xA0 && character != 0xAD);
+}
+
 // A character as the user sees it: quoted when it shows, by its code when it does not.
 std::string Shown(std::string_view text)
 {
     const auto character = static_cast<unsigned char>(text.empty() ? 0 : text.front());
-    if ((character > 0x20 && character < 0x7F) || (character > 0xA0 && character != 0xAD)) {
+    if (ShowsAsItself(character)) {
         std::string out = "'";
         AppendUtf8(out, character);
         return out + "'";
     }
     return std::string("U+00") + UppercaseHexDigit(character >> 4) + UppercaseHexDigit(character);
+}
+
+// A group as the user sees it, quoted, its characters that do not show as spaces; a long one is cut
+// short before its closing bracket, so that the note stays one short line.
+std::string ShownGroup(std::string_view group)
+{
+    constexpr std::size_t LongestShown = 16;
+    const bool cut = group.size() > LongestShown;
+    const std::string_view head = cut ? group.substr(0, LongestShown - 2) : group;
+    std::string out = "'";
+    for (const char character : head) {
+        const auto code = static_cast<unsigned char>(character);
+        AppendUtf8(out, ShowsAsItself(code) ? code : ' ');
+    }
+    if (cut)
+        out += std::string("\u2026") + group.back();
+    return out + "'";
+}
+
+// What the user may have meant by a decimal group without a number, such as "[c r]".
+std::string ShorthandHint(std::string_view group)
+{
+    if (group.front() != '[')
+        return {};
+    std::string letters;
+    for (const char character : group)
+        if ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z'))
+            letters += LowerCase(character);
+    if (letters == "cr")
+        return " (CR is [cr], {0D} or [13])";
+    if (letters == "lf")
+        return " (LF is [lf], {0A} or [10])";
+    return {};
 }
 
 } // namespace
@@ -149,6 +222,10 @@ std::string DescribeSendTextNote(const SendTextNote& note)
     }
     case Kind::ValueWrapped:
         return note.text + at + " wraps to " + std::to_string(note.byte);
+    case Kind::GroupWithoutNumber:
+        return ShownGroup(note.text) + at
+            + (note.text.front() == '[' ? " holds no number" : " holds no hex digit")
+            + ": nothing is sent for it" + ShorthandHint(note.text);
     }
     return {};
 }
@@ -190,17 +267,29 @@ void ParseSendText(std::string_view text, ByteBuffer& sendBuf, ByteBuffer& hexBu
         case GroupMode::Hexadecimal:
             if (character == '}') {
                 mode = GroupMode::Literal;
-                EncodeHexGroup(
-                    text.substr(groupStart, index - groupStart), groupStart, hexBuf, notes);
+                const std::string_view group = text.substr(groupStart, index - groupStart);
+                EncodeHexGroup(group, groupStart, hexBuf, notes);
                 sendBuf.insert(sendBuf.end(), hexBuf.begin(), hexBuf.end());
+                if (notes && hexBuf.empty()
+                    && std::none_of(group.begin(), group.end(), PairsInHexGroup))
+                    notes->Add(SendTextNote::Kind::GroupWithoutNumber, groupStart,
+                        text.substr(groupStart - 1, group.size() + 2));
             }
             break;
         case GroupMode::Decimal:
             if (character == ']') {
                 mode = GroupMode::Literal;
-                EncodeDecimalGroup(
-                    text.substr(groupStart, index - groupStart), groupStart, decBuf, notes);
+                const std::string_view group = text.substr(groupStart, index - groupStart);
+                if (const auto shorthand = ShorthandByte(group)) {
+                    sendBuf.push_back(*shorthand);
+                    break;
+                }
+                EncodeDecimalGroup(group, groupStart, decBuf, notes);
                 sendBuf.insert(sendBuf.end(), decBuf.begin(), decBuf.end());
+                // Without a digit a group gives no byte, and no other note says why.
+                if (notes && decBuf.empty())
+                    notes->Add(SendTextNote::Kind::GroupWithoutNumber, groupStart,
+                        text.substr(groupStart - 1, group.size() + 2));
             }
             break;
         }

@@ -10,6 +10,8 @@
 
 // Typed text to message bytes. Each character of the text is one byte (Latin-1). Braces hold bytes
 // in hexadecimal, square brackets bytes in decimal; there is no escape and groups do not nest.
+// "[cr]" and "[lf]" (in any case, nothing else between the brackets) are CR and LF, as the traffic
+// view shows them.
 
 // A rule the encoder applied that the text itself does not show: what the user typed and what goes
 // on the wire differ there.
@@ -29,6 +31,9 @@ struct SendTextNote
         DigitsSplit,
         // A decimal number from 256 up: its value modulo 256 is sent. text: the number; byte: sent.
         ValueWrapped,
+        // A closed group without a digit (nor a character that pairs as one in a hexadecimal
+        // group) that is no shorthand either: it sends nothing. text: the group with its brackets.
+        GroupWithoutNumber,
     };
     Kind kind;
     // Where the character or run concerned starts in the text, counting from 1.

@@ -81,12 +81,14 @@ void WriteHistoryFile(const QString& path, const QStringList& items)
     std::vector<std::string> lines;
     qint64 size = 0;
     for (const QString& item : items) {
-        const qint64 lineSize = item.size() + 2;
-        // A zero byte would end the file's text there, and hide every entry after it.
-        if (size + lineSize > HistoryFileLimit || item.contains(QChar(0)))
+        const QByteArray bytes = item.toLatin1();
+        std::string line =
+            EscapeHistoryEntry(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        const qint64 lineSize = qint64(line.size()) + 2;
+        if (size + lineSize > HistoryFileLimit)
             continue;
         size += lineSize;
-        lines.push_back(item.toLatin1().toStdString());
+        lines.push_back(std::move(line));
     }
     const std::string text = FormatHistoryText(lines);
 

@@ -4,7 +4,9 @@
 #include <QStringList>
 
 // The file behind the send box's history, read at start-up and written at shut-down. Each
-// character is one byte (Latin-1; a character beyond U+00FF is written as "?").
+// character is one byte (Latin-1; a character beyond U+00FF is written as "?"). An entry holding a
+// control character is written so that it sends the same bytes ("{0A}" for a line feed, see
+// EscapeHistoryEntry): it reads back as that text, one entry.
 inline const QString HistoryFileName = QStringLiteral("PLT_Hist.txt");
 // A history is a few dozen short lines: a file larger than this is no history of ours.
 constexpr qint64 HistoryFileLimit = 1024 * 1024;

@@ -12,6 +12,7 @@
 
 #include <QTest>
 #include <cerrno>
+#include <random>
 
 namespace {
 
@@ -80,6 +81,9 @@ private slots:
     void readsHistoryText_data();
     void readsHistoryText();
     void writesEveryHistoryLineWithCrLf();
+    void escapesControlCharactersOfHistoryEntries_data();
+    void escapesControlCharactersOfHistoryEntries();
+    void escapedHistoryEntriesSendTheSameBytes();
 };
 
 void ConversionsTest::encodesTypedText_data()
@@ -118,6 +122,13 @@ void ConversionsTest::encodesTypedText_data()
     QTest::newRow("unclosed decimal group") << QByteArray("x[1") << QByteArray("x");
     QTest::newRow("unclosed hex group") << QByteArray("x{4") << QByteArray("x");
     QTest::newRow("closers alone are literal") << QByteArray("a]b}c") << QByteArray("a]b}c");
+    QTest::newRow("cr and lf shorthands") << QByteArray("AT[cr][lf]") << QByteArray("AT\r\n");
+    QTest::newRow("shorthands in any case") << QByteArray("[CR][Lf]") << QByteArray("\r\n");
+    QTest::newRow("spaced shorthand sends nothing") << QByteArray("[c r][CR ]") << QByteArray();
+    QTest::newRow("two shorthands in one group send nothing")
+        << QByteArray("[crlf]") << QByteArray();
+    QTest::newRow("shorthand is decimal only") << QByteArray("{cr}{lf}") << QByteArray();
+    QTest::newRow("shorthand in an unclosed group") << QByteArray("x[cr") << QByteArray("x");
     QTest::newRow("high byte literal") << QByteArray("\xE9") << QByteArray("\xE9");
     QTest::newRow("empty text") << QByteArray() << QByteArray();
 }
@@ -197,6 +208,27 @@ void ConversionsTest::notesWhatTheTextDoesNotShow_data()
         { "256 at 2 wraps to 0", "999 at 6 wraps to 231" });
     row("run ending the group wraps and splits", "[9999]", "\xE7\x09",
         { "999 at 2 wraps to 231", "9999 at 2 split into 999 and 9" });
+    row("shorthands say nothing", "AT[cr][LF]", "AT\r\n", {});
+    row("spaced shorthand", "AT[c r]", "AT",
+        { "'[c r]' at 3 holds no number: nothing is sent for it (CR is [cr], {0D} or [13])" });
+    row("shorthand with a space in another case", "[CR ]x", "x",
+        { "'[CR ]' at 1 holds no number: nothing is sent for it (CR is [cr], {0D} or [13])" });
+    row("line feed spelt out", "[l-f]", "",
+        { "'[l-f]' at 1 holds no number: nothing is sent for it (LF is [lf], {0A} or [10])" });
+    row("letters", "a[xy]", "a", { "'[xy]' at 2 holds no number: nothing is sent for it" });
+    row("empty groups", "[]{}", "",
+        { "'[]' at 1 holds no number: nothing is sent for it",
+            "'{}' at 3 holds no hex digit: nothing is sent for it" });
+    row("hex group of separators", "{ , }", "",
+        { "'{ , }' at 1 holds no hex digit: nothing is sent for it" });
+    row("hex group of letters beyond f", "{zz}", "",
+        { "'z' at 2 is no hex digit: skipped", "'z' at 3 is no hex digit: skipped",
+            "'{zz}' at 1 holds no hex digit: nothing is sent for it" });
+    row("control characters show as spaces", "[\t\x01]", "",
+        { "'[  ]' at 1 holds no number: nothing is sent for it" });
+    row("a long group is cut", "[no number in this group]", "",
+        { "'[no number in \u2026]' at 1 holds no number: nothing is sent for it" });
+    row("a single hex digit is said once", "{5}", "", { "odd hex digit '5' at 2 dropped" });
 }
 
 void ConversionsTest::notesWhatTheTextDoesNotShow()
@@ -631,6 +663,66 @@ void ConversionsTest::writesEveryHistoryLineWithCrLf()
         QByteArray::fromStdString(text), QByteArray("first\r\n\r\n[1 2]{0D}\r\n\xE9t\xE9\r\n"));
     QCOMPARE(ParseHistoryText(text), items);
     QVERIFY(FormatHistoryText({}).empty());
+}
+
+void ConversionsTest::escapesControlCharactersOfHistoryEntries_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << QByteArray("AT+CSQ [13]{0A}") << QByteArray("AT+CSQ [13]{0A}");
+    QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("a{0A}b");
+    QTest::newRow("cr lf, tab, zero, delete and C1") << QByteArray(
+        "\r\n\t\0\x7F\x85\x9F\xA0\xFF", 9) << QByteArray("{0D}{0A}{09}{00}{7F}{85}{9F}\xA0\xFF");
+    QTest::newRow("inside groups a space")
+        << QByteArray("{0D\n0A}[13\r\n10]") << QByteArray("{0D 0A}[13  10]");
+    QTest::newRow("after a group closes")
+        << QByteArray("[1]\n{2}\n") << QByteArray("[1]{0A}{2}{0A}");
+    QTest::newRow("other closer stays in the group")
+        << QByteArray("[1}\n2]\n") << QByteArray("[1} 2]{0A}");
+    QTest::newRow("opener inside a group opens nothing")
+        << QByteArray("{[\n]}\n") << QByteArray("{[ ]}{0A}");
+    QTest::newRow("unclosed group runs to the end")
+        << QByteArray("x\n[1\n2") << QByteArray("x{0A}[1 2");
+    QTest::newRow("shorthand split by a line feed")
+        << QByteArray("[c\nr][cr]") << QByteArray("[c r][cr]");
+}
+
+// Each history line is what the send box would hold: it reads back as one entry, without a control
+// character, and sends the bytes the entry sent.
+void ConversionsTest::escapesControlCharactersOfHistoryEntries()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, line);
+    const std::string escaped =
+        EscapeHistoryEntry(std::string_view(entry.constData(), std::size_t(entry.size())));
+    QCOMPARE(QByteArray::fromStdString(escaped), line);
+    QCOMPARE(Encode(line), Encode(entry));
+    QCOMPARE(ParseHistoryText(FormatHistoryText({ escaped })), std::vector { escaped });
+}
+
+void ConversionsTest::escapedHistoryEntriesSendTheSameBytes()
+{
+    // Texts built mostly from what changes the encoder's course: group marks, digits, shorthand
+    // letters and control characters.
+    static const char characters[] =
+        "[]{}[]{}0123456789AaFfGgcrlfCRLFz ,:\r\n\t\0\x01\x1F\x7F\x85\xE9";
+    const QByteArray alphabet(characters, sizeof characters - 1);
+    std::mt19937 generator(20240531);
+    std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray entry;
+        for (int count = length(generator); count > 0; --count)
+            entry += alphabet[pick(generator)];
+        const std::string line =
+            EscapeHistoryEntry(std::string_view(entry.constData(), std::size_t(entry.size())));
+        const QByteArray written = QByteArray::fromStdString(line);
+        if (Encode(written) != Encode(entry)
+            || ParseHistoryText(FormatHistoryText({ line })) != std::vector { line })
+            QFAIL(qPrintable(
+                QString("entry %1 became the line %2")
+                    .arg(QString::fromLatin1(entry.toHex(' ')), QString::fromLatin1(written))));
+    }
 }
 
 void ConversionsTest::timesOneCharacterOnTheLine_data()

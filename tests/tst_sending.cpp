@@ -14,9 +14,11 @@
 #include "sending/SendPreview.h"
 #include "sending/SendScheduler.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -67,9 +69,13 @@ private slots:
     void previewsWhatSendWrites();
 
     void keepsHistoryWithoutDuplicatesUpTo25();
+    void stepsThroughHistoryWithUpAndDown_data();
+    void stepsThroughHistoryWithUpAndDown();
     void loadsEveryLineOfHistoryFile();
     void readsCrLfAndZeroByteInHistoryFile();
     void savesHistoryAsLatin1WithCrLf();
+    void keepsAPastedMessageWithLineBreaksOneEntry_data();
+    void keepsAPastedMessageWithLineBreaksOneEntry();
     void refusesCharactersBeyondLatin1_data();
     void refusesCharactersBeyondLatin1();
     void startsFullyWhenHistoryFileCannotBeRead();
@@ -540,6 +546,23 @@ void SendingTest::previewsWhatSendWrites_data()
         << "odd hex digit 'C' at 4 dropped \u00B7 1234 at 7 split into 123 and 4 \u00B7 "
            "4 bytes: AB 7B 04 0A"
         << QByteArray("\xAB\x7B\x04\x0A");
+    QTest::newRow("shorthands") << "AT[cr][lf]" << false << "0D"
+                                << "4 bytes: 41 54 0D 0A" << QByteArray("AT\r\n");
+    QTest::newRow("spaced shorthand")
+        << "AT[c r]" << true << "0D"
+        << "'[c r]' at 3 holds no number: nothing is sent for it (CR is [cr], {0D} or [13]) "
+           "\u00B7 3 bytes: 41 54 0D"
+        << QByteArray("AT\r");
+    QTest::newRow("shorthand with a space, in capitals")
+        << "[LF ]x" << false << "0D"
+        << "'[LF ]' at 1 holds no number: nothing is sent for it (LF is [lf], {0A} or [10]) "
+           "\u00B7 1 byte: 78"
+        << QByteArray("x");
+    QTest::newRow("letters, and an empty hex group")
+        << "[xy]{ }" << true << "0D"
+        << "'[xy]' at 1 holds no number: nothing is sent for it \u00B7 '{ }' at 5 holds no hex "
+           "digit: nothing is sent for it \u00B7 1 byte: 0D"
+        << QByteArray("\r");
     QByteArray many(60, 'x');
     QTest::newRow("only the first bytes listed")
         << QString(many) << false << "0D"
@@ -609,6 +632,88 @@ void SendingTest::keepsHistoryWithoutDuplicatesUpTo25()
     QCOMPARE(SendBox()->currentText(), QString("This is a Test"));
 }
 
+void SendingTest::stepsThroughHistoryWithUpAndDown_data()
+{
+    // Keys: U is Up, D is Down, P is Page Up, N is Page Down; any other character is typed.
+    QTest::addColumn<QString>("typedFirst");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("older, then newer back to the text typed")
+        << "dra"
+        << "UUUUDDDD"
+        << QStringList { "third", "second", "first", "first", "second", "third", "dra", "dra" };
+    QTest::newRow("after a send, Up shows the message before it")
+        << ""
+        << "UDD" << QStringList { "second", "third", "third" };
+    QTest::newRow("an edited entry is what Down comes back to")
+        << ""
+        << "UxUUDD" << QStringList { "second", "secondx", "third", "second", "third", "secondx" };
+    QTest::newRow("Down on a text of one's own changes nothing")
+        << "new"
+        << "DU" << QStringList { "new", "third" };
+    QTest::newRow("page keys step as the arrows do")
+        << ""
+        << "PPN" << QStringList { "second", "first", "second" };
+}
+
+// The newest entry is at the top of the list, and Up goes to older ones, as in a shell.
+void SendingTest::stepsThroughHistoryWithUpAndDown()
+{
+    QFETCH(QString, typedFirst);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, shown);
+    ConnectTcp();
+    SendBox()->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    for (const char* message : { "first", "second", "third" }) {
+        SendBox()->lineEdit()->selectAll();
+        QTest::keyClicks(focused, message);
+        QTest::keyClick(focused, Qt::Key_Return);
+    }
+    QCOMPARE(ReadFromPeer(19), QByteArray("first\rsecond\rthird\r"));
+    QCOMPARE(HistoryItems(*window), (QStringList { "third", "second", "first" }));
+    if (!typedFirst.isEmpty()) {
+        SendBox()->lineEdit()->selectAll();
+        QTest::keyClicks(focused, typedFirst);
+    }
+
+    QStringList seen;
+    for (const QChar key : keys) {
+        switch (key.unicode()) {
+        case 'U':
+            QTest::keyClick(focused, Qt::Key_Up);
+            break;
+        case 'D':
+            QTest::keyClick(focused, Qt::Key_Down);
+            break;
+        case 'P':
+            QTest::keyClick(focused, Qt::Key_PageUp);
+            break;
+        case 'N':
+            QTest::keyClick(focused, Qt::Key_PageDown);
+            break;
+        default:
+            QTest::keyClicks(focused, QString(key));
+            break;
+        }
+        seen << SendBox()->currentText();
+    }
+    QCOMPARE(seen, shown);
+    QCOMPARE(HistoryItems(*window), (QStringList { "third", "second", "first" }));
+    QCOMPARE(QApplication::focusWidget(), focused);
+
+    // What the steps left in the box is what Enter sends.
+    QTest::keyClick(focused, Qt::Key_Return);
+    const QByteArray sent = shown.last().toLatin1() + "\r";
+    QCOMPARE(ReadFromPeer(int(sent.size())), sent);
+
+    // Alt+Down still opens the list.
+    QTest::keyClick(focused, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(SendBox()->view()->isVisible());
+    SendBox()->hidePopup();
+}
+
 void SendingTest::loadsEveryLineOfHistoryFile()
 {
     window.reset();
@@ -649,6 +754,49 @@ void SendingTest::savesHistoryAsLatin1WithCrLf()
         HistoryItems(*window), (QStringList { "second", QString::fromUtf8("caf\u00e9 {E9}") }));
     // Nothing is left beside the file from the save.
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList { "PLT_Hist.txt" });
+}
+
+void SendingTest::keepsAPastedMessageWithLineBreaksOneEntry_data()
+{
+    QTest::addColumn<QByteArray>("pasted");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray("a\nb\r")
+                               << QByteArray("a{0A}b");
+    QTest::newRow("cr lf and a group across lines")
+        << QByteArray("AT\r\n{0D\n0A}[1\r2]") << QByteArray("AT\r\n\r\n\x01\x02\r")
+        << QByteArray("AT{0D}{0A}{0D 0A}[1 2]");
+}
+
+// A message pasted with its line breaks comes back after a restart as the one entry it was, and
+// sends the same bytes.
+void SendingTest::keepsAPastedMessageWithLineBreaksOneEntry()
+{
+    QFETCH(QByteArray, pasted);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, line);
+    ConnectTcp();
+    SendBox()->setFocus();
+    SendBox()->lineEdit()->selectAll();
+    QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_V, Qt::ControlModifier);
+    // The box keeps the line breaks of what was pasted.
+    QCOMPARE(SendBox()->currentText(), QString::fromLatin1(pasted));
+    QTest::keyClick(focused, Qt::Key_Return);
+    QCOMPARE(ReadFromPeer(int(sent.size())), sent);
+    QCOMPARE(HistoryItems(*window), QStringList { QString::fromLatin1(pasted) });
+
+    window.reset();
+    QCOMPARE(ReadFile("PLT_Hist.txt"), line + "\r\n");
+    window = ShowTesterWindow();
+    QCOMPARE(HistoryItems(*window), QStringList { QString::fromLatin1(line) });
+    ConnectTcp();
+    SendBox()->setCurrentIndex(0);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(int(sent.size())), sent);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SendingTest::refusesCharactersBeyondLatin1_data()

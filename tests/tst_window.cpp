@@ -1,9 +1,12 @@
 #include "support/BoxCatcher.h"
+#include "support/FullBacklogListener.h"
+#include "support/LoopbackPeer.h"
 #include "support/PseudoTerminal.h"
 #include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
 #include "links/SerialController.h"
+#include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 #include "sending/SendScheduler.h"
@@ -45,6 +48,9 @@ private slots:
     void showsTooltipsOnlyWhereDesigned();
     void fitsEveryControlOfEveryPage_data();
     void fitsEveryControlOfEveryPage();
+    void showsUsualStatusTextsWhole_data();
+    void showsUsualStatusTextsWhole();
+    void longStatusTextsDoNotWidenTheWindow();
 
     void showsLinesInModeAndColour_data();
     void showsLinesInModeAndColour();
@@ -66,6 +72,10 @@ private slots:
     void followsEndUnlessScrolledUp();
 
 private:
+    void ConnectTcp(int port);
+    // Every panel named shows its text whole, and the window keeps its width.
+    void CheckPanelsWhole(const QStringList& panels);
+
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
     std::unique_ptr<TfrmRS232Tester> window;
@@ -362,6 +372,118 @@ void WindowTest::fitsEveryControlOfEveryPage()
             || port->lineEdit()->width() >= port->fontMetrics().averageCharWidth() * 32);
         QCOMPARE(port->toolTip(), path);
     }
+}
+
+void WindowTest::ConnectTcp(int port)
+{
+    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
+    TypeAndLeave(*window, "edtIPPort", QString::number(port));
+    Click(*window, "btnTCPIPNotConnected");
+}
+
+void WindowTest::CheckPanelsWhole(const QStringList& panels)
+{
+    // The panels' sizes follow their texts at the next turn of the event loop.
+    QApplication::processEvents();
+    QCOMPARE(window->width(), 597);
+    for (const QString& name : panels) {
+        auto* panel = Find<QLabel>(*window, name.toLatin1().constData());
+        QVERIFY2(panel->isVisible() && !panel->text().isEmpty(), qPrintable(name));
+        const int needed = panel->fontMetrics().horizontalAdvance(panel->text());
+        QVERIFY2(needed <= panel->contentsRect().width(),
+            qPrintable(QString("%1 needs %2 px for \"%3\" and has %4")
+                           .arg(name)
+                           .arg(needed)
+                           .arg(panel->text())
+                           .arg(panel->contentsRect().width())));
+    }
+}
+
+void WindowTest::showsUsualStatusTextsWhole_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<QStringList>("whole");
+    const QString main = "sbMainPanel0";
+    const QString activity = "sbActivityPanel";
+    const QString linkPanel = "sbLinkPanel";
+    const QString logPanel = "sbLogPanel";
+    QTest::newRow("no link") << "" << false << false << QStringList { main };
+    QTest::newRow("no link, repeat run") << "" << true << false << QStringList { main };
+    QTest::newRow("TCP connecting") << "connecting" << false << false << QStringList { main };
+    QTest::newRow("TCP, repeat run")
+        << "tcp" << true << false << QStringList { main, activity, linkPanel };
+    QTest::newRow("serial, repeat run")
+        << "serial" << true << false << QStringList { main, activity, linkPanel };
+    QTest::newRow("serial, log") << "serial" << false << true
+                                 << QStringList { main, logPanel, linkPanel };
+    // Short of room, the link and log panels give way.
+    QTest::newRow("serial, log, repeat run")
+        << "serial" << true << true << QStringList { main, activity };
+}
+
+void WindowTest::showsUsualStatusTextsWhole()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, repeat);
+    QFETCH(bool, log);
+    QFETCH(QStringList, whole);
+    PseudoTerminal line;
+    LoopbackPeer peer;
+    FullBacklogListener unanswered;
+    auto* status = Find<QLabel>(*window, "sbMainPanel0");
+    if (link == "serial") {
+        Find<QTabWidget>(*window, "pgcConnection")
+            ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+        Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+        Click(*window, "btnSerialNotConnected");
+        QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
+        QCOMPARE(status->text(), QString("Serial Port Connected"));
+    } else if (link == "tcp") {
+        ConnectTcp(peer.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+        QCOMPARE(status->text(), QString("TCPIP Connected"));
+    } else if (link == "connecting") {
+        QVERIFY(unanswered.IsFull());
+        ConnectTcp(unanswered.Port());
+        QTRY_COMPARE(status->text(), QString("Connecting to: 127.0.0.1"));
+    } else {
+        QCOMPARE(status->text(), QString("No Active Connections"));
+    }
+    if (log)
+        QVERIFY(window->StartLog(directory->FilePath("traffic.log"), false));
+    if (repeat) {
+        TypeAndLeave(*window, "edtTimesToRepeat", "100");
+        TypeAndLeave(*window, "edtRepeatDelay", "100");
+        Click(*window, "btnRepeat");
+        auto* activity = Find<QLabel>(*window, "sbActivityPanel");
+        if (link.isEmpty()) {
+            // Without a link the run ends at its first send, and the empty panel takes no room.
+            QTRY_VERIFY(!boxes->boxes.isEmpty());
+            QTRY_VERIFY(activity->isHidden());
+        } else {
+            const QRegularExpression progress("^Repeat \\d\\d of 100$");
+            QTRY_VERIFY_WITH_TIMEOUT(progress.match(activity->text()).hasMatch(), 10000);
+        }
+    }
+    CheckPanelsWhole(whole);
+}
+
+void WindowTest::longStatusTextsDoNotWidenTheWindow()
+{
+    // A log file and a port whose names are longer than the window is wide.
+    const QString longName = QString(200, 'x');
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+    Find<QComboBox>(*window, "edtComPort")->setEditText(directory->FilePath(longName));
+    Click(*window, "btnSerialNotConnected");
+    auto* open = Find<QLabel>(*window, "sbOpenPanel");
+    QTRY_VERIFY_WITH_TIMEOUT(open->isVisible() && open->text().contains(longName), 3000);
+    QVERIFY(window->StartLog(directory->FilePath(longName + ".log"), false));
+    QVERIFY(Find<QLabel>(*window, "sbLogPanel")->text().contains(longName));
+    CheckPanelsWhole({ "sbMainPanel0" });
+    QCOMPARE(open->toolTip(), open->text());
 }
 
 void WindowTest::showsLinesInModeAndColour_data()
