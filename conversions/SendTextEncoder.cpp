@@ -29,26 +29,6 @@ char LowerCase(char character)
     return character >= 'A' && character <= 'Z' ? char(character - 'A' + 'a') : character;
 }
 
-bool EqualIgnoringCase(std::string_view text, std::string_view lowerCase)
-{
-    if (text.size() != lowerCase.size())
-        return false;
-    for (std::size_t index = 0; index < text.size(); ++index)
-        if (LowerCase(text[index]) != lowerCase[index])
-            return false;
-    return true;
-}
-
-// The byte of a decimal group that is a shorthand, such as "cr" between its brackets.
-std::optional<std::uint8_t> ShorthandByte(std::string_view group)
-{
-    if (EqualIgnoringCase(group, "cr"))
-        return 0x0D;
-    if (EqualIgnoringCase(group, "lf"))
-        return 0x0A;
-    return std::nullopt;
-}
-
 enum class GroupMode { Literal, Hexadecimal, Decimal };
 
 // The notes' positions count from 1 in the whole text; offset is where the group starts in it.
@@ -166,7 +146,8 @@ std::string ShownGroup(std::string_view group)
     return out + "'";
 }
 
-// What the user may have meant by a decimal group without a number, such as "[c r]".
+// What the user may have meant by a decimal group without a number, such as "[cr]": the traffic
+// view writes CR and LF so, but the send box takes bytes only as numbers.
 std::string ShorthandHint(std::string_view group)
 {
     if (group.front() != '[')
@@ -176,9 +157,9 @@ std::string ShorthandHint(std::string_view group)
         if ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z'))
             letters += LowerCase(character);
     if (letters == "cr")
-        return " (CR is [cr], {0D} or [13])";
+        return " (CR is {0D} or [13])";
     if (letters == "lf")
-        return " (LF is [lf], {0A} or [10])";
+        return " (LF is {0A} or [10])";
     return {};
 }
 
@@ -280,10 +261,6 @@ void ParseSendText(std::string_view text, ByteBuffer& sendBuf, ByteBuffer& hexBu
             if (character == ']') {
                 mode = GroupMode::Literal;
                 const std::string_view group = text.substr(groupStart, index - groupStart);
-                if (const auto shorthand = ShorthandByte(group)) {
-                    sendBuf.push_back(*shorthand);
-                    break;
-                }
                 EncodeDecimalGroup(group, groupStart, decBuf, notes);
                 sendBuf.insert(sendBuf.end(), decBuf.begin(), decBuf.end());
                 // Without a digit a group gives no byte, and no other note says why.

@@ -122,13 +122,12 @@ void ConversionsTest::encodesTypedText_data()
     QTest::newRow("unclosed decimal group") << QByteArray("x[1") << QByteArray("x");
     QTest::newRow("unclosed hex group") << QByteArray("x{4") << QByteArray("x");
     QTest::newRow("closers alone are literal") << QByteArray("a]b}c") << QByteArray("a]b}c");
-    QTest::newRow("cr and lf shorthands") << QByteArray("AT[cr][lf]") << QByteArray("AT\r\n");
-    QTest::newRow("shorthands in any case") << QByteArray("[CR][Lf]") << QByteArray("\r\n");
-    QTest::newRow("spaced shorthand sends nothing") << QByteArray("[c r][CR ]") << QByteArray();
-    QTest::newRow("two shorthands in one group send nothing")
-        << QByteArray("[crlf]") << QByteArray();
-    QTest::newRow("shorthand is decimal only") << QByteArray("{cr}{lf}") << QByteArray();
-    QTest::newRow("shorthand in an unclosed group") << QByteArray("x[cr") << QByteArray("x");
+    // The view writes CR and LF as [cr] and [lf], but the send box takes bytes only as numbers.
+    QTest::newRow("cr and lf as the view writes them send nothing")
+        << QByteArray("AT[cr][lf]") << QByteArray("AT");
+    QTest::newRow("in any case, spaced or not") << QByteArray("[CR][c r][Lf]") << QByteArray();
+    QTest::newRow("in braces") << QByteArray("{cr}{lf}") << QByteArray();
+    QTest::newRow("in an unclosed group") << QByteArray("x[cr") << QByteArray("x");
     QTest::newRow("high byte literal") << QByteArray("\xE9") << QByteArray("\xE9");
     QTest::newRow("empty text") << QByteArray() << QByteArray();
 }
@@ -208,13 +207,12 @@ void ConversionsTest::notesWhatTheTextDoesNotShow_data()
         { "256 at 2 wraps to 0", "999 at 6 wraps to 231" });
     row("run ending the group wraps and splits", "[9999]", "\xE7\x09",
         { "999 at 2 wraps to 231", "9999 at 2 split into 999 and 9" });
-    row("shorthands say nothing", "AT[cr][LF]", "AT\r\n", {});
-    row("spaced shorthand", "AT[c r]", "AT",
-        { "'[c r]' at 3 holds no number: nothing is sent for it (CR is [cr], {0D} or [13])" });
-    row("shorthand with a space in another case", "[CR ]x", "x",
-        { "'[CR ]' at 1 holds no number: nothing is sent for it (CR is [cr], {0D} or [13])" });
+    row("cr as the view writes it", "AT[cr]", "AT",
+        { "'[cr]' at 3 holds no number: nothing is sent for it (CR is {0D} or [13])" });
+    row("cr spaced, in capitals", "[CR ]x", "x",
+        { "'[CR ]' at 1 holds no number: nothing is sent for it (CR is {0D} or [13])" });
     row("line feed spelt out", "[l-f]", "",
-        { "'[l-f]' at 1 holds no number: nothing is sent for it (LF is [lf], {0A} or [10])" });
+        { "'[l-f]' at 1 holds no number: nothing is sent for it (LF is {0A} or [10])" });
     row("letters", "a[xy]", "a", { "'[xy]' at 2 holds no number: nothing is sent for it" });
     row("empty groups", "[]{}", "",
         { "'[]' at 1 holds no number: nothing is sent for it",

@@ -546,16 +546,14 @@ void SendingTest::previewsWhatSendWrites_data()
         << "odd hex digit 'C' at 4 dropped \u00B7 1234 at 7 split into 123 and 4 \u00B7 "
            "4 bytes: AB 7B 04 0A"
         << QByteArray("\xAB\x7B\x04\x0A");
-    QTest::newRow("shorthands") << "AT[cr][lf]" << false << "0D"
-                                << "4 bytes: 41 54 0D 0A" << QByteArray("AT\r\n");
-    QTest::newRow("spaced shorthand")
-        << "AT[c r]" << true << "0D"
-        << "'[c r]' at 3 holds no number: nothing is sent for it (CR is [cr], {0D} or [13]) "
+    QTest::newRow("cr as the view writes it")
+        << "AT[cr]" << true << "0D"
+        << "'[cr]' at 3 holds no number: nothing is sent for it (CR is {0D} or [13]) "
            "\u00B7 3 bytes: 41 54 0D"
         << QByteArray("AT\r");
-    QTest::newRow("shorthand with a space, in capitals")
+    QTest::newRow("lf spaced, in capitals")
         << "[LF ]x" << false << "0D"
-        << "'[LF ]' at 1 holds no number: nothing is sent for it (LF is [lf], {0A} or [10]) "
+        << "'[LF ]' at 1 holds no number: nothing is sent for it (LF is {0A} or [10]) "
            "\u00B7 1 byte: 78"
         << QByteArray("x");
     QTest::newRow("letters, and an empty hex group")
