@@ -3,8 +3,11 @@
 #include "core/TesterError.h"
 #include "sending/HistoryFile.h"
 
+#include "conversions/HistoryText.h"
+
 #include <QComboBox>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -16,7 +19,29 @@ template <typename Change> void KeepingText(QComboBox* box, Change&& change)
     box->setEditText(text);
 }
 
+// As the file holds it: an entry with a control character is written escaped, and reads back so.
+QString AsSaved(const QString& entry)
+{
+    return QString::fromLatin1(EscapeHistoryEntry(entry.toLatin1().toStdString()));
+}
+
 } // namespace
+
+QStringList MergedHistory(const QStringList& added, const QStringList& saved)
+{
+    QStringList merged;
+    QSet<QString> seen;
+    for (const QStringList* entries : { &added, &saved })
+        for (const QString& entry : *entries) {
+            if (merged.size() >= SendHistory::HistoryLimit)
+                return merged;
+            if (!seen.contains(AsSaved(entry))) {
+                seen.insert(AsSaved(entry));
+                merged << entry;
+            }
+        }
+    return merged;
+}
 
 SendHistory::SendHistory(QComboBox* historyBox, qsizetype longest, QObject* parent)
     : QObject(parent)
@@ -30,6 +55,9 @@ void SendHistory::Add(const QString& text)
     if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
         return;
     saved = false;
+    added.prepend(text);
+    if (added.size() > HistoryLimit)
+        added.removeLast();
     KeepingText(box, [&] {
         box->insertItem(0, text);
         if (box->count() > HistoryLimit)
@@ -67,17 +95,20 @@ void SendHistory::SaveIfChanged()
 void SendHistory::Save()
 {
     saved = true;
-    if (!mayBeSaved)
+    // A copy that added nothing has nothing to say: the file stays as another copy left it.
+    if (!mayBeSaved || added.isEmpty())
         return;
-    // A file put in place since start-up is read first: what is not a history read whole is left
-    // as it is, and said so.
-    if (!existedAtStart && QFileInfo::exists(HistoryFileName)
-        && ReadHistoryFile(HistoryFileName, longestEntry).endedEarly)
-        throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: it is not "
-                                         "written.")
-                              .arg(HistoryFileName));
-    QStringList items;
-    for (int index = 0; index < box->count(); ++index)
-        items << box->itemText(index);
-    WriteHistoryFile(HistoryFileName, items);
+    // The file is read as it is now: another copy may have saved since this one started. What is
+    // not a history read whole is left as it is, and said so.
+    QStringList current;
+    if (QFileInfo::exists(HistoryFileName)) {
+        const HistoryRead read = ReadHistoryFile(HistoryFileName, longestEntry);
+        if (read.endedEarly)
+            throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: it is "
+                                             "not written.")
+                                  .arg(HistoryFileName));
+        current = read.items;
+    }
+    WriteHistoryFile(HistoryFileName, MergedHistory(added, current));
+    added.clear();
 }

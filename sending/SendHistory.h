@@ -2,11 +2,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 
 // The send box's list of messages sent, newest first: read from the history file at start-up,
-// added to with every message sent, and written back at shut-down.
+// added to with every message sent, and merged back into the file at shut-down, so that another
+// copy of the tester working in the same folder loses nothing it saved meanwhile.
 class SendHistory : public QObject
 {
     Q_OBJECT
@@ -17,7 +19,9 @@ public:
 
     // Raises TesterError when the file is there but cannot be shown whole.
     void Load();
-    // Raises TesterError when the file cannot be written, or would lose what it holds.
+    // Puts the entries added since the last save first, newest first, then the file's entries as
+    // they are now, without those, up to HistoryLimit. Leaves the file untouched when nothing was
+    // added. Raises TesterError when the file cannot be written, or would lose what it holds.
     void Save();
     // Saves unless nothing was added since the last save.
     void SaveIfChanged();
@@ -31,4 +35,10 @@ private:
     bool existedAtStart = false;
     // Whether the list was saved, with nothing added since.
     bool saved = false;
+    // The entries this run added that are not in the file yet, newest first.
+    QStringList added;
 };
+
+// The entries added, newest first, then the saved ones that are not among them (an entry and its
+// saved, escaped form are one), up to SendHistory::HistoryLimit.
+QStringList MergedHistory(const QStringList& added, const QStringList& saved);

@@ -83,6 +83,8 @@ private slots:
     void historyFileNotReadWholeIsNeverWritten();
     void savesHistoryThroughALinkToARegularFile();
     void leavesAHistoryFilePutInPlaceSinceStartUp();
+    void twoCopiesInOneFolderKeepEachOthersHistory_data();
+    void twoCopiesInOneFolderKeepEachOthersHistory();
     void sendsMessagesBeyondTheLineEditsDefaultLimit_data();
     void sendsMessagesBeyondTheLineEditsDefaultLimit();
 
@@ -829,8 +831,9 @@ void SendingTest::refusesCharactersBeyondLatin1()
 
 void SendingTest::startsFullyWhenHistoryFileCannotBeRead()
 {
+    // A window that sent nothing writes no history.
     window.reset();
-    QVERIFY(QFile::remove("PLT_Hist.txt"));
+    QVERIFY(!QFileInfo::exists("PLT_Hist.txt"));
     QVERIFY(QDir::current().mkdir("PLT_Hist.txt"));
     window = ShowTesterWindow();
     QCOMPARE(boxes->boxes.size(), 1);
@@ -949,6 +952,56 @@ void SendingTest::leavesAHistoryFilePutInPlaceSinceStartUp()
     window.reset();
     QCOMPARE(boxes->boxes.size(), 1);
     QCOMPARE(ReadFile("PLT_Hist.txt"), large);
+}
+
+void SendingTest::twoCopiesInOneFolderKeepEachOthersHistory_data()
+{
+    QTest::addColumn<QStringList>("sentByFirst");
+    QTest::addColumn<QStringList>("sentBySecond");
+    QTest::addColumn<bool>("firstClosesFirst");
+    QTest::addColumn<QStringList>("saved");
+    QTest::newRow("first closes first")
+        << QStringList { "one" } << QStringList { "two", "three" } << true
+        << QStringList { "three", "two", "one", "old 1", "old 2" };
+    QTest::newRow("second closes first")
+        << QStringList { "one" } << QStringList { "two", "three" } << false
+        << QStringList { "one", "three", "two", "old 1", "old 2" };
+    QTest::newRow("the one that sent nothing closes last")
+        << QStringList {} << QStringList { "two", "three" } << false
+        << QStringList { "three", "two", "old 1", "old 2" };
+    QTest::newRow("both sent the same") << QStringList { "same", "one" } << QStringList { "same" }
+                                        << true << QStringList { "same", "one", "old 1", "old 2" };
+}
+
+// Two copies of the tester in one folder: whichever closes last, neither loses what the other
+// saved, and one that sent nothing leaves the file as it found it.
+void SendingTest::twoCopiesInOneFolderKeepEachOthersHistory()
+{
+    QFETCH(QStringList, sentByFirst);
+    QFETCH(QStringList, sentBySecond);
+    QFETCH(bool, firstClosesFirst);
+    QFETCH(QStringList, saved);
+    window.reset();
+    QVERIFY(WriteFile("PLT_Hist.txt", "old 1\r\nold 2\r\n"));
+    std::unique_ptr<TfrmRS232Tester> first = ShowTesterWindow();
+    std::unique_ptr<TfrmRS232Tester> second = ShowTesterWindow();
+    for (const QString& text : sentByFirst)
+        History(*first).Add(text);
+    for (const QString& text : sentBySecond)
+        History(*second).Add(text);
+    std::unique_ptr<TfrmRS232Tester>& closesFirst = firstClosesFirst ? first : second;
+    std::unique_ptr<TfrmRS232Tester>& closesLast = firstClosesFirst ? second : first;
+    closesFirst->close();
+    closesFirst.reset();
+    const QByteArray between = ReadFile("PLT_Hist.txt");
+    closesLast->close();
+    closesLast.reset();
+    if (sentByFirst.isEmpty())
+        QCOMPARE(ReadFile("PLT_Hist.txt"), between);
+    QCOMPARE(ReadFile("PLT_Hist.txt"), saved.join("\r\n").toLatin1() + "\r\n");
+    QVERIFY(boxes->boxes.isEmpty());
+    window = ShowTesterWindow();
+    QCOMPARE(HistoryItems(*window), saved);
 }
 
 void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit_data()
