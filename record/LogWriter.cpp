@@ -17,6 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The most one write call is given: a slow disk then still shows progress every so often, and
+// Finish does not take it for a stalled one.
+constexpr std::size_t WriteCallBytes = 64 * 1024;
+
 struct SessionStart
 {
     std::uint64_t session;
@@ -74,8 +78,8 @@ std::optional<Problem> WriteEntries(
 {
     std::size_t done = 0;
     while (done < entries.size()) {
-        const ssize_t result =
-            ::write(session.file.Get(), entries.data() + done, entries.size() - done);
+        const ssize_t result = ::write(session.file.Get(), entries.data() + done,
+            std::min(entries.size() - done, WriteCallBytes));
         if (result > 0) {
             done += std::size_t(result);
             ++progress;
