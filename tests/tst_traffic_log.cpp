@@ -158,8 +158,9 @@ void TrafficLogTest::entriesReachFileWholeAndInOrder()
 
     QByteArray expected =
         WriteLines(*log, 0, trigger == Trigger::Size ? LinesJustBelowFlushBytes() : 200);
-    // Nothing is handed over on each line: the window must not pay for a write per line.
-    QTest::qWait(50);
+    // Nothing is handed over on each line: the window must not pay for a write per line. Events
+    // wait meanwhile, so that the timer, overdue after many lines on a slow machine, cannot fire.
+    QThread::msleep(50);
     QCOMPARE(ReadFile(path), QByteArray());
 
     switch (trigger) {
