@@ -1,6 +1,7 @@
 #pragma once
 
 #include "record/LogFileOpening.h"
+#include "record/LogSessionFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,12 +26,7 @@ public:
     // How long Finish (and so the destructor) waits for a disk that takes nothing at all.
     static constexpr std::chrono::seconds StallLimit { 5 };
 
-    enum class FailureKind {
-        SystemError, // the system refused a write or a look at the file: error says why
-        CutShort, // a write took nothing and gave no reason
-        Replaced, // the path leads to another file, or to none
-        Unreachable, // the path cannot be looked at: error says why
-    };
+    using FailureKind = LogFailureKind;
     // Why the writer stopped writing a session's file. It has closed the file by then and drops
     // the session's entries that follow.
     struct Failure
