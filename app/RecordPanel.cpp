@@ -56,7 +56,8 @@ RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, Traf
     BindGuarded(window, escape, &QShortcut::activated, this, [this] { DropNote(); });
     BindGuarded(window, ui.btnLog, &QPushButton::clicked, this, [this] { LogClicked(); });
     BindGuarded(window, record, &TrafficRecord::LogFailed, this, [this](const QString& message) {
-        ui.btnLog->setChecked(false);
+        // The last write of a log already stopped may fail after a new one began.
+        ui.btnLog->setChecked(record->LogActive());
         ReportLogStopped(message);
     });
 }

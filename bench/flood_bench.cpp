@@ -8,6 +8,7 @@
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 #include "tests/support/FloodPeer.h"
+#include "tests/support/OpenFiles.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/ShownBytes.h"
 
@@ -429,8 +430,12 @@ int main(int argc, char* argv[])
             const Flood& used = mode == "binary" ? binaryFlood : flood;
             const Measurement result = run(mode, used);
             const bool logged = mode == "log";
-            if (logged)
+            if (logged) {
                 StopLog(window);
+                // The log's writer closes the file once everything is in it.
+                while (OpenInThisProcess(QDir::current().filePath("flood.log")))
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
             const QString log = !logged ? QString()
                 : LogHoldsFlood(QDir::current().filePath("flood.log"), flood, result.linesShown)
                 ? "every byte"

@@ -1,62 +1,95 @@
 #include "record/TrafficLog.h"
 
-#include <QFileInfo>
-#include <cerrno>
-#include <sys/stat.h>
+#include "record/LogFileOpening.h"
+#include "record/LogWriter.h"
 
-TrafficLog::TrafficLog(QObject* parent)
-    : QObject(parent)
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+QString Stopped(const QString& reason, const QString& path)
 {
-    flushTimer.setInterval(FlushIntervalMs);
-    connect(&flushTimer, &QTimer::timeout, this, &TrafficLog::WriteOutOnTimer);
+    return QStringLiteral("Log stopped: %1 (%2)").arg(reason, path);
 }
 
-TrafficLog::~TrafficLog() { Stop(); }
+QString Reason(const LogWriter::Failure& failure)
+{
+    switch (failure.kind) {
+    case LogWriter::FailureKind::SystemError:
+        return qt_error_string(failure.error);
+    case LogWriter::FailureKind::CutShort:
+        return QStringLiteral("the write was cut short");
+    case LogWriter::FailureKind::Replaced:
+        return QStringLiteral("the log file was removed or replaced");
+    case LogWriter::FailureKind::Unreachable:
+        return QStringLiteral("the log file cannot be checked: %1")
+            .arg(qt_error_string(failure.error));
+    }
+    return QString();
+}
+
+QString DataSize(std::size_t bytes)
+{
+    return QLocale::c().formattedDataSize(qint64(bytes), 0, QLocale::DataSizeIecFormat);
+}
+
+} // namespace
+
+TrafficLog::TrafficLog(QObject* parent, std::size_t waitingLimit)
+    : QObject(parent)
+    , waitingLimit(waitingLimit)
+{
+    flushTimer.setInterval(FlushIntervalMs);
+    connect(&flushTimer, &QTimer::timeout, this, &TrafficLog::HandOver);
+}
+
+TrafficLog::~TrafficLog()
+{
+    Stop();
+    if (!writer)
+        return;
+    // At exit the last entries are worth a short wait, but a file that takes nothing any more must
+    // not keep the program from ending.
+    const bool finished = writer->Finish();
+    DeliverFailures();
+    if (!finished)
+        emit Failed(Stopped(QStringLiteral("the disk took nothing for %1 s, and %2 of entries "
+                                           "were not written")
+                                .arg(LogWriter::StallLimit.count())
+                                .arg(DataSize(writer->WaitingBytes())),
+            writer->PathInHand()));
+}
 
 QString TrafficLog::Start(const QString& path, bool append)
 {
     Stop();
 
+    // Kept absolute, so that a change of the working directory is not taken for a removed file.
     const QString absolutePath = QFileInfo(path).absoluteFilePath();
-    const QByteArray encodedPath = QFile::encodeName(absolutePath);
+    LogFileOpening opened = OpenLogFile(absolutePath);
+    if (!opened.file.IsOpen())
+        return QStringLiteral("Cannot open the log file %1: %2").arg(path, opened.refusal);
 
-    // Opening a pipe for writing waits for a reader, which would hang the window indefinitely.
-    struct stat existing;
-    if (::stat(encodedPath.constData(), &existing) == 0 && S_ISFIFO(existing.st_mode))
-        return QStringLiteral("Cannot open the log file %1: it is a pipe, not a file").arg(path);
-
-    // Unbuffered, so that a write cut short (a full disk, a file size limit) shows in its count at
-    // the write itself rather than being lost in a later flush.
-    file.setFileName(absolutePath);
-    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
-        | (append ? QIODevice::Append : QIODevice::Truncate);
-    if (!file.open(mode))
-        return QStringLiteral("Cannot open the log file %1: %2").arg(path, file.errorString());
-
-    struct stat opened;
-    if (::fstat(file.handle(), &opened) != 0) {
-        const QString reason = qt_error_string(errno);
-        file.close();
-        return QStringLiteral("Cannot open the log file %1: %2").arg(path, reason);
-    }
-    openedDevice = opened.st_dev;
-    openedInode = opened.st_ino;
+    if (!writer)
+        writer = std::make_unique<LogWriter>(std::chrono::milliseconds(FlushIntervalMs), [this] {
+            QMetaObject::invokeMethod(this, &TrafficLog::DeliverFailures, Qt::QueuedConnection);
+        });
+    session = writer->Begin(std::move(opened), append, path, QFile::encodeName(absolutePath));
     logPath = path;
-    absoluteEncodedPath = encodedPath;
     flushTimer.start();
     return QString();
 }
 
 void TrafficLog::Stop()
 {
-    if (!Active())
-        return;
-    if (!WriteOut())
+    if (!Active() || !HandOver())
         return;
     Close();
 }
 
-bool TrafficLog::Active() const { return file.isOpen(); }
+bool TrafficLog::Active() const { return session != 0; }
 
 QString TrafficLog::Path() const { return logPath; }
 
@@ -66,61 +99,39 @@ void TrafficLog::Write(std::string_view entries)
         return;
     waiting.append(entries);
     if (waiting.size() >= FlushBytes)
-        WriteOut();
+        HandOver();
 }
 
-void TrafficLog::WriteOutOnTimer()
+bool TrafficLog::HandOver()
 {
-    if (!WriteOut())
-        return;
-    // Someone rotating or deleting the log would otherwise have the traffic go on into a file
-    // nobody can open any more.
-    StillLoggingToOpenedFile();
-}
-
-bool TrafficLog::WriteOut()
-{
-    std::string_view rest = waiting;
-    // QFile already retries a partial write until the system refuses; writing the rest once more
-    // brings out the system's reason, which a short count alone does not carry.
-    while (!rest.empty()) {
-        const qint64 written = file.write(rest.data(), qint64(rest.size()));
-        if (written <= 0) {
-            Fail(file.error() == QFileDevice::NoError ? QStringLiteral("the write was cut short")
-                                                      : file.errorString());
-            return false;
-        }
-        rest.remove_prefix(std::size_t(written));
+    if (waiting.empty())
+        return true;
+    if (writer->WaitingBytes() + waiting.size() > waitingLimit) {
+        // The log stops as on a failed write. What waits is dropped rather than left to hold up
+        // a log started next; the file ends with the last whole entry the disk took.
+        writer->Discard();
+        Fail(QStringLiteral("the disk does not keep up, more than %1 of entries wait")
+                 .arg(DataSize(waitingLimit)));
+        return false;
     }
-    waiting.clear();
-    // One very large handover must not keep its memory for the rest of the session.
-    if (waiting.capacity() > 2 * FlushBytes)
-        std::string().swap(waiting);
+    writer->Add(std::exchange(waiting, std::string()));
     return true;
 }
 
-bool TrafficLog::StillLoggingToOpenedFile()
+void TrafficLog::DeliverFailures()
 {
-    struct stat current;
-    if (::stat(absoluteEncodedPath.constData(), &current) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            Fail(QStringLiteral("the log file was removed or replaced"));
-        else
-            Fail(QStringLiteral("the log file cannot be checked: %1").arg(qt_error_string(error)));
-        return false;
+    for (const LogWriter::Failure& failure : writer->TakeFailures()) {
+        // Closed before the signal, so that a receiver sees an inactive log and may start a new
+        // one.
+        if (failure.session == session)
+            Close();
+        emit Failed(Stopped(Reason(failure), failure.path));
     }
-    if (current.st_dev != openedDevice || current.st_ino != openedInode) {
-        Fail(QStringLiteral("the log file was removed or replaced"));
-        return false;
-    }
-    return true;
 }
 
 void TrafficLog::Fail(const QString& reason)
 {
-    const QString message = QStringLiteral("Log stopped: %1 (%2)").arg(reason, logPath);
-    // Closed before the signal, so that a receiver sees an inactive log and may start a new one.
+    const QString message = Stopped(reason, logPath);
     Close();
     emit Failed(message);
 }
@@ -128,8 +139,9 @@ void TrafficLog::Fail(const QString& reason)
 void TrafficLog::Close()
 {
     flushTimer.stop();
-    file.close();
     std::string().swap(waiting);
     logPath.clear();
-    absoluteEncodedPath.clear();
+    if (session != 0)
+        writer->End();
+    session = 0;
 }

@@ -1,6 +1,7 @@
 #include "support/BoxCatcher.h"
 #include "support/FloodPeer.h"
 #include "support/LoadFigures.h"
+#include "support/OpenFiles.h"
 #include "support/PseudoTerminal.h"
 #include "support/ShownBytes.h"
 #include "support/WindowDriver.h"
@@ -261,6 +262,7 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
         qPrintable(
             QString("%1 of %2 bytes shown").arg(Record(*window).ReceivedBytesShown()).arg(size)));
     Click(*window, "btnLog");
+    QTRY_VERIFY_WITH_TIMEOUT(!OpenInThisProcess(path), 30000);
     if (clearEveryMs > 0)
         qInfo("%d clears during the flood", clears);
 

@@ -1,6 +1,7 @@
 #include "support/BoxCatcher.h"
 #include "support/FullBacklogListener.h"
 #include "support/LoopbackPeer.h"
+#include "support/OpenFiles.h"
 #include "support/WindowDriver.h"
 
 #include "links/ClientSocket.h"
@@ -490,6 +491,7 @@ void TcpipLinkTest::recordsWhatHappensToTheLink()
         QCOMPARE(AllViewLines(*window).value(line), "[link] " + expected[line]);
 
     Click(*window, "btnLog");
+    QTRY_VERIFY(!OpenInThisProcess(log));
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QStringList logged;

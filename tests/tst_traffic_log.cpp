@@ -1,23 +1,33 @@
+#include "support/FileSizeLimitedChild.h"
+#include "support/OpenFiles.h"
+#include "support/PseudoTerminal.h"
 #include "support/TestFiles.h"
 
 #include "record/TrafficLog.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
+#include <QThread>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
-// What makes the log write out what waits.
+// What makes the log hand over what waits.
 enum class Trigger { Size, Timer, Stop, Destruction };
+
+// What the log is pointed at instead of a file.
+enum class NotAFile { MissingDirectory, Directory, Pipe, Socket, Device, Terminal, LinkToTerminal };
 
 // A numbered line holding the bytes a careless text conversion would lose or alter: a zero byte,
 // a carriage return and bytes above 0x7F.
@@ -27,70 +37,74 @@ std::string Line(int number)
     return std::to_string(number) + " rx \t\xC3\xBC\r\0\xFF end\n"s;
 }
 
+QByteArray Lines(int first, int count)
+{
+    QByteArray lines;
+    for (int number = first; number < first + count; ++number) {
+        const std::string line = Line(number);
+        lines.append(line.data(), qsizetype(line.size()));
+    }
+    return lines;
+}
+
 // Hands the log lines one at a time, as the window does, and returns what was handed over.
 QByteArray WriteLines(TrafficLog& log, int first, int count)
 {
-    QByteArray written;
-    for (int number = first; number < first + count; ++number) {
-        const std::string line = Line(number);
-        log.Write(line);
-        written.append(line.data(), qsizetype(line.size()));
-    }
-    return written;
+    for (int number = first; number < first + count; ++number)
+        log.Write(Line(number));
+    return Lines(first, count);
 }
 
-// Fills the log to just short of FlushBytes, so that the next line makes it write out.
-QByteArray WriteJustBelowFlushBytes(TrafficLog& log)
+// How many lines from the first fit just short of FlushBytes, so that one more makes the log hand
+// them over.
+int LinesJustBelowFlushBytes()
 {
-    QByteArray written;
-    for (int number = 0;; ++number) {
-        const std::string line = Line(number);
-        if (std::size_t(written.size()) + line.size() >= TrafficLog::FlushBytes)
-            return written;
-        log.Write(line);
-        written.append(line.data(), qsizetype(line.size()));
-    }
+    std::size_t size = 0;
+    int count = 0;
+    while (size + Line(count).size() < TrafficLog::FlushBytes)
+        size += Line(count++).size();
+    return count;
 }
 
-// Creates a node for the same device as /dev/full: every write to it fails with ENOSPC.
-bool MakeFullDevice(const QString& path)
+// Waits for the file to hold expected without processing events, so that no timer of the log can
+// fire meanwhile.
+bool HoldsWithoutEventLoop(const QString& path, const QByteArray& expected, int timeoutMs)
 {
-    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (ReadFile(path) != expected) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
-// Lowers the limit on the size of the files this process writes, and lets a write past it fail
-// with EFBIG rather than the default signal ending the tests.
-class FileSizeLimit
+// Makes the named thing in directory; returns the path to give the log, or an empty string when
+// this system does not let the test make it.
+QString MakeNotAFile(NotAFile kind, const QTemporaryDir& directory, const PseudoTerminal& terminal,
+    QLocalServer& server)
 {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        saved = ::getrlimit(RLIMIT_FSIZE, &previous) == 0;
-        if (!saved)
-            return;
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = previous;
-        lowered.rlim_cur = bytes;
-        applied = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    const QString path = directory.filePath(QStringLiteral("traffic.log"));
+    const QByteArray name = QFile::encodeName(path);
+    switch (kind) {
+    case NotAFile::MissingDirectory:
+        return directory.filePath(QStringLiteral("absent/traffic.log"));
+    case NotAFile::Directory:
+        return QDir(directory.path()).mkdir(QStringLiteral("traffic.log")) ? path : QString();
+    case NotAFile::Pipe:
+        return ::mkfifo(name.constData(), 0600) == 0 ? path : QString();
+    case NotAFile::Socket:
+        return server.listen(path) ? path : QString();
+    case NotAFile::Device:
+        // The numbers of /dev/null: what is written there vanishes without a word.
+        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? path : QString();
+    case NotAFile::Terminal:
+        return terminal.SlavePath();
+    case NotAFile::LinkToTerminal:
+        return QFile::link(terminal.SlavePath(), path) ? path : QString();
     }
-    ~FileSizeLimit()
-    {
-        if (!saved)
-            return;
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool Applied() const { return applied; }
-
-private:
-    rlimit previous {};
-    void (*previousHandler)(int) = SIG_DFL;
-    bool saved = false;
-    bool applied = false;
-};
+    return QString();
+}
 
 } // namespace
 
@@ -103,11 +117,14 @@ private slots:
     void startAppendsOrReplaces_data();
     void startAppendsOrReplaces();
     void startWhileActiveWritesOutEarlierLog();
-    void startOnUnusablePathStaysInactive_data();
-    void startOnUnusablePathStaysInactive();
-    void fullDeviceStopsLogWithOneReport_data();
-    void fullDeviceStopsLogWithOneReport();
-    void cutShortWriteKeepsWhatWasWritten();
+    void restartOnTheSameFileKeepsOrder_data();
+    void restartOnTheSameFileKeepsOrder();
+    void startRefusesAnythingButAFile_data();
+    void startRefusesAnythingButAFile();
+    void failedWriteLeavesWholeEntries_data();
+    void failedWriteLeavesWholeEntries();
+    void tooMuchWaitingStopsLog_data();
+    void tooMuchWaitingStopsLog();
     void removedOrReplacedFileStopsLog_data();
     void removedOrReplacedFileStopsLog();
 
@@ -140,14 +157,16 @@ void TrafficLogTest::entriesReachFileWholeAndInOrder()
     QCOMPARE(log->Path(), path);
 
     QByteArray expected =
-        trigger == Trigger::Size ? WriteJustBelowFlushBytes(*log) : WriteLines(*log, 0, 200);
-    // Nothing reaches the disk on each line: the window must not pay for a write per line.
+        WriteLines(*log, 0, trigger == Trigger::Size ? LinesJustBelowFlushBytes() : 200);
+    // Nothing is handed over on each line: the window must not pay for a write per line. Events
+    // wait meanwhile, so that the timer, overdue after many lines on a slow machine, cannot fire.
+    QThread::msleep(50);
     QCOMPARE(ReadFile(path), QByteArray());
 
     switch (trigger) {
     case Trigger::Size:
         expected += WriteLines(*log, 1000000, 1);
-        QCOMPARE(ReadFile(path), expected);
+        QVERIFY(HoldsWithoutEventLoop(path, expected, 5000));
         break;
     case Trigger::Timer:
         QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path), expected, 1000);
@@ -159,17 +178,21 @@ void TrafficLogTest::entriesReachFileWholeAndInOrder()
         break;
     case Trigger::Stop:
         log->Stop();
-        QCOMPARE(ReadFile(path), expected);
         QVERIFY(!log->Active());
         QCOMPARE(log->Path(), QString());
+        QTRY_VERIFY(!OpenInThisProcess(path));
+        QCOMPARE(ReadFile(path), expected);
         // Stopped means stopped: later lines are dropped, not kept for the next start.
         log->Write(Line(999));
         QCOMPARE(log->Start(path, true), QString());
         log->Stop();
+        QTRY_VERIFY(!OpenInThisProcess(path));
         QCOMPARE(ReadFile(path), expected);
         break;
     case Trigger::Destruction:
+        // The last entries are in the file by the time the log is gone.
         log.reset();
+        QVERIFY(!OpenInThisProcess(path));
         QCOMPARE(ReadFile(path), expected);
         break;
     }
@@ -178,27 +201,35 @@ void TrafficLogTest::entriesReachFileWholeAndInOrder()
 
 void TrafficLogTest::startAppendsOrReplaces_data()
 {
+    QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<bool>("append");
     QTest::addColumn<QByteArray>("expected");
-    const QByteArray earlier = "earlier session\n";
-    const QByteArray current = QByteArray::fromStdString(Line(0) + Line(1));
-    QTest::newRow("append") << true << earlier + current;
-    QTest::newRow("replace") << false << current;
+    const QByteArray session = "earlier session\n";
+    // What an earlier run cut off in the middle of an entry leaves.
+    const QByteArray halfEntry = "2026-12-16 15:14:37.468 received 00";
+    const QByteArray current = Lines(0, 2);
+    QTest::newRow("append") << session << true << session + current;
+    QTest::newRow("append after half an entry") << halfEntry << true << halfEntry + '\n' + current;
+    QTest::newRow("append to an empty file") << QByteArray() << true << current;
+    QTest::newRow("replace") << session << false << current;
+    QTest::newRow("replace half an entry") << halfEntry << false << current;
 }
 
 void TrafficLogTest::startAppendsOrReplaces()
 {
+    QFETCH(QByteArray, earlier);
     QFETCH(bool, append);
     QFETCH(QByteArray, expected);
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     const QString path = directory.filePath(QStringLiteral("traffic.log"));
-    QVERIFY(WriteFile(path, "earlier session\n"));
+    QVERIFY(WriteFile(path, earlier));
 
     TrafficLog log;
     QCOMPARE(log.Start(path, append), QString());
     WriteLines(log, 0, 2);
     log.Stop();
+    QTRY_VERIFY(!OpenInThisProcess(path));
     QCOMPARE(ReadFile(path), expected);
 }
 
@@ -214,46 +245,93 @@ void TrafficLogTest::startWhileActiveWritesOutEarlierLog()
     QCOMPARE(log.Start(first, false), QString());
     const QByteArray toFirst = WriteLines(log, 0, 3);
     QCOMPARE(log.Start(second, false), QString());
-    QCOMPARE(ReadFile(first), toFirst);
     QCOMPARE(log.Path(), second);
+    QTRY_VERIFY(!OpenInThisProcess(first));
+    QCOMPARE(ReadFile(first), toFirst);
 
     const QByteArray toSecond = WriteLines(log, 3, 3);
     // A start that fails still ends the log before it, with nothing lost.
     QVERIFY(!log.Start(directory.filePath(QStringLiteral("absent/third.log")), false).isEmpty());
     QVERIFY(!log.Active());
+    QTRY_VERIFY(!OpenInThisProcess(second));
     QCOMPARE(ReadFile(second), toSecond);
     QCOMPARE(ReadFile(first), toFirst);
     QCOMPARE(failed.count(), 0);
 }
 
-void TrafficLogTest::startOnUnusablePathStaysInactive_data()
+void TrafficLogTest::restartOnTheSameFileKeepsOrder_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing directory")
-        << QStringLiteral("absent/traffic.log") << QStringLiteral("No such file or directory");
-    QTest::newRow("a directory") << QStringLiteral("folder") << QStringLiteral("Is a directory");
-    QTest::newRow("a pipe") << QStringLiteral("pipe") << QStringLiteral("pipe");
+    QTest::addColumn<bool>("append");
+    QTest::newRow("append") << true;
+    QTest::newRow("replace") << false;
 }
 
-void TrafficLogTest::startOnUnusablePathStaysInactive()
+// The earlier log's last entries may still wait to be written when the same file is started
+// again: they go first, and a replacing start empties the file only after them.
+void TrafficLogTest::restartOnTheSameFileKeepsOrder()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, reason);
+    QFETCH(bool, append);
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
-    QVERIFY(QDir(directory.path()).mkdir(QStringLiteral("folder")));
-    QCOMPARE(
-        ::mkfifo(QFile::encodeName(directory.filePath(QStringLiteral("pipe"))).constData(), 0600),
-        0);
-    const QString path = directory.filePath(name);
+    const QString path = directory.filePath(QStringLiteral("traffic.log"));
 
     TrafficLog log;
     QSignalSpy failed(&log, &TrafficLog::Failed);
+    QCOMPARE(log.Start(path, false), QString());
+    const QByteArray earlier = WriteLines(log, 0, LinesJustBelowFlushBytes());
+    QCOMPARE(log.Start(path, append), QString());
+    const QByteArray later = WriteLines(log, 1000000, 3);
+    log.Stop();
+    QTRY_VERIFY(!OpenInThisProcess(path));
+    QCOMPARE(ReadFile(path), append ? earlier + later : later);
+    QCOMPARE(failed.count(), 0);
+}
+
+void TrafficLogTest::startRefusesAnythingButAFile_data()
+{
+    QTest::addColumn<NotAFile>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing directory")
+        << NotAFile::MissingDirectory << QStringLiteral("No such file or directory");
+    QTest::newRow("directory") << NotAFile::Directory
+                               << QStringLiteral("it is a directory, not a file");
+    QTest::newRow("pipe") << NotAFile::Pipe << QStringLiteral("it is a pipe, not a file");
+    QTest::newRow("socket") << NotAFile::Socket << QStringLiteral("it is a socket, not a file");
+    QTest::newRow("device") << NotAFile::Device << QStringLiteral("it is a device, not a file");
+    QTest::newRow("terminal") << NotAFile::Terminal
+                              << QStringLiteral("it is a terminal or serial port, not a file");
+    QTest::newRow("link to a terminal")
+        << NotAFile::LinkToTerminal
+        << QStringLiteral("it is a terminal or serial port, not a file");
+}
+
+// Nothing but a regular file is taken, and the refusal comes at once: a pipe without a reader or a
+// terminal whose far end never reads would otherwise hold the window for good.
+void TrafficLogTest::startRefusesAnythingButAFile()
+{
+    QFETCH(NotAFile, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    PseudoTerminal terminal;
+    QVERIFY(terminal.IsValid());
+    QLocalServer server;
+    const QString path = MakeNotAFile(kind, directory, terminal, server);
+    if (path.isEmpty())
+        QSKIP("This system does not let the test make it");
+    // A reader, so that a log opening the pipe fails the test rather than hanging it.
+    const int pipeReader = kind == NotAFile::Pipe
+        ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+        : -1;
+
+    TrafficLog log;
+    QSignalSpy failed(&log, &TrafficLog::Failed);
+    QElapsedTimer clock;
+    clock.start();
     const QString message = log.Start(path, true);
-    QVERIFY2(message.startsWith(QStringLiteral("Cannot open the log file %1: ").arg(path)),
-        qPrintable(message));
-    QVERIFY2(message.contains(reason), qPrintable(message));
+    const qint64 elapsedMs = clock.elapsed();
+    QCOMPARE(message, QStringLiteral("Cannot open the log file %1: %2").arg(path, reason));
+    QVERIFY2(elapsedMs < 1000, qPrintable(QString::number(elapsedMs)));
     QVERIFY(!log.Active());
     QCOMPARE(log.Path(), QString());
 
@@ -261,96 +339,139 @@ void TrafficLogTest::startOnUnusablePathStaysInactive()
     QTest::qWait(2 * TrafficLog::FlushIntervalMs);
     log.Stop();
     QCOMPARE(failed.count(), 0);
+    QVERIFY(!OpenInThisProcess(path));
     QVERIFY(!QFile::exists(directory.filePath(QStringLiteral("absent"))));
+    if (kind == NotAFile::Terminal || kind == NotAFile::LinkToTerminal)
+        QCOMPARE(terminal.ReadAtLeast(1, 100), QByteArray());
+    if (pipeReader >= 0) {
+        char byte;
+        QCOMPARE(::read(pipeReader, &byte, 1), ssize_t(0));
+        ::close(pipeReader);
+    }
 }
 
-void TrafficLogTest::fullDeviceStopsLogWithOneReport_data() { AddTriggerRows(); }
+void TrafficLogTest::failedWriteLeavesWholeEntries_data() { AddTriggerRows(); }
 
-void TrafficLogTest::fullDeviceStopsLogWithOneReport()
+// A write cut short by a full disk leaves the file ending with the last whole entry, reported once;
+// a later log appending to the file starts on a line of its own. The disk is a file size limit in a
+// child process.
+void TrafficLogTest::failedWriteLeavesWholeEntries()
 {
     QFETCH(Trigger, trigger);
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
-    const QString path = directory.filePath(QStringLiteral("full.log"));
-    if (!MakeFullDevice(path))
-        QSKIP("Cannot create a device node here");
+    const QString path = directory.filePath(QStringLiteral("traffic.log"));
+    const QString next = directory.filePath(QStringLiteral("next.log"));
+    constexpr rlim_t Limit = 8 * 1024;
+    const int count = trigger == Trigger::Size ? LinesJustBelowFlushBytes() + 1 : 1000;
 
-    auto log = std::make_unique<TrafficLog>();
+    const QByteArray report = RunWithFileSizeLimit(Limit, [&]() -> QByteArray {
+        auto log = std::make_unique<TrafficLog>();
+        TrafficLog* const reporting = log.get();
+        int reports = 0;
+        bool activeWhenReported = true;
+        QString message;
+        QObject::connect(log.get(), &TrafficLog::Failed, [&](const QString& text) {
+            ++reports;
+            activeWhenReported = reporting->Active();
+            message = text;
+        });
+        const QString refusal = log->Start(path, false);
+        if (!refusal.isEmpty())
+            return refusal.toUtf8();
+        WriteLines(*log, 0, count);
+        if (trigger == Trigger::Stop)
+            log->Stop();
+        if (trigger == Trigger::Destruction)
+            log.reset();
+        else if (!QTest::qWaitFor([&] { return reports > 0; }, 10000))
+            return "no failure was reported";
+        if (log) {
+            // Nothing more is said, and nothing the failed file refused turns up in the next log.
+            WriteLines(*log, count, 100);
+            QTest::qWait(2 * TrafficLog::FlushIntervalMs);
+            log->Stop();
+            const QString nextRefusal = log->Start(next, false);
+            log.reset();
+            if (!nextRefusal.isEmpty())
+                return nextRefusal.toUtf8();
+        }
+        return QByteArray::number(reports) + (activeWhenReported ? " active: " : " inactive: ")
+            + message.toUtf8();
+    });
+
+    QCOMPARE(report,
+        "1 inactive: " + QStringLiteral("Log stopped: File too large (%1)").arg(path).toUtf8());
+    const QByteArray handedOver = Lines(0, count);
+    QVERIFY(handedOver.size() > qsizetype(Limit));
+    // All the whole entries that fit, and nothing of the one that did not.
+    const QByteArray kept = ReadFile(path);
+    QCOMPARE(kept, handedOver.left(handedOver.lastIndexOf('\n', qsizetype(Limit) - 1) + 1));
+    if (trigger != Trigger::Destruction)
+        QCOMPARE(ReadFile(next), QByteArray());
+
+    TrafficLog log;
+    QCOMPARE(log.Start(path, true), QString());
+    const QByteArray appended = WriteLines(log, 5000, 2);
+    log.Stop();
+    QTRY_VERIFY(!OpenInThisProcess(path));
+    QCOMPARE(ReadFile(path), kept + appended);
+}
+
+void TrafficLogTest::tooMuchWaitingStopsLog_data() { AddTriggerRows(); }
+
+// A disk that does not keep up stops the log once more than the limit waits, as a failed write
+// would: the memory the log holds stays bounded, and what the disk took stays in the file.
+void TrafficLogTest::tooMuchWaitingStopsLog()
+{
+    QFETCH(Trigger, trigger);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath(QStringLiteral("traffic.log"));
+    constexpr std::size_t Limit = 64 * 1024;
+
+    auto log = std::make_unique<TrafficLog>(nullptr, Limit);
     QSignalSpy failed(log.get(), &TrafficLog::Failed);
-    bool activeWhenReported = true;
-    TrafficLog* const reporting = log.get();
-    connect(log.get(), &TrafficLog::Failed, this,
-        [&activeWhenReported, reporting] { activeWhenReported = reporting->Active(); });
     QCOMPARE(log->Start(path, false), QString());
+    const QByteArray taken = WriteLines(*log, 0, 500);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path), taken, 1000);
 
+    // More than the limit, handed over at once.
+    const int beyondLimit = 4000;
+    QVERIFY(Lines(500, beyondLimit).size() > qsizetype(Limit));
     switch (trigger) {
     case Trigger::Size:
-        WriteJustBelowFlushBytes(*log);
-        QCOMPARE(failed.count(), 0);
-        WriteLines(*log, 1000000, 1);
+        WriteLines(*log, 500, LinesJustBelowFlushBytes());
         QCOMPARE(failed.count(), 1);
         break;
     case Trigger::Timer:
-        WriteLines(*log, 0, 10);
+        WriteLines(*log, 500, beyondLimit);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 1000);
         break;
     case Trigger::Stop:
-        WriteLines(*log, 0, 10);
+        WriteLines(*log, 500, beyondLimit);
         log->Stop();
         QCOMPARE(failed.count(), 1);
         break;
     case Trigger::Destruction:
-        WriteLines(*log, 0, 10);
+        WriteLines(*log, 500, beyondLimit);
         log.reset();
         QCOMPARE(failed.count(), 1);
         break;
     }
-
-    const QString message = failed.first().first().toString();
-    QCOMPARE(message, QStringLiteral("Log stopped: No space left on device (%1)").arg(path));
-    QVERIFY(!activeWhenReported);
+    QCOMPARE(failed.first().first().toString(),
+        QStringLiteral(
+            "Log stopped: the disk does not keep up, more than 64 KiB of entries wait (%1)")
+            .arg(path));
     if (log) {
         QVERIFY(!log->Active());
-        QCOMPARE(log->Path(), QString());
-        WriteLines(*log, 0, 10);
-        WriteJustBelowFlushBytes(*log);
-        WriteLines(*log, 1000000, 1);
+        WriteLines(*log, 10000, 100);
         QTest::qWait(2 * TrafficLog::FlushIntervalMs);
         log->Stop();
-        // What the failed file refused must not turn up in the next log.
-        const QString next = directory.filePath(QStringLiteral("next.log"));
-        QCOMPARE(log->Start(next, false), QString());
-        log->Stop();
-        QCOMPARE(ReadFile(next), QByteArray());
-        log.reset();
     }
+    QTRY_VERIFY(!OpenInThisProcess(path));
+    QCOMPARE(ReadFile(path), taken);
     QCOMPARE(failed.count(), 1);
-}
-
-void TrafficLogTest::cutShortWriteKeepsWhatWasWritten()
-{
-    QTemporaryDir directory;
-    QVERIFY(directory.isValid());
-    const QString path = directory.filePath(QStringLiteral("traffic.log"));
-    constexpr rlim_t Limit = 64 * 1024;
-
-    TrafficLog log;
-    QSignalSpy failed(&log, &TrafficLog::Failed);
-    QCOMPARE(log.Start(path, false), QString());
-    const QByteArray written = WriteLines(log, 0, 6000);
-    QVERIFY(written.size() > qsizetype(Limit));
-    {
-        const FileSizeLimit limit(Limit);
-        if (!limit.Applied())
-            QSKIP("Cannot lower the file size limit");
-        // The system takes the part below the limit and refuses the rest.
-        log.Stop();
-    }
-    QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().first().toString(),
-        QStringLiteral("Log stopped: File too large (%1)").arg(path));
-    QVERIFY(!log.Active());
-    QCOMPARE(ReadFile(path), written.left(qsizetype(Limit)));
 }
 
 void TrafficLogTest::removedOrReplacedFileStopsLog_data()

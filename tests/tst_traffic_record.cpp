@@ -1,5 +1,6 @@
 #include "support/BoxCatcher.h"
 #include "support/LoopbackPeer.h"
+#include "support/OpenFiles.h"
 #include "support/TestFiles.h"
 #include "support/TrafficLineDecoder.h"
 #include "support/WindowDriver.h"
@@ -235,6 +236,8 @@ void TrafficRecordTest::logHoldsEveryLineAndNoteAsShown()
     QVERIFY(LogPanel()->isHidden());
     // Lines after the log stopped are not in it.
     Record(*window).AccumulateReceived(Span("late\r"));
+    // The log's writer closes the file once everything is in it.
+    QTRY_VERIFY(!OpenInThisProcess(path));
 
     const QStringList lines = LogLines(path);
     const QStringList expected { "received OK[cr]", "sent     {41}{42}[cr]", "note     café",
@@ -358,6 +361,7 @@ void TrafficRecordTest::everyByteReadsBackFromViewAndLog()
         Record(*window).ReceivedBytesShown(), std::uint64_t(message.size()), 5000);
     QTRY_VERIFY(Record(*window).ModelComplete());
     Click(*window, "btnLog");
+    QTRY_VERIFY(!OpenInThisProcess(path));
 
     std::vector<std::uint8_t> shownSent, shownReceived;
     const QAbstractItemModel* model = View()->model();
@@ -403,6 +407,7 @@ void TrafficRecordTest::copyGivesEachLineWithItsTimeAndDirection()
     QTRY_COMPARE_WITH_TIMEOUT(Record(*window).ReceivedLinesShown(), std::uint64_t(1), 5000);
     QTRY_VERIFY(Record(*window).ModelComplete());
     Click(*window, "btnLog");
+    QTRY_VERIFY(!OpenInThisProcess(path));
 
     const QAbstractItemModel* model = View()->model();
     QItemSelection exchange;
