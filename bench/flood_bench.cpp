@@ -278,18 +278,25 @@ Measurement Drain(TfrmRS232Tester& window, const Flood& flood, std::atomic<bool>
     return result;
 }
 
-// Whether the view's rows decode back to the newest bytes of the flood, in order.
+// Whether the view's received rows decode back to the newest bytes of the flood, in order (the
+// link's own events are rows too).
 bool RowsHoldFloodTail(const TfrmRS232Tester& window, const Flood& flood, std::size_t stampLength)
 {
     const QAbstractItemModel* model = Named<TrafficView>(window, "reDataInOut").model();
     ShownBytes tail;
-    for (int row = 0; row < model->rowCount(); ++row)
-        tail.Decode(model->index(row, 0).data().toString().toStdString(), stampLength);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (TrafficLineKind(index.data(TrafficModel::KindRole).toInt())
+            != TrafficLineKind::Received)
+            continue;
+        tail.Decode(index.data().toString().toStdString(), stampLength);
+    }
     return !tail.malformed
         && tail.hash == flood.pattern.HashOfRange(flood.size - tail.count, flood.size);
 }
 
-// Whether the log holds every byte of the flood, in order, one received entry per line.
+// Whether the log holds every byte of the flood, in order, one received entry per line, among the
+// link's own events.
 bool LogHoldsFlood(const QString& path, const Flood& flood, quint64 lines)
 {
     QFile file(path);
@@ -300,6 +307,8 @@ bool LogHoldsFlood(const QString& path, const Flood& flood, quint64 lines)
     constexpr std::size_t entryStart = 33;
     while (!file.atEnd()) {
         const QByteArray entry = file.readLine();
+        if (entry.mid(24, 9) == "link     ")
+            continue;
         if (entry.size() <= qsizetype(entryStart) || !entry.endsWith('\n')
             || entry.mid(24, 9) != "received ")
             return false;

@@ -175,6 +175,7 @@ void TrafficRecordTest::noteTakesAnyLengthUpToItsLimit()
     QVERIFY(NoteField()->isVisible());
     QTest::keyClick(NoteField(), Qt::Key_Return);
     Click(*window, "btnLog");
+    QTRY_VERIFY(!OpenInThisProcess(path));
     const bool taken = length <= TrafficRecord::NoteLimit;
     if (taken) {
         QCOMPARE(TrafficLines(*window), QStringList { "[note] " + note });
@@ -468,6 +469,7 @@ void TrafficRecordTest::waitingLineReachesTheLog()
     }
     if (window)
         QCOMPARE(Record(*window).RxCount(), std::size_t(0));
+    QTRY_VERIFY(!OpenInThisProcess(path));
     const QStringList logged = LogLines(path).filter(" received ");
     QCOMPARE(logged.size(), 1);
     QVERIFY2(logged.first().endsWith(" received no end yet"), qPrintable(logged.first()));
