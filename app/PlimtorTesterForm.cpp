@@ -1,6 +1,7 @@
 #include "app/PlimtorTesterForm.h"
 
 #include "app/ConnectionStatus.h"
+#include "app/FindPanel.h"
 #include "app/HandlerGuard.h"
 #include "app/RecordPanel.h"
 #include "app/SendPanel.h"
@@ -37,6 +38,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
     status = new ConnectionStatus(*ui, serial, tcp, record, this);
     recordPanel = new RecordPanel(this, *ui, record);
+    new FindPanel(this, *ui, record->Model());
     serialPage = new SerialPage(this, *ui, serial);
     tcpPage = new TcpPage(this, *ui, tcp, record);
     sendPanel = new SendPanel(this, *ui, scheduler);

@@ -1,3 +1,4 @@
+#include "app/FindBar.h"
 #include "app/LampGlyphs.h"
 #include "app/WindowUi.h"
 #include "app/PortListBox.h"
@@ -349,6 +350,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.edtNote->hide();
     auto* trafficLayout = new QVBoxLayout(ui.GroupBox1);
     trafficLayout->addWidget(ui.reDataInOut);
+    trafficLayout->addWidget(BuildFindBar(ui, fixedFont));
     trafficLayout->addWidget(ui.edtNote);
 
     auto* middle = new QHBoxLayout;

@@ -92,6 +92,12 @@ struct WindowUi
     QGroupBox* GroupBox1 = nullptr;
     TrafficView* reDataInOut = nullptr;
     QLineEdit* edtNote = nullptr;
+    // The find bar under the traffic view, hidden until Ctrl+F.
+    QWidget* findBar = nullptr;
+    QLineEdit* edtFind = nullptr;
+    QCheckBox* chkFindCase = nullptr;
+    QCheckBox* chkFindBytes = nullptr;
+    QLabel* lblFindCount = nullptr;
     QPushButton* btnLog = nullptr;
     QStatusBar* sbMain = nullptr;
     QLabel* sbMainPanel0 = nullptr;

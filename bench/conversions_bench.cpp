@@ -1,4 +1,5 @@
 // Throughput of the conversions on the send and receive paths, in bytes per second.
+#include "conversions/LineMatcher.h"
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
 #include "conversions/TrafficLine.h"
@@ -103,6 +104,51 @@ void FrameAndKeepReceived(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(flood.size()));
 }
 BENCHMARK(FrameAndKeepReceived);
+
+// A full view searched by the find bar: a million 64-byte lines, each shown in the mode given,
+// for text as shown (one match) and for a byte pattern (one match), as the search's slices do it
+// end to end.
+void FindInKeptLines(benchmark::State& state)
+{
+    const auto mode = static_cast<DisplayMode>(state.range(0));
+    const bool bytes = state.range(1) != 0;
+    constexpr std::uint64_t LineCount = 1000000;
+    TrafficLineRing ring(LineCount, 64 * 1024 * 1024);
+    const TrafficLineStyle style { mode, TimeStamp { 9, 5, 3, 42 }, true, 0xFF008000 };
+    std::string line;
+    for (std::uint64_t number = 0; number < LineCount; ++number) {
+        line = "Line " + std::to_string(1000000 + number) + " value ";
+        while (line.size() < 62)
+            line.push_back(static_cast<char>('A' + line.size() % 26));
+        line += "\r\n";
+        ring.Push(
+            std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), style);
+    }
+    // The text of line 500000 as its mode shows it, or the bytes of it in the send syntax.
+    const char* shown = mode == DisplayMode::Text ? "e 1500000 V"
+        : mode == DisplayMode::Hex                ? "{35}{30}{30}{30}{30}{30}{20}{76}"
+                                                  : "[53][48][48][48][48][48][32][118]";
+    const FindQuery query { bytes ? "1500000 value" : shown, false, bytes };
+    LineMatcher matcher(query);
+    std::uint64_t found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (std::uint64_t number = ring.First(); number < ring.End(); ++number)
+            found += matcher.Matches(ring, number) ? 1 : 0;
+    }
+    if (found != 1)
+        state.SkipWithError("the pattern should match exactly one line");
+    state.counters["lines/s"] =
+        benchmark::Counter(double(state.iterations() * LineCount), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(ring.KeptBytes()));
+}
+BENCHMARK(FindInKeptLines)
+    ->ArgNames({ "mode", "bytes" })
+    ->Args({ int(DisplayMode::Text), 0 })
+    ->Args({ int(DisplayMode::Hex), 0 })
+    ->Args({ int(DisplayMode::Decimal), 0 })
+    ->Args({ int(DisplayMode::Hex), 1 })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -61,6 +61,13 @@ std::optional<std::uint64_t> TrafficModel::KeptLineOf(int row) const
     return number;
 }
 
+std::optional<int> TrafficModel::RowOfLine(std::uint64_t number) const
+{
+    if (number < FirstLineNumber() || number >= rows.End())
+        return std::nullopt;
+    return int(number - rows.First());
+}
+
 QString TrafficModel::LineText(std::uint64_t number) const
 {
     lines.Format(number, formatted);

@@ -5,6 +5,8 @@
 
 #include <QAbstractListModel>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,6 +41,12 @@ public:
     bool UpToDate() const { return rows.First() == lines.First() && rows.End() == lines.End(); }
     // The number the next row will carry.
     std::uint64_t EndLineNumber() const { return rows.End(); }
+    // The number of the oldest row that still shows a kept line.
+    std::uint64_t FirstLineNumber() const { return std::max(rows.First(), lines.First()); }
+    // The row showing a line, if it is a row and still kept.
+    std::optional<int> RowOfLine(std::uint64_t number) const;
+    // The kept lines, for reading their bytes without formatting them.
+    const TrafficLineRing& Lines() const { return lines; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -24,6 +25,8 @@ namespace {
 constexpr int Margin = 3;
 // Lines longer than this are drawn in part.
 constexpr qsizetype LongLineCharacters = 4096;
+// Behind a marked line: light enough for every line colour to stay readable on it.
+constexpr QRgb MarkedLineColour = qRgb(255, 236, 140);
 
 bool IsNoteText(const QString& text)
 {
@@ -79,6 +82,29 @@ void TrafficView::reset()
 int TrafficView::RowHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
 int TrafficView::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+int TrafficView::TopRow() const { return verticalScrollBar()->value(); }
+
+void TrafficView::SetLineMarks(std::function<bool(std::uint64_t)> marked)
+{
+    lineMarks = std::move(marked);
+    viewport()->update();
+}
+
+void TrafficView::GoToRow(int row)
+{
+    if (!model() || !selectionModel() || row < 0 || row >= model()->rowCount(rootIndex()))
+        return;
+    const QModelIndex index = model()->index(row, 0, rootIndex());
+    const int top = verticalScrollBar()->value();
+    if (row < top || row >= top + VisibleRows())
+        scrollTo(index, PositionAtCenter);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // A reader taken to a line stays with it, even where it is among the newest.
+    followNewest = false;
+    viewport()->update();
+}
 
 int TrafficView::RowAt(int y) const
 {
@@ -314,6 +340,8 @@ void TrafficView::paintEvent(QPaintEvent*)
         const bool selected = selection && selection->isSelected(index);
         if (selected)
             painter.fillRect(rowRect, palette().brush(group, QPalette::Highlight));
+        else if (lineMarks && lineMarks(index.data(TrafficModel::LineNumberRole).toULongLong()))
+            painter.fillRect(rowRect, QColor(MarkedLineColour));
         const QString text = index.data(Qt::DisplayRole).toString();
         painter.setPen(selected ? palette().color(group, QPalette::HighlightedText)
                                 : index.data(Qt::ForegroundRole).value<QBrush>().color());

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
 
 class QMenu;
 
@@ -44,6 +46,13 @@ public:
     qulonglong PaintedEnd() const { return paintedEnd; }
     // The rows the viewport shows, the last one perhaps only in part.
     int VisibleRows() const;
+    // The first row the viewport shows.
+    int TopRow() const;
+    // Rows whose line number marked gives are painted on a background of their own.
+    void SetLineMarks(std::function<bool(std::uint64_t)> marked);
+    // Makes the row current and the only one selected, brings it to the middle of the view unless
+    // it is shown, and keeps it in place as new rows come.
+    void GoToRow(int row);
 
 signals:
     // The user typed text (or pasted it) into the view.
@@ -96,6 +105,7 @@ private:
     // scroll bar grows to it, so that a long line scrolls into view once it has been seen.
     int widestLine = 0;
     qulonglong paintedEnd = 0;
+    std::function<bool(std::uint64_t)> lineMarks;
     QElapsedTimer sinceLastPaint;
     QTimer repaintTimer;
 };
