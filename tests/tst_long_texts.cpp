@@ -5,10 +5,12 @@
 #include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
+#include "app/MessageBoxes.h"
 #include "app/StatusPanel.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -18,11 +20,15 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 
 namespace {
 
@@ -60,6 +66,69 @@ QString ToolTipShown(QWidget* widget)
     return shown;
 }
 
+struct ShownBox
+{
+    QRect available;
+    QRect frame;
+    // The frame once the details are shown, when there are any.
+    QRect frameWithDetails;
+    QString text;
+    QString detailedText;
+    // What of the box's texts does not fit the room its label has.
+    QStringList cut;
+};
+
+// Shows a box as the program does when no one catches boxes, opens its details when it has them,
+// and clicks its OK.
+ShownBox ShowAndAnswer(const std::function<void()>& show)
+{
+    ShownBox shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (shown.frame.isNull()) {
+            shown.available = box->screen()->availableGeometry();
+            shown.frame = box->frameGeometry();
+            shown.text = box->text();
+            shown.detailedText = box->detailedText();
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text().isEmpty())
+                    continue;
+                const int height = label->hasHeightForWidth()
+                    ? label->heightForWidth(label->width())
+                    : label->minimumSizeHint().height();
+                if (label->minimumSizeHint().width() > label->width() || height > label->height())
+                    shown.cut << QString("\"%1\" needs %2x%3 px and has %4x%5")
+                                     .arg(label->text().left(40))
+                                     .arg(label->minimumSizeHint().width())
+                                     .arg(height)
+                                     .arg(label->width())
+                                     .arg(label->height());
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                    button->click();
+                    return;
+                }
+            }
+        } else if (!box->detailedText().isEmpty()) {
+            shown.frameWithDetails = box->frameGeometry();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    show();
+    return shown;
+}
+
+QString Described(const QRect& rect)
+{
+    return QString("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 } // namespace
 
 class LongTextsTest : public QObject
@@ -75,6 +144,8 @@ private slots:
     void everyPanelShortensAnyText();
     void drawsATextThatFitsWhole();
     void longHistoryEntryDoesNotWidenTheWindow();
+    void boxesFitTheScreen_data();
+    void boxesFitTheScreen();
 
 private:
     // The panel the long text went to, the text it holds whole, and its tooltip.
@@ -339,6 +410,61 @@ void LongTextsTest::longHistoryEntryDoesNotWidenTheWindow()
     QCOMPARE(box->currentText(), entry);
     CheckWindowKeepsItsWidth();
     QCOMPARE(box->width(), boxWidth);
+}
+
+// A box lies within the screen, frame and all, and shows its text in lines that fit it. A text
+// too long for that is shown shortened in the middle, and whole in the box's details.
+void LongTextsTest::boxesFitTheScreen_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shortened");
+    const QString path = NestedPath("/home/user", 5000 - 12) + "/traffic.log";
+    QTest::newRow("error, path of 5,000 characters")
+        << true << "Cannot create file \"" + path + "\". File name too long" << true;
+    QTest::newRow("notice, path of 5,000 characters")
+        << false << "The history file \"" + path + "\" is not a regular file." << true;
+    QTest::newRow("error, one word of 5,000 characters") << true << QString(5000, 'w') << true;
+    QString words;
+    while (words.size() < 5000)
+        words += QString("message %1 of the run; ").arg(words.size());
+    QTest::newRow("error, 5,000 characters in words") << true << words << true;
+    const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3XQ2B-if00-port0";
+    QTest::newRow("error, a usual long path")
+        << true << "Cannot open " + byId + ": No such file or directory" << false;
+    QTest::newRow("error, short") << true << QString("Serial Port is not Open") << false;
+}
+
+void LongTextsTest::boxesFitTheScreen()
+{
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    QFETCH(bool, shortened);
+    boxes.reset();
+    const ShownBox shown = ShowAndAnswer([this, error, &text] {
+        if (error)
+            ShowErrorBox(window.get(), text);
+        else
+            ShowNoticeBox(window.get(), text);
+    });
+    QVERIFY2(shown.frame.isValid(), "no box came up");
+    QVERIFY2(shown.available.contains(shown.frame),
+        qPrintable(QString("the box's frame %1 leaves the screen's %2")
+                       .arg(Described(shown.frame), Described(shown.available))));
+    QVERIFY2(shown.cut.isEmpty(), qPrintable(shown.cut.join("; ")));
+    if (shortened) {
+        QCOMPARE(shown.detailedText, text);
+        QVERIFY(shown.text.size() < text.size());
+        QVERIFY(shown.text.startsWith(text.left(8)));
+        QVERIFY(shown.text.endsWith(text.right(8)));
+        QVERIFY2(shown.available.contains(shown.frameWithDetails),
+            qPrintable(QString("with its details, the box's frame %1 leaves the screen's %2")
+                           .arg(Described(shown.frameWithDetails), Described(shown.available))));
+    } else {
+        QCOMPARE(shown.text, text);
+        QCOMPARE(shown.detailedText, QString());
+    }
+    CheckWindowKeepsItsWidth();
 }
 
 QTEST_MAIN(LongTextsTest)
