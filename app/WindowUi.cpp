@@ -368,7 +368,8 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.sbMainPanel0 =
         Named(new StatusPanel(QStringLiteral("Connecting to: 192.168.100.200")), "sbMainPanel0");
     ui.sbMain->addWidget(ui.sbMainPanel0, 1);
-    ui.sbLogPanel = Named(new QLabel, "sbLogPanel");
+    // The log's name, or why it stopped: both may name a long path.
+    ui.sbLogPanel = Named(new StatusPanel, "sbLogPanel");
     ui.sbLogPanel->hide();
     ui.sbMain->addWidget(ui.sbLogPanel);
     ui.sbActivityPanel =
@@ -376,18 +377,16 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
             "sbActivityPanel");
     ui.sbActivityPanel->hide();
     ui.sbMain->addWidget(ui.sbActivityPanel);
-    ui.sbOpenPanel = Named(new QLabel, "sbOpenPanel");
+    ui.sbOpenPanel = Named(new StatusPanel, "sbOpenPanel");
     ui.sbOpenPanel->hide();
     // The reason may be long: it takes the room it can get, and its tooltip holds it whole.
     ui.sbMain->addWidget(ui.sbOpenPanel, 2);
-    ui.sbLineErrorPanel = Named(new QLabel, "sbLineErrorPanel");
+    ui.sbLineErrorPanel = Named(new StatusPanel, "sbLineErrorPanel");
     ui.sbLineErrorPanel->hide();
     ui.sbMain->addWidget(ui.sbLineErrorPanel);
-    ui.sbLinkPanel = Named(new QLabel, "sbLinkPanel");
-    // Long panel texts are cut rather than widening the window. Where the bar is short of room, the
-    // connection state and the run's progress stay whole, and these give way.
-    for (QLabel* panel : { ui.sbLogPanel, ui.sbOpenPanel, ui.sbLineErrorPanel, ui.sbLinkPanel })
-        panel->setMinimumWidth(1);
+    // Where the bar is short of room, the connection state and the run's progress stay whole, and
+    // the others give way.
+    ui.sbLinkPanel = Named(new StatusPanel, "sbLinkPanel");
     ui.sbMain->addPermanentWidget(ui.sbLinkPanel);
     window.setStatusBar(ui.sbMain);
 }
