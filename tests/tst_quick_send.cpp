@@ -674,7 +674,7 @@ void QuickSendTest::queuedLikeSendBehindASerialSend()
 }
 
 // A name of any length is cut on its button, never widening the row or the window, and every
-// control of the panel shows within it.
+// control of the panel shows within it. TESTER_SCREENSHOTS names a directory to keep a picture in.
 void QuickSendTest::longNamesNeverWidenTheWindow()
 {
     const QSize size = window->size();
@@ -694,6 +694,9 @@ void QuickSendTest::longNamesNeverWidenTheWindow()
             QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->text()));
     }
     QVERIFY(window->rect().contains(panel->geometry()));
+    const QByteArray screenshots = qgetenv("TESTER_SCREENSHOTS");
+    if (!screenshots.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(screenshots) + "/window-quick-send.png");
 }
 
 QTEST_MAIN(QuickSendTest)
