@@ -3,6 +3,7 @@
 #include "app/ConnectionStatus.h"
 #include "app/FindPanel.h"
 #include "app/HandlerGuard.h"
+#include "app/QuickSendPanel.h"
 #include "app/RecordPanel.h"
 #include "app/SendPanel.h"
 #include "app/SerialPage.h"
@@ -42,6 +43,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     serialPage = new SerialPage(this, *ui, serial);
     tcpPage = new TcpPage(this, *ui, tcp, record);
     sendPanel = new SendPanel(this, *ui, scheduler);
+    new QuickSendPanel(this, *ui, scheduler);
     WireLinks();
     WireSending();
     FormCreate();

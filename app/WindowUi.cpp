@@ -111,6 +111,11 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.edtToData->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ui.btnSend = Named(new QPushButton(QStringLiteral("Send")), "btnSend");
     ui.btnSend->setDefault(true);
+    ui.btnQuickSendPanel = Named(new QToolButton, "btnQuickSendPanel");
+    ui.btnQuickSendPanel->setText(QStringLiteral("F1…"));
+    ui.btnQuickSendPanel->setCheckable(true);
+    ui.btnQuickSendPanel->setToolTip(
+        QStringLiteral("Show the quick-send buttons; F1 to F12 send them, shown or not"));
     ui.lblSendPreview = Named(new QLabel, "lblSendPreview");
     // A long message must not widen the window: the line is cut at its edge.
     ui.lblSendPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -145,8 +150,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     sendLayout->setVerticalSpacing(2);
     sendLayout->addWidget(ui.edtToData, 0, 0);
     sendLayout->addWidget(ui.btnSend, 0, 1);
-    sendLayout->addWidget(ui.lblSendPreview, 1, 0, 1, 2);
-    sendLayout->addWidget(ui.GroupBox2, 2, 0, 1, 2);
+    sendLayout->addWidget(ui.btnQuickSendPanel, 0, 2);
+    sendLayout->addWidget(ui.lblSendPreview, 1, 0, 1, 3);
+    sendLayout->addWidget(ui.GroupBox2, 2, 0, 1, 3);
 
     // 97 pixels high, or as high as the desktop's fonts need.
     auto* topBand = new QWidget;
@@ -361,6 +367,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(4, 4, 4, 0);
     centralLayout->addWidget(topBand);
+    ui.gbQuickSend = Named(new QGroupBox(QStringLiteral("Quick Send")), "gbQuickSend");
+    ui.gbQuickSend->hide();
+    centralLayout->addWidget(ui.gbQuickSend);
     centralLayout->addLayout(middle, 1);
     window.setCentralWidget(central);
 

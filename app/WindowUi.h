@@ -27,6 +27,9 @@ struct WindowUi
     QComboBox* edtToData = nullptr;
     QPushButton* btnSend = nullptr;
     QLabel* lblSendPreview = nullptr;
+    // Shows and hides the quick-send buttons, which the quick-send panel builds into their group.
+    QToolButton* btnQuickSendPanel = nullptr;
+    QGroupBox* gbQuickSend = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLabel* lblRepeatNum = nullptr;
     QLineEdit* edtTimesToRepeat = nullptr;

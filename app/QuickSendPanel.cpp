@@ -1,0 +1,269 @@
+#include "app/QuickSendPanel.h"
+
+#include "app/HandlerGuard.h"
+#include "app/QuickSendButton.h"
+#include "app/QuickSendFileDialog.h"
+#include "app/QuickSendFileIo.h"
+#include "app/WindowUi.h"
+#include "sending/SendScheduler.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QToolTip>
+
+namespace {
+
+constexpr int ButtonsPerRow = 6;
+// A name taken from a message is its start: enough to tell buttons apart in a row.
+constexpr qsizetype NameFromMessageLength = 12;
+// The tooltip shows a long message's start; the editor holds it whole.
+constexpr qsizetype TooltipMessageLength = 200;
+
+QString NameFromMessage(const QString& message)
+{
+    QString name = message.left(NameFromMessageLength);
+    for (QChar& character : name)
+        if (character.category() == QChar::Other_Control)
+            character = u' ';
+    return name.simplified();
+}
+
+} // namespace
+
+QuickSendPanel::QuickSendPanel(
+    QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends)
+    : QObject(mainWindow)
+    , window(mainWindow)
+    , ui(windowUi)
+    , scheduler(sends)
+{
+    Build();
+    for (std::size_t index = 0; index < buttonWidgets.size(); ++index) {
+        Set(index, {});
+        BindGuarded(window, buttonWidgets[index], &QPushButton::clicked, this,
+            [this, index] { Trigger(index); });
+        BindGuarded(window, buttonWidgets[index], &QWidget::customContextMenuRequested, this,
+            [this, index](const QPoint& at) { ShowMenu(index, at); });
+        // The window's own shortcut, not the application's: a focused control that takes the key
+        // (by accepting its ShortcutOverride) keeps it, as a find bar does with F3.
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + int(index)), window);
+        shortcut->setContext(Qt::WindowShortcut);
+        BindGuarded(
+            window, shortcut, &QShortcut::activated, this, [this, index] { Trigger(index); });
+    }
+    BindGuarded(window, ui.btnQuickSendPanel, &QToolButton::toggled, this,
+        [this](bool shown) { ui.gbQuickSend->setVisible(shown); });
+}
+
+void QuickSendPanel::Build()
+{
+    auto* layout = new QGridLayout(ui.gbQuickSend);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(2);
+    for (std::size_t index = 0; index < buttonWidgets.size(); ++index) {
+        auto* button = new QuickSendButton;
+        button->setObjectName(QStringLiteral("btnQuickSend%1").arg(index + 1));
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        buttonWidgets[index] = button;
+        layout->addWidget(button, int(index) / ButtonsPerRow, int(index) % ButtonsPerRow);
+    }
+    const int rows = int(buttonWidgets.size() + ButtonsPerRow - 1) / ButtonsPerRow;
+
+    auto* importButton = new QPushButton(QStringLiteral("Import…"));
+    importButton->setObjectName(QStringLiteral("btnQuickImport"));
+    importButton->setToolTip(QStringLiteral("Replace the buttons with those of a file"));
+    auto* exportButton = new QPushButton(QStringLiteral("Export…"));
+    exportButton->setObjectName(QStringLiteral("btnQuickExport"));
+    exportButton->setToolTip(QStringLiteral("Save the buttons to a file"));
+    hint = new QLabel;
+    hint->setObjectName(QStringLiteral("lblQuickSendHint"));
+    // A long hint is cut rather than widening the window; its tooltip holds it whole.
+    hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(importButton);
+    fileRow->addWidget(exportButton);
+    fileRow->addWidget(hint, 1);
+    layout->addLayout(fileRow, rows, 0, 1, ButtonsPerRow);
+    BindGuarded(window, importButton, &QPushButton::clicked, this, [this] { Import(); });
+    BindGuarded(window, exportButton, &QPushButton::clicked, this, [this] { Export(); });
+
+    editor = new QWidget;
+    editor->setObjectName(QStringLiteral("quickSendEditor"));
+    editedKey = new QLabel;
+    editedKey->setObjectName(QStringLiteral("lblQuickEditKey"));
+    nameField = new QLineEdit;
+    nameField->setObjectName(QStringLiteral("edtQuickName"));
+    nameField->setPlaceholderText(QStringLiteral("Name"));
+    messageField = new QLineEdit;
+    messageField->setObjectName(QStringLiteral("edtQuickMessage"));
+    messageField->setPlaceholderText(QStringLiteral("Message, as in the send box"));
+    messageField->setMaxLength(WindowUi::SendTextLimit);
+    auto* apply = new QPushButton(QStringLiteral("OK"));
+    apply->setObjectName(QStringLiteral("btnQuickEditOk"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("btnQuickEditCancel"));
+    auto* editorLayout = new QHBoxLayout(editor);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(editedKey);
+    editorLayout->addWidget(nameField, 1);
+    editorLayout->addWidget(messageField, 3);
+    editorLayout->addWidget(apply);
+    editorLayout->addWidget(cancel);
+    editor->hide();
+    layout->addWidget(editor, rows + 1, 0, 1, ButtonsPerRow);
+    for (QLineEdit* field : { nameField, messageField })
+        BindGuarded(window, field, &QLineEdit::returnPressed, this, [this] { ApplyEdit(); });
+    BindGuarded(window, apply, &QPushButton::clicked, this, [this] { ApplyEdit(); });
+    BindGuarded(window, cancel, &QPushButton::clicked, this, [this] { EndEdit(); });
+    // Esc in the editor drops the edit, before the window would take it to stop a repeat run.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), editor);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    BindGuarded(window, escape, &QShortcut::activated, this, [this] { EndEdit(); });
+}
+
+QString QuickSendPanel::KeyName(std::size_t index) const
+{
+    return QStringLiteral("F%1").arg(index + 1);
+}
+
+void QuickSendPanel::Trigger(std::size_t index)
+{
+    const Button& button = buttons[index];
+    if (button.message.isEmpty()) {
+        // An empty button is said where it is: the panel opens to show it.
+        ui.btnQuickSendPanel->setChecked(true);
+        Hint(QStringLiteral("%1 is empty: right-click it to set it").arg(KeyName(index)));
+        if (buttonWidgets[index]->isVisible())
+            QToolTip::showText(buttonWidgets[index]->mapToGlobal(QPoint(0, 0)),
+                buttonWidgets[index]->toolTip(), buttonWidgets[index]);
+        return;
+    }
+    Hint({});
+    scheduler->Send(button.message);
+}
+
+void QuickSendPanel::ShowMenu(std::size_t index, const QPoint& at)
+{
+    // One menu, kept: its entries are for the button last right-clicked.
+    if (!menu) {
+        menu = new QMenu(window);
+        menu->setObjectName(QStringLiteral("quickSendMenu"));
+        const auto entry = [this](const QString& text, auto handler) {
+            return menu->addAction(
+                text, this, [this, handler] { RunGuarded(window, [&] { handler(menuButton); }); });
+        };
+        entry(QStringLiteral("Edit…"), [this](std::size_t button) { StartEdit(button); });
+        entry(QStringLiteral("Set from the send box"),
+            [this](std::size_t button) { SetFromSendBox(button); });
+        emptyEntry =
+            entry(QStringLiteral("Empty"), [this](std::size_t button) { Set(button, {}); });
+    }
+    menuButton = index;
+    emptyEntry->setEnabled(!buttons[index].message.isEmpty());
+    // Not exec(): the menu does not hold the window's events while it is open.
+    menu->popup(buttonWidgets[index]->mapToGlobal(at));
+}
+
+void QuickSendPanel::StartEdit(std::size_t index)
+{
+    edited = index;
+    editedKey->setText(KeyName(index));
+    nameField->setText(buttons[index].name);
+    messageField->setText(buttons[index].message);
+    editor->show();
+    nameField->setFocus();
+    nameField->selectAll();
+}
+
+void QuickSendPanel::ApplyEdit()
+{
+    Button button { nameField->text(), messageField->text() };
+    if (button.name.isEmpty())
+        button.name = NameFromMessage(button.message);
+    Set(edited, std::move(button));
+    EndEdit();
+}
+
+void QuickSendPanel::EndEdit()
+{
+    const bool hadFocus = editor->isAncestorOf(QApplication::focusWidget());
+    editor->hide();
+    if (hadFocus)
+        buttonWidgets[edited]->setFocus();
+}
+
+void QuickSendPanel::SetFromSendBox(std::size_t index)
+{
+    const QString message = ui.edtToData->currentText();
+    if (message.isEmpty()) {
+        Hint(QStringLiteral("The send box is empty: %1 is left as it was").arg(KeyName(index)));
+        return;
+    }
+    Set(index, { NameFromMessage(message), message });
+}
+
+void QuickSendPanel::Set(std::size_t index, Button button)
+{
+    // A button without a message is empty, whatever its name was.
+    if (button.message.isEmpty())
+        button.name.clear();
+    buttons[index] = std::move(button);
+    QuickSendButton* widget = buttonWidgets[index];
+    const Button& shown = buttons[index];
+    if (shown.message.isEmpty()) {
+        widget->SetLabel(KeyName(index));
+        widget->setToolTip(QStringLiteral("%1 is empty: right-click it and choose Edit… or Set "
+                                          "from the send box")
+                               .arg(KeyName(index)));
+        return;
+    }
+    Hint({});
+    widget->SetLabel(shown.name.isEmpty() ? KeyName(index) : shown.name);
+    QString message = shown.message.left(TooltipMessageLength);
+    if (message.size() < shown.message.size())
+        message += u'…';
+    widget->setToolTip(QStringLiteral("%1 sends: %2").arg(KeyName(index), message));
+}
+
+void QuickSendPanel::Hint(const QString& text)
+{
+    hint->setText(text);
+    hint->setToolTip(text);
+}
+
+void QuickSendPanel::Import()
+{
+    const std::optional<QString> path = AskForQuickSendFile(window, QuickSendFileUse::Import);
+    if (!path)
+        return;
+    // Read whole before any button changes: a bad file leaves every button as it was.
+    const QuickSendItems read = ReadQuickSendFile(*path);
+    editor->hide();
+    for (std::size_t index = 0; index < read.size(); ++index)
+        Set(index,
+            { QString::fromStdString(read[index].name),
+                QString::fromStdString(read[index].message) });
+    ui.btnQuickSendPanel->setChecked(true);
+}
+
+void QuickSendPanel::Export()
+{
+    const std::optional<QString> path = AskForQuickSendFile(window, QuickSendFileUse::Export);
+    if (!path)
+        return;
+    QuickSendItems written;
+    for (std::size_t index = 0; index < buttons.size(); ++index)
+        written[index] = { buttons[index].name.toStdString(),
+            buttons[index].message.toStdString() };
+    WriteQuickSendFile(*path, written);
+}
