@@ -109,6 +109,13 @@ void FindPanel::ShowCount()
 
 bool FindPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    // F3 in the bar is the next match, not the window's quick-send key: claimed before any
+    // shortcut sees it.
+    if (event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
