@@ -33,12 +33,17 @@ QWidget* BuildFindBar(WindowUi& ui, const QFont& patternFont)
     ui.chkFindBytes = Named(new QCheckBox(QStringLiteral("Bytes")), "chkFindBytes");
     ui.chkFindBytes->setToolTip(
         QStringLiteral("Find the bytes the pattern stands for, whatever each line's mode"));
+    ui.chkFindFilter = Named(new QCheckBox(QStringLiteral("Only matches")), "chkFindFilter");
+    ui.chkFindFilter->setToolTip(
+        QStringLiteral("Show only the matching lines while the bar is open; lines that come and "
+                       "match are shown too"));
     ui.lblFindCount = Named(new QLabel, "lblFindCount");
     auto* layout = new QHBoxLayout(ui.findBar);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ui.edtFind, 1);
     layout->addWidget(ui.chkFindCase);
     layout->addWidget(ui.chkFindBytes);
+    layout->addWidget(ui.chkFindFilter);
     layout->addWidget(ui.lblFindCount);
     ui.findBar->hide();
     return ui.findBar;

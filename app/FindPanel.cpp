@@ -7,6 +7,7 @@
 #include "record/TrafficView.h"
 
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +26,10 @@ FindPanel::FindPanel(QMainWindow* window, const WindowUi& windowUi, TrafficModel
     BindGuarded(window, ui.edtFind, &QLineEdit::textChanged, this, [this] { Restart(); });
     for (QCheckBox* option : { ui.chkFindCase, ui.chkFindBytes })
         BindGuarded(window, option, &QCheckBox::toggled, this, [this] { Restart(); });
-    for (QWidget* control :
-        std::initializer_list<QWidget*> { ui.edtFind, ui.chkFindCase, ui.chkFindBytes })
+    BindGuarded(window, ui.chkFindFilter, &QCheckBox::toggled, this,
+        [this](bool only) { ShowOnlyMatches(only); });
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             ui.edtFind, ui.chkFindCase, ui.chkFindBytes, ui.chkFindFilter })
         control->installEventFilter(this);
     BindGuarded(window, search, &TrafficSearch::Changed, this, [this] {
         ShowCount();
@@ -49,6 +52,7 @@ void FindPanel::Open()
 
 void FindPanel::Close()
 {
+    ShowOnlyMatches(false);
     search->Stop();
     ui.findBar->hide();
     ui.reDataInOut->setFocus(Qt::OtherFocusReason);
@@ -57,6 +61,7 @@ void FindPanel::Close()
 void FindPanel::Restart()
 {
     if (!ui.findBar->isVisible() || ui.edtFind->text().isEmpty()) {
+        ShowOnlyMatches(false);
         search->Stop();
         return;
     }
@@ -69,13 +74,68 @@ void FindPanel::Restart()
         query.bytes ? ui.edtFind->text().toLatin1() : ui.edtFind->text().toUtf8();
     query.text.assign(text.constData(), std::size_t(text.size()));
     search->Start(query, TopLine());
+    ShowOnlyMatches(ui.chkFindFilter->isChecked());
+}
+
+void FindPanel::ShowOnlyMatches(bool only)
+{
+    only = only && search->Active();
+    if (only == model->ShowsOnlyChosen())
+        return;
+    const bool readOn = TopLineShown() != onlyMatchesTop || search->Current() != onlyMatchesCurrent;
+    const Place place = only || readOn ? Remember() : beforeOnlyMatches;
+    search->ShowOnlyMatches(only);
+    Return(place);
+    if (only) {
+        beforeOnlyMatches = place;
+        onlyMatchesTop = TopLineShown();
+        onlyMatchesCurrent = search->Current();
+    }
+}
+
+std::optional<std::uint64_t> FindPanel::TopLineShown() const
+{
+    const QModelIndex top = model->index(ui.reDataInOut->TopRow(), 0);
+    if (!top.isValid())
+        return std::nullopt;
+    return top.data(TrafficModel::LineNumberRole).toULongLong();
+}
+
+FindPanel::Place FindPanel::Remember() const
+{
+    TrafficView* view = ui.reDataInOut;
+    Place place;
+    place.followsNewest = view->FollowsNewest();
+    const int top = view->TopRow();
+    if (const std::optional<std::uint64_t> current = search->Current())
+        if (const std::optional<int> row = model->RowOfLine(*current);
+            row && *row >= top && *row < top + view->VisibleRows()) {
+            place.line = *current;
+            place.fromTop = *row - top;
+            return place;
+        }
+    place.line = TopLineShown();
+    return place;
+}
+
+void FindPanel::Return(const Place& place)
+{
+    TrafficView* view = ui.reDataInOut;
+    // The rows were made anew, and the selection with them: the current match is selected again,
+    // as going to it had left it.
+    if (const std::optional<std::uint64_t> current = search->Current())
+        if (const std::optional<int> row = model->RowOfLine(*current))
+            view->selectionModel()->setCurrentIndex(model->index(*row, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (place.followsNewest)
+        view->FollowNewest();
+    else if (place.line)
+        view->PlaceRow(model->RowAtOrAfter(*place.line), place.fromTop);
 }
 
 std::uint64_t FindPanel::TopLine() const
 {
-    const QModelIndex top = model->index(ui.reDataInOut->TopRow(), 0);
-    return top.isValid() ? top.data(TrafficModel::LineNumberRole).toULongLong()
-                         : model->FirstLineNumber();
+    return TopLineShown().value_or(model->FirstLineNumber());
 }
 
 void FindPanel::Step(bool forward)

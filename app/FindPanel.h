@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <optional>
 
 struct WindowUi;
 class QMainWindow;
@@ -10,7 +11,8 @@ class TrafficSearch;
 
 // The find bar: Ctrl+F opens it, Esc closes it; what is typed is looked for in the traffic as the
 // lines show it (or, with Bytes, as bytes), and Enter or F3 goes to the next match, with Shift to
-// the previous one. Every match on screen is marked, and the bar counts them.
+// the previous one. Every match on screen is marked, and the bar counts them. "Only matches"
+// narrows the view to the matching lines while the bar is open and holds a pattern.
 class FindPanel : public QObject
 {
     Q_OBJECT
@@ -24,7 +26,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the reader is, to be found again when the rows change under it: the current match
+    // where it is on screen, else the line at the top; or the newest row, when the view follows it.
+    struct Place
+    {
+        bool followsNewest = true;
+        std::optional<std::uint64_t> line;
+        int fromTop = 0;
+    };
+
     void Restart();
+    // Shows only the matching lines, or every line, keeping the reader's place.
+    void ShowOnlyMatches(bool only);
+    Place Remember() const;
+    void Return(const Place& place);
+    std::optional<std::uint64_t> TopLineShown() const;
     void Step(bool forward);
     void GoTo(std::uint64_t line);
     void ShowCount();
@@ -34,4 +50,9 @@ private:
     const WindowUi& ui;
     TrafficModel* model;
     TrafficSearch* search;
+    // Where the reader was when only the matches came to be shown, and what they were then shown:
+    // switched back before reading on, the reader is where they were, not at the match nearest.
+    Place beforeOnlyMatches;
+    std::optional<std::uint64_t> onlyMatchesTop;
+    std::optional<std::uint64_t> onlyMatchesCurrent;
 };

@@ -100,6 +100,7 @@ struct WindowUi
     QLineEdit* edtFind = nullptr;
     QCheckBox* chkFindCase = nullptr;
     QCheckBox* chkFindBytes = nullptr;
+    QCheckBox* chkFindFilter = nullptr;
     QLabel* lblFindCount = nullptr;
     QPushButton* btnLog = nullptr;
     QStatusBar* sbMain = nullptr;

@@ -35,27 +35,82 @@ void TrafficModel::Publish()
     if (change.restart) {
         beginResetModel();
         rows.Restart(lines.First(), lines.End());
+        chosen.clear();
         endResetModel();
+        emit LinesRestarted();
         return;
     }
     if (change.droppedAtTop != 0) {
-        beginRemoveRows(QModelIndex(), 0, int(change.droppedAtTop - 1));
+        const std::size_t droppedRows = onlyChosen
+            ? std::size_t(
+                std::lower_bound(chosen.begin(), chosen.end(), lines.First()) - chosen.begin())
+            : std::size_t(change.droppedAtTop);
+        if (droppedRows != 0)
+            beginRemoveRows(QModelIndex(), 0, int(droppedRows - 1));
         rows.DropAtTop(change.droppedAtTop);
-        endRemoveRows();
+        if (onlyChosen)
+            chosen.erase(chosen.begin(), chosen.begin() + std::ptrdiff_t(droppedRows));
+        if (droppedRows != 0)
+            endRemoveRows();
+        emit LinesDropped();
     }
     if (change.addedAtBottom != 0) {
-        const int firstNew = int(rows.Count());
-        beginInsertRows(QModelIndex(), firstNew, int(firstNew + change.addedAtBottom - 1));
-        rows.AddAtBottom(change.addedAtBottom);
-        endInsertRows();
+        // Chosen lines become rows as they are chosen (ShowAlso), not as they come.
+        if (onlyChosen) {
+            rows.AddAtBottom(change.addedAtBottom);
+        } else {
+            const int firstNew = int(rows.Count());
+            beginInsertRows(QModelIndex(), firstNew, int(firstNew + change.addedAtBottom - 1));
+            rows.AddAtBottom(change.addedAtBottom);
+            endInsertRows();
+        }
+        emit LinesAdded();
     }
+}
+
+void TrafficModel::ShowOnly(const std::deque<std::uint64_t>& numbers)
+{
+    beginResetModel();
+    onlyChosen = true;
+    chosen.clear();
+    const auto from = std::lower_bound(numbers.begin(), numbers.end(), FirstLineNumber());
+    const auto to = std::lower_bound(from, numbers.end(), rows.End());
+    chosen.assign(from, to);
+    endResetModel();
+}
+
+void TrafficModel::ShowAlso(const std::deque<std::uint64_t>& numbers)
+{
+    if (!onlyChosen)
+        return;
+    const std::uint64_t after = chosen.empty() ? FirstLineNumber() : chosen.back() + 1;
+    const auto from = std::lower_bound(numbers.begin(), numbers.end(), after);
+    const auto to = std::lower_bound(from, numbers.end(), rows.End());
+    if (from == to)
+        return;
+    const int firstNew = int(chosen.size());
+    beginInsertRows(QModelIndex(), firstNew, int(firstNew + (to - from) - 1));
+    chosen.insert(chosen.end(), from, to);
+    endInsertRows();
+}
+
+void TrafficModel::ShowAll()
+{
+    if (!onlyChosen)
+        return;
+    beginResetModel();
+    onlyChosen = false;
+    // Given back, not just emptied: a million chosen lines hold 8 MB.
+    std::deque<std::uint64_t>().swap(chosen);
+    endResetModel();
 }
 
 std::optional<std::uint64_t> TrafficModel::KeptLineOf(int row) const
 {
-    if (row < 0 || std::size_t(row) >= rows.Count())
+    if (row < 0 || std::size_t(row) >= (onlyChosen ? chosen.size() : rows.Count()))
         return std::nullopt;
-    const std::uint64_t number = rows.LineOf(std::size_t(row));
+    const std::uint64_t number =
+        onlyChosen ? chosen[std::size_t(row)] : rows.LineOf(std::size_t(row));
     if (number < lines.First())
         return std::nullopt;
     return number;
@@ -65,7 +120,19 @@ std::optional<int> TrafficModel::RowOfLine(std::uint64_t number) const
 {
     if (number < FirstLineNumber() || number >= rows.End())
         return std::nullopt;
-    return int(number - rows.First());
+    if (!onlyChosen)
+        return int(number - rows.First());
+    const auto at = std::lower_bound(chosen.begin(), chosen.end(), number);
+    if (at == chosen.end() || *at != number)
+        return std::nullopt;
+    return int(at - chosen.begin());
+}
+
+int TrafficModel::RowAtOrAfter(std::uint64_t number) const
+{
+    if (onlyChosen)
+        return int(std::lower_bound(chosen.begin(), chosen.end(), number) - chosen.begin());
+    return int(std::clamp(number, rows.First(), rows.End()) - rows.First());
 }
 
 QString TrafficModel::LineText(std::uint64_t number) const
@@ -82,7 +149,9 @@ QString TrafficModel::TimedEntryText(std::uint64_t number) const
 
 int TrafficModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows.Count());
+    if (parent.isValid())
+        return 0;
+    return int(onlyChosen ? chosen.size() : rows.Count());
 }
 
 QVariant TrafficModel::data(const QModelIndex& index, int role) const

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,8 @@
 // (a link handing over what it has received) become rows together at the next publication, at
 // most a frame later, so that a flood costs one row change a frame rather than one a line; a line
 // shown outside a batch becomes a row at once.
+// The rows may be narrowed to chosen lines (the find bar's matches): then each row holds the number
+// of its line, and lines that become rows are those chosen, not every line kept.
 class TrafficModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -47,6 +50,19 @@ public:
     std::optional<int> RowOfLine(std::uint64_t number) const;
     // The kept lines, for reading their bytes without formatting them.
     const TrafficLineRing& Lines() const { return lines; }
+    // The first row showing that line or a newer one; the row count when there is none.
+    int RowAtOrAfter(std::uint64_t number) const;
+
+    // Rows for only these lines (numbers in ascending order) of those published; every line goes
+    // on being kept and numbered. Lines chosen later are added with ShowAlso; chosen lines leave
+    // the rows as the store drops them.
+    void ShowOnly(const std::deque<std::uint64_t>& numbers);
+    // While showing only chosen lines: the rows become these, which may differ from those shown
+    // only by lines the store dropped and by lines newer than the newest row.
+    void ShowAlso(const std::deque<std::uint64_t>& numbers);
+    // A row for every line again.
+    void ShowAll();
+    bool ShowsOnlyChosen() const { return onlyChosen; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -65,6 +81,13 @@ public:
         TrafficModel& model;
     };
 
+signals:
+    // The published lines changed, whichever of them are rows: new lines came at the bottom, the
+    // oldest went, or every line went (Clear, or a flood that passed every published line).
+    void LinesAdded();
+    void LinesDropped();
+    void LinesRestarted();
+
 private:
     // Turns the lines kept since the last publication into rows.
     void Publish();
@@ -77,6 +100,9 @@ private:
 
     TrafficLineRing lines;
     TrafficRows rows;
+    // While onlyChosen: the line each row shows, ascending, all below rows.End().
+    bool onlyChosen = false;
+    std::deque<std::uint64_t> chosen;
     int openBatches = 0;
     QTimer publishTimer;
     mutable std::string formatted;

@@ -18,9 +18,10 @@ TrafficSearch::TrafficSearch(TrafficModel* trafficModel, QObject* parent)
     sliceTimer.setSingleShot(true);
     sliceTimer.setInterval(0);
     connect(&sliceTimer, &QTimer::timeout, this, &TrafficSearch::ScanSlice);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TrafficSearch::ScheduleScan);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TrafficSearch::DropGoneLines);
-    connect(model, &QAbstractItemModel::modelReset, this, &TrafficSearch::Restart);
+    // The lines, not the rows: rows narrowed to the matches come and go with the search itself.
+    connect(model, &TrafficModel::LinesAdded, this, &TrafficSearch::ScheduleScan);
+    connect(model, &TrafficModel::LinesDropped, this, &TrafficSearch::DropGoneLines);
+    connect(model, &TrafficModel::LinesRestarted, this, &TrafficSearch::Restart);
 }
 
 TrafficSearch::~TrafficSearch() = default;
@@ -39,7 +40,16 @@ void TrafficSearch::Stop()
     matches.clear();
     current.reset();
     awaited.reset();
+    model->ShowAll();
     emit Changed();
+}
+
+void TrafficSearch::ShowOnlyMatches(bool only)
+{
+    if (only)
+        model->ShowOnly(matches);
+    else
+        model->ShowAll();
 }
 
 void TrafficSearch::Restart()
@@ -48,6 +58,8 @@ void TrafficSearch::Restart()
         return;
     matches.clear();
     current.reset();
+    if (model->ShowsOnlyChosen())
+        model->ShowOnly(matches);
     if (!awaited)
         awaited = 0;
     scanned = model->FirstLineNumber();
@@ -86,6 +98,9 @@ void TrafficSearch::ScanSlice()
             break;
     }
     scanned = number;
+    // Rows first: the match chosen below is gone to by its row.
+    if (matches.size() != before)
+        model->ShowAlso(matches);
     if (number < end)
         sliceTimer.start();
     else

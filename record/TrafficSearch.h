@@ -15,6 +15,7 @@ class TrafficModel;
 // The lines of the traffic that match a query: every row of the model, and each row as it comes,
 // searched a slice at a time so that the window stays live over a million lines. The matches are
 // line numbers, oldest first, so they hold still while rows shift; one of them is the current one.
+// The model's rows may be narrowed to the matches, and then follow them as they are found.
 class TrafficSearch : public QObject
 {
     Q_OBJECT
@@ -28,8 +29,11 @@ public:
     // Looks for query from now on. The first match at or after line anchor (else the first of all)
     // becomes current once the rows have been searched, or as soon as a match comes.
     void Start(const FindQuery& query, std::uint64_t anchor);
+    // Stops looking, and shows every line again.
     void Stop();
     bool Active() const { return matcher != nullptr; }
+    // Whether the model shows only the matching lines, those found so far and each as it is found.
+    void ShowOnlyMatches(bool only);
     // Whether rows remain to be searched.
     bool Searching() const;
 

@@ -106,6 +106,19 @@ void TrafficView::GoToRow(int row)
     viewport()->update();
 }
 
+void TrafficView::PlaceRow(int row, int fromTop)
+{
+    verticalScrollBar()->setValue(row - fromTop);
+    followNewest = false;
+}
+
+void TrafficView::FollowNewest()
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+    followNewest = true;
+}
+
 int TrafficView::RowAt(int y) const
 {
     const int height = RowHeight();

@@ -53,6 +53,13 @@ public:
     // Makes the row current and the only one selected, brings it to the middle of the view unless
     // it is shown, and keeps it in place as new rows come.
     void GoToRow(int row);
+    // Whether the view follows the newest row.
+    bool FollowsNewest() const { return followNewest; }
+    // Shows row fromTop rows below the top of the viewport, as far as the rows allow, and keeps it
+    // in place as new rows come.
+    void PlaceRow(int row, int fromTop);
+    // Shows the newest row, and each newer one as it comes.
+    void FollowNewest();
 
 signals:
     // The user typed text (or pasted it) into the view.

@@ -6,17 +6,20 @@
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
+#include "record/TrafficSearch.h"
 #include "record/TrafficView.h"
 #include "sending/SendScheduler.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
@@ -64,6 +67,15 @@ private slots:
     void countsLinesThatArriveAndKeepsTheReader();
     void escapeClosesTheBarAndLeavesTheRepeatRun();
 
+    void onlyMatchesShowsTheMatchingLines_data();
+    void onlyMatchesShowsTheMatchingLines();
+    void onlyMatchesOffReturnsToTheSameLine_data();
+    void onlyMatchesOffReturnsToTheSameLine();
+    void onlyMatchesTakesLinesThatArrive();
+    void onlyMatchesEndsWithThePattern_data();
+    void onlyMatchesEndsWithThePattern();
+    void onlyMatchesLeaveAsTheStoreDropsThem();
+
 private:
     // The fixed record: lines in each mode, sent and received, and a note.
     void AddFixedRecord();
@@ -74,6 +86,11 @@ private:
     // Waits until the search has gone through every row.
     void WaitForCount();
     QString CountText() const;
+    void ClickOnlyMatches();
+    // Lines numbered from 0, "reply N" where N % 7 == 3 and "line N" elsewhere, ended by CR.
+    void ReceiveNumberedLines(int from, int to);
+    // The line a row of the view shows, as shown.
+    QString RowText(int row) const;
     int CurrentRow() const;
     TrafficView* View() const;
 
@@ -152,6 +169,23 @@ void FindTest::WaitForCount()
 }
 
 QString FindTest::CountText() const { return Find<QLabel>(*window, "lblFindCount")->text(); }
+
+void FindTest::ClickOnlyMatches()
+{
+    QTest::mouseClick(Find<QCheckBox>(*window, "chkFindFilter"), Qt::LeftButton);
+}
+
+void FindTest::ReceiveNumberedLines(int from, int to)
+{
+    for (int line = from; line < to; ++line)
+        Receive((line % 7 == 3 ? "reply " : "line ") + QByteArray::number(line) + "\r");
+    QTRY_VERIFY(Record(*window).ModelComplete());
+}
+
+QString FindTest::RowText(int row) const
+{
+    return View()->model()->index(row, 0).data().toString();
+}
 
 TrafficView* FindTest::View() const { return Find<TrafficView>(*window, "reDataInOut"); }
 
@@ -378,6 +412,237 @@ void FindTest::escapeClosesTheBarAndLeavesTheRepeatRun()
     QCOMPARE(QApplication::focusWidget(), View());
     PressKey(Qt::Key_Escape);
     QVERIFY(!Scheduler(*window).RepeatRunActive());
+}
+
+void FindTest::onlyMatchesShowsTheMatchingLines_data() { findsTheLinesThatMatch_data(); }
+
+// With Only matches the view holds the matching lines and no other; the bar still counts and steps
+// through them, they are marked, and they are selected and copied as rows. Switched off, every
+// line is back.
+void FindTest::onlyMatchesShowsTheMatchingLines()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, bytes);
+    QFETCH(QList<int>, rows);
+    AddFixedRecord();
+    const QStringList all = TrafficLines(*window);
+    QStringList expected;
+    for (const int row : rows)
+        expected << all[row];
+    PressKey(Qt::Key_F, Qt::ControlModifier);
+    if (matchCase)
+        QTest::mouseClick(Find<QCheckBox>(*window, "chkFindCase"), Qt::LeftButton);
+    if (bytes)
+        QTest::mouseClick(Find<QCheckBox>(*window, "chkFindBytes"), Qt::LeftButton);
+    ClickOnlyMatches();
+    OpenFindAndType(pattern);
+    WaitForCount();
+    QTRY_COMPARE(TrafficLines(*window), expected);
+    if (rows.isEmpty()) {
+        QCOMPARE(CountText(), QString("no match"));
+    } else {
+        QCOMPARE(CountText(), QString("1 of %1").arg(rows.size()));
+        QList<int> visited { CurrentRow() };
+        for (int step = 0; step < rows.size(); ++step) {
+            PressKey(Qt::Key_Return);
+            visited << CurrentRow();
+        }
+        QList<int> shownRows;
+        for (int row = 0; row < rows.size(); ++row)
+            shownRows << row;
+        QCOMPARE(visited, shownRows + QList<int> { 0 });
+
+        const QImage shown = View()->viewport()->grab().toImage();
+        const int height = View()->fontMetrics().lineSpacing();
+        for (int row = 0; row < rows.size(); ++row)
+            if (row != CurrentRow())
+                QVERIFY2(QColor(shown.pixel(1, row * height + height / 2)) == MarkColour,
+                    qPrintable(QString("row %1").arg(row)));
+
+        View()->setFocus();
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(View()->SelectedText(TrafficView::CopyForm::AsShown), expected.join('\n') + '\n');
+        QApplication::clipboard()->clear();
+        PressKey(Qt::Key_C, Qt::ControlModifier);
+        const QStringList copied =
+            QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), rows.size());
+        for (int row = 0; row < rows.size(); ++row) {
+            const QString data =
+                expected[row].startsWith("[note] ") ? expected[row].mid(7) : expected[row];
+            QVERIFY2(copied[row].endsWith(" " + data), qPrintable(copied[row]));
+        }
+    }
+    ClickOnlyMatches();
+    QCOMPARE(TrafficLines(*window), all);
+}
+
+void FindTest::onlyMatchesOffReturnsToTheSameLine_data()
+{
+    QTest::addColumn<int>("scrolledTo");
+    QTest::addColumn<int>("stepsWhileOnlyMatches");
+    // Typing finds line 101, on screen below the top line 100.
+    QTest::newRow("current match on screen") << -1 << 0;
+    QTest::newRow("current match scrolled away") << 200 << 0;
+    QTest::newRow("stepped on while only matches") << -1 << 2;
+    QTest::newRow("scrolled away, then stepped on") << 200 << 1;
+}
+
+// Switching Only matches on keeps the current match where it was on screen (else the top line's
+// place); switched off before reading on, the view is back where it was; after stepping to another
+// match, that match stays where it is on screen.
+void FindTest::onlyMatchesOffReturnsToTheSameLine()
+{
+    QFETCH(int, scrolledTo);
+    QFETCH(int, stepsWhileOnlyMatches);
+    ReceiveNumberedLines(0, 600);
+    QVERIFY(View()->VisibleRows() < 40);
+    View()->verticalScrollBar()->setValue(100);
+    OpenFindAndType("reply");
+    WaitForCount();
+    QCOMPARE(CountText(), QString("15 of 86"));
+    QCOMPARE(CurrentRow(), 101);
+    QCOMPARE(View()->TopRow(), 100);
+    if (scrolledTo >= 0)
+        View()->verticalScrollBar()->setValue(scrolledTo);
+    const int top = View()->TopRow();
+
+    ClickOnlyMatches();
+    QCOMPARE(View()->model()->rowCount(), 86);
+    if (scrolledTo < 0) {
+        // The current match, line 101, is the 15th match, where it was on screen.
+        QCOMPARE(CurrentRow(), 14);
+        QCOMPARE(CurrentRow() - View()->TopRow(), 1);
+    } else {
+        // The top line is no match: the first match after it takes its place.
+        QCOMPARE(RowText(View()->TopRow()), QString("reply 206[cr]"));
+    }
+    for (int step = 0; step < stepsWhileOnlyMatches; ++step)
+        PressKey(Qt::Key_Return);
+    const QString current = RowText(CurrentRow());
+    const int currentFromTop = CurrentRow() - View()->TopRow();
+    ClickOnlyMatches();
+    QCOMPARE(View()->model()->rowCount(), 600);
+    QCOMPARE(RowText(CurrentRow()), current);
+    if (stepsWhileOnlyMatches == 0) {
+        QCOMPARE(View()->TopRow(), top);
+    } else {
+        QCOMPARE(CurrentRow() - View()->TopRow(), currentFromTop);
+    }
+    QCOMPARE(View()->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(View()->selectionModel()->isRowSelected(CurrentRow()));
+}
+
+// Lines that come while only the matches are shown are searched: those that match become rows and
+// are counted, and a reader above the newest rows stays where they are; one at the bottom follows.
+void FindTest::onlyMatchesTakesLinesThatArrive()
+{
+    ReceiveNumberedLines(0, 300);
+    View()->verticalScrollBar()->setValue(0);
+    PressKey(Qt::Key_F, Qt::ControlModifier);
+    ClickOnlyMatches();
+    OpenFindAndType("reply");
+    WaitForCount();
+    QCOMPARE(CountText(), QString("1 of 43"));
+    QCOMPARE(View()->TopRow(), 0);
+    QVERIFY(View()->VisibleRows() < 43);
+
+    ReceiveNumberedLines(300, 400);
+    QTRY_COMPARE(CountText(), QString("1 of 57"));
+    QStringList expected;
+    for (int line = 3; line < 400; line += 7)
+        expected << QString("reply %1[cr]").arg(line);
+    QTRY_COMPARE(TrafficLines(*window), expected);
+    QTest::qWait(50);
+    QCOMPARE(View()->TopRow(), 0);
+    QCOMPARE(CurrentRow(), 0);
+
+    View()->verticalScrollBar()->setValue(View()->verticalScrollBar()->maximum());
+    ReceiveNumberedLines(400, 450);
+    QTRY_COMPARE(CountText(), QString("1 of 64"));
+    QTRY_COMPARE(View()->model()->rowCount(), 64);
+    QTRY_COMPARE(View()->TopRow() + View()->VisibleRows(), 64);
+    QCOMPARE(RowText(63), QString("reply 444[cr]"));
+}
+
+void FindTest::onlyMatchesEndsWithThePattern_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Esc closes the bar") << true;
+    QTest::newRow("pattern erased") << false;
+}
+
+// Closing the bar or erasing the pattern shows every line again; the switch stays on for the next
+// search.
+void FindTest::onlyMatchesEndsWithThePattern()
+{
+    QFETCH(bool, escape);
+    AddFixedRecord();
+    const QStringList all = TrafficLines(*window);
+    PressKey(Qt::Key_F, Qt::ControlModifier);
+    ClickOnlyMatches();
+    OpenFindAndType("ok");
+    QTRY_COMPARE(TrafficLines(*window), QStringList({ all[1], all[6] }));
+    if (escape) {
+        PressKey(Qt::Key_Escape);
+        QVERIFY(!Find<QWidget>(*window, "findBar")->isVisible());
+    } else {
+        PressKey(Qt::Key_Backspace);
+        WaitForCount();
+        QCOMPARE(TrafficLines(*window), QStringList({ all[1], all[6] }));
+        PressKey(Qt::Key_Backspace);
+    }
+    QCOMPARE(TrafficLines(*window), all);
+    QCOMPARE(CountText(), QString());
+    QVERIFY(Find<QCheckBox>(*window, "chkFindFilter")->isChecked());
+
+    PressKey(Qt::Key_F, Qt::ControlModifier);
+    if (!escape)
+        QTest::keyClicks(QApplication::focusWidget(), "ok");
+    QTRY_COMPARE(TrafficLines(*window), QStringList({ all[1], all[6] }));
+}
+
+// The store keeps a bounded number of lines: the matches it drops leave the rows, and those that
+// come take their place, as in a full view of a million lines.
+void FindTest::onlyMatchesLeaveAsTheStoreDropsThem()
+{
+    TrafficModel model(10, TrafficLineRing::NoByteBudget);
+    TrafficSearch search(&model);
+    const auto add = [&model](int from, int to) {
+        for (int line = from; line < to; ++line)
+            model.Append(BytesOf((line % 3 == 0 ? "match " : "other ") + QByteArray::number(line)),
+                TrafficLineStyle {});
+    };
+    const auto shown = [&model] {
+        QStringList lines;
+        for (int row = 0; row < model.rowCount(); ++row)
+            lines << model.index(row, 0).data().toString();
+        return lines;
+    };
+    add(0, 10);
+    search.Start(FindQuery { "match", false, false }, 0);
+    QTRY_VERIFY(!search.Searching());
+    search.ShowOnlyMatches(true);
+    QCOMPARE(shown(), QStringList({ "match 0", "match 3", "match 6", "match 9" }));
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    add(10, 14);
+    QTRY_COMPARE(search.Count(), std::size_t(3));
+    QCOMPARE(shown(), QStringList({ "match 6", "match 9", "match 12" }));
+    QCOMPARE(removed.size(), 2);
+    for (int row = 0; row < model.rowCount(); ++row)
+        QCOMPARE(
+            model.RowOfLine(model.index(row, 0).data(TrafficModel::LineNumberRole).toULongLong()),
+            std::optional(row));
+
+    add(14, 40);
+    QTRY_COMPARE(search.Count(), std::size_t(4));
+    QCOMPARE(shown(), QStringList({ "match 30", "match 33", "match 36", "match 39" }));
+
+    search.ShowOnlyMatches(false);
+    QCOMPARE(model.rowCount(), 10);
+    QCOMPARE(shown().mid(0, 2), QStringList({ "match 30", "other 31" }));
 }
 
 QTEST_MAIN(FindTest)
