@@ -418,7 +418,6 @@ void LinkFaultsTest::tcpPeerResetInBurst()
     QVERIFY(!tap->Gap());
     QVERIFY(!shown.malformed);
     QVERIFY(shown.count <= written);
-    if (shown.hash != pattern.HashOfPrefix(shown.count)) { const QStringList all = AllViewLines(*window); for (const QString& l : all.mid(all.size() - 8)) qInfo("%s", qPrintable(l.left(200))); qInfo("count %lld written %lld", qint64(shown.count), qint64(written)); }
     QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
     QVERIFY(boxes->boxes.isEmpty());
     VerifyQuietAndWorking();
