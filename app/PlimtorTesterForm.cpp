@@ -8,6 +8,8 @@
 #include "app/SendPanel.h"
 #include "app/SerialPage.h"
 #include "app/TcpPage.h"
+#include "app/WindowPlacement.h"
+#include "app/WindowSettings.h"
 #include "app/WindowUi.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
@@ -18,6 +20,7 @@
 #include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -43,10 +46,17 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     serialPage = new SerialPage(this, *ui, serial);
     tcpPage = new TcpPage(this, *ui, tcp, record);
     sendPanel = new SendPanel(this, *ui, scheduler);
-    new QuickSendPanel(this, *ui, scheduler);
+    auto* quickSend = new QuickSendPanel(this, *ui, scheduler);
     WireLinks();
     WireSending();
+    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend);
+    defaultSettings = settings->Take();
+    BindGuarded(this, ui->actResetSettings, &QAction::triggered, this, [this] { ResetSettings(); });
+    LoadSettings();
     FormCreate();
+    // What the fields made of the values read (a pause beyond its range clamped) counts as read:
+    // only the user's own changes are written.
+    loadedSettings = settings->Take();
 }
 
 TfrmRS232Tester::~TfrmRS232Tester()
@@ -167,9 +177,62 @@ void TfrmRS232Tester::FormCreate()
     sendPanel->UpdatePreview();
 }
 
+void TfrmRS232Tester::LoadSettings()
+{
+    settingsPath = SettingsFilePath();
+    const SettingsRead read = ReadSettingsFile(settingsPath, settings->Keys());
+    mayWriteSettings = read.mayWrite;
+    const QStringList refused = settings->Put(read.values);
+    QString fault = read.fault;
+    if (!refused.isEmpty())
+        fault += (fault.isEmpty() ? QString() : QStringLiteral("; "))
+            + QStringLiteral("these values are not ones the window takes: %1")
+                  .arg(refused.join(QStringLiteral(", ")));
+    if (!fault.isEmpty())
+        ShowNoticeBox(this,
+            QStringLiteral("The settings file %1 cannot be used (%2). The defaults are used "
+                           "instead%3.")
+                .arg(settingsPath, fault,
+                    read.mayWrite ? QStringLiteral(", and the file is left as it is until a "
+                                                   "setting is changed")
+                                  : QStringLiteral(", and nothing is saved to it")));
+}
+
+void TfrmRS232Tester::SaveSettingsIfChanged()
+{
+    const SettingValues now = settings->Take();
+    if (!mayWriteSettings || now == loadedSettings)
+        return;
+    // Tried once: a file that cannot be written is said once, not again at the destructor.
+    loadedSettings = now;
+    WriteSettingsFile(settingsPath, now);
+}
+
+void TfrmRS232Tester::ApplyFields()
+{
+    RunGuarded(this, [this] { tcpPage->ApplyAddress(); });
+    RunGuarded(this, [this] { tcpPage->ApplyPort(); });
+    RunGuarded(this, [this] { sendPanel->ApplyFields(); });
+    RunGuarded(this, [this] { recordPanel->ApplyFields(); });
+}
+
+void TfrmRS232Tester::ResetSettings()
+{
+    serial->Close();
+    tcp->Disconnect();
+    status->Update();
+    if (isMaximized())
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    settings->Put(defaultSettings);
+    ApplyFields();
+    if (isVisible())
+        KeepOnScreen(*this);
+}
+
 void TfrmRS232Tester::FormDestroy()
 {
     serial->Close();
+    RunGuarded(this, [this] { SaveSettingsIfChanged(); });
     // A window that closed saved it while it was still there to tell of a failure.
     RunGuarded(this, [this] { history->SaveIfChanged(); });
 }
@@ -182,6 +245,7 @@ bool TfrmRS232Tester::StartLog(const QString& path, bool append)
 void TfrmRS232Tester::closeEvent(QCloseEvent* event)
 {
     RunGuarded(this, [this] { history->Save(); });
+    RunGuarded(this, [this] { SaveSettingsIfChanged(); });
     QMainWindow::closeEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SettingsFile.h"
+
 #include <QMainWindow>
 #include <memory>
 
@@ -15,6 +17,7 @@ class TcpPage;
 class TrafficRecord;
 class ConnectionStatus;
 class MessageLink;
+class WindowSettings;
 
 // The tester window: the hub that builds the controls and wires them to the objects that do the
 // work: the serial and TCP links, the send scheduler and the record. Constructing it runs the
@@ -30,6 +33,10 @@ public:
     // (the status bar and the record say why not).
     bool StartLog(const QString& path, bool append);
 
+    // Returns every setting to what a fresh install starts with, closing the link first so that
+    // nothing connects to a default address on its own. The history and the traffic stay.
+    void ResetSettings();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,6 +50,12 @@ private:
     void DrainLink(MessageLink* link);
     // Hands the scheduler the link of the page in front.
     void FollowPageInFront();
+    // Reads the settings file into the controls; a file that cannot be used is said once.
+    void LoadSettings();
+    // Writes the settings file when a setting differs from what it was read as.
+    void SaveSettingsIfChanged();
+    // Makes the links and the record take the fields as the controls now hold them.
+    void ApplyFields();
 
     std::unique_ptr<WindowUi> ui;
     TrafficRecord* record = nullptr;
@@ -55,4 +68,11 @@ private:
     SerialPage* serialPage = nullptr;
     TcpPage* tcpPage = nullptr;
     SendPanel* sendPanel = nullptr;
+    std::unique_ptr<WindowSettings> settings;
+    // The settings of a fresh install, as the controls are built.
+    SettingValues defaultSettings;
+    // The settings as the file gave them, against which the window's at exit are compared.
+    SettingValues loadedSettings;
+    QString settingsPath;
+    bool mayWriteSettings = true;
 };

@@ -241,6 +241,13 @@ void QuickSendPanel::Hint(const QString& text)
     hint->setToolTip(text);
 }
 
+void QuickSendPanel::SetAllButtons(const Buttons& all)
+{
+    EndEdit();
+    for (std::size_t index = 0; index < all.size(); ++index)
+        Set(index, all[index]);
+}
+
 void QuickSendPanel::Import()
 {
     const std::optional<QString> path = AskForQuickSendFile(window, QuickSendFileUse::Import);

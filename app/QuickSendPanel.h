@@ -31,6 +31,11 @@ public:
         // Empty for a button that sends nothing.
         QString message;
     };
+    using Buttons = std::array<Button, QuickSendButtonCount>;
+
+    const Buttons& AllButtons() const { return buttons; }
+    // Replaces every button, as an import does; an edit under way is dropped.
+    void SetAllButtons(const Buttons& all);
 
 private:
     void Build();
@@ -49,7 +54,7 @@ private:
     QMainWindow* window;
     const WindowUi& ui;
     SendScheduler* scheduler;
-    std::array<Button, QuickSendButtonCount> buttons;
+    Buttons buttons;
     std::array<QuickSendButton*, QuickSendButtonCount> buttonWidgets {};
     QLabel* hint = nullptr;
     QWidget* editor = nullptr;

@@ -65,13 +65,18 @@ RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, Traf
 void RecordPanel::ResetAll()
 {
     record->Clear();
+    ApplyFields();
+    emit Cleared();
+}
+
+void RecordPanel::ApplyFields()
+{
     ApplyDisplay();
     ApplyUseDelimiter();
     ApplyPauseFrom();
     ApplyPauseMs();
     ApplyDelimiter();
     ApplyMaxLength();
-    emit Cleared();
 }
 
 void RecordPanel::ApplyDisplay()

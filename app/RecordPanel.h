@@ -19,6 +19,8 @@ public:
 
     // Empties the record and applies the display and framing fields as they stand now.
     void ResetAll();
+    // Applies the display and framing fields as they stand now, keeping the record.
+    void ApplyFields();
     bool StartLog(const QString& path, bool append);
     void StopLog();
 

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -91,7 +92,19 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     clearLayout->setSpacing(2);
     clearLayout->addWidget(ui.btnResetAll);
     clearLayout->addWidget(ui.chkTimeStamp);
-    clearLayout->addWidget(ui.btnLog);
+    ui.btnSettings = Named(new QToolButton, "btnSettings");
+    ui.btnSettings->setText(QStringLiteral("≡"));
+    ui.btnSettings->setToolTip(QStringLiteral("Settings: reset them to the defaults"));
+    ui.btnSettings->setPopupMode(QToolButton::InstantPopup);
+    auto* settingsMenu = new QMenu(ui.btnSettings);
+    ui.actResetSettings =
+        Named(settingsMenu->addAction(QStringLiteral("Reset settings")), "actResetSettings");
+    ui.btnSettings->setMenu(settingsMenu);
+    auto* logRow = new QHBoxLayout;
+    logRow->setSpacing(2);
+    logRow->addWidget(ui.btnLog, 1);
+    logRow->addWidget(ui.btnSettings);
+    clearLayout->addLayout(logRow);
     clearLayout->addStretch();
 
     ui.gbSend = Named(new QGroupBox(QStringLiteral("Data To Send")), "gbSend");

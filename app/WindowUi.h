@@ -1,5 +1,6 @@
 #pragma once
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -103,6 +104,9 @@ struct WindowUi
     QCheckBox* chkFindFilter = nullptr;
     QLabel* lblFindCount = nullptr;
     QPushButton* btnLog = nullptr;
+    // The settings' menu beside Log: Reset settings, and the profiles.
+    QToolButton* btnSettings = nullptr;
+    QAction* actResetSettings = nullptr;
     QStatusBar* sbMain = nullptr;
     QLabel* sbMainPanel0 = nullptr;
     QLabel* sbLogPanel = nullptr;

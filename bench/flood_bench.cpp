@@ -390,8 +390,11 @@ int main(int argc, char* argv[])
     const Flood binaryFlood(megabytes * 1024 * 1024, FloodPattern::AllBytes());
     const quint64 linesSent = quint64(flood.size / LineLength);
 
+    // The history and the settings of the runs stay out of the user's: each run starts from the
+    // defaults.
     QTemporaryDir directory;
     QDir::setCurrent(directory.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(directory.filePath(QStringLiteral("config"))));
     TfrmRS232Tester window;
     if (qgetenv("FLOOD_HIDDEN").isEmpty())
         window.show();

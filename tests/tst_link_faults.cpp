@@ -558,8 +558,14 @@ void LinkFaultsTest::unwritableHistoryKeepsPreviousFile()
     setrlimit(RLIMIT_FSIZE, &original);
     std::signal(SIGXFSZ, previousHandler);
 
-    QCOMPARE(boxes->boxes.size(), 1);
-    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Critical);
+    // The settings, changed by opening the port and written at the same exit under the same
+    // limit, fail with a box of their own.
+    QList<BoxCatcher::Box> historyBoxes;
+    for (const BoxCatcher::Box& box : boxes->boxes)
+        if (!box.text.contains(QLatin1String("settings file")))
+            historyBoxes << box;
+    QCOMPARE(historyBoxes.size(), 1);
+    QCOMPARE(historyBoxes.first().icon, QMessageBox::Critical);
     QVERIFY(previous.open(QIODevice::ReadOnly));
     QCOMPARE(previous.readAll(), QByteArray("old one\r\nold two\r\n"));
     QCOMPARE(QDir::current().entryList(QDir::Files), QStringList { "PLT_Hist.txt" });

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
@@ -83,9 +84,11 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     IdentifyApplication();
-    // The window reads and writes its history in the current directory: not the user's.
+    // The window reads and writes its history in the current directory and its settings in the
+    // desktop's configuration folder: neither the user's, so the picture shows the defaults.
     QTemporaryDir directory;
     QDir::setCurrent(directory.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(directory.filePath(QStringLiteral("config"))));
 
     SampleDevice device;
     TfrmRS232Tester window;

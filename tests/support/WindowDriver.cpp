@@ -13,6 +13,7 @@
 #include <QBrush>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,15 +31,35 @@ template <typename Object> Object& Named(const QWidget& window, const char* name
     return *object;
 }
 
+// A test process never reaches the user's configuration, even where a window is built outside a
+// TemporaryWorkingDirectory: from its very start it has a folder of its own, removed as it ends.
+void KeepSettingsAwayFromTheUser()
+{
+    static QTemporaryDir processConfig;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(processConfig.path()));
+}
+Q_CONSTRUCTOR_FUNCTION(KeepSettingsAwayFromTheUser)
+
 } // namespace
 
 TemporaryWorkingDirectory::TemporaryWorkingDirectory()
     : previous(QDir::currentPath())
+    , previousConfigHome(qgetenv("XDG_CONFIG_HOME"))
 {
     QDir::setCurrent(directory.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(directory.filePath(QStringLiteral("config"))));
 }
 
-TemporaryWorkingDirectory::~TemporaryWorkingDirectory() { QDir::setCurrent(previous); }
+TemporaryWorkingDirectory::~TemporaryWorkingDirectory()
+{
+    QDir::setCurrent(previous);
+    qputenv("XDG_CONFIG_HOME", previousConfigHome);
+}
+
+QString TemporaryWorkingDirectory::SettingsFile() const
+{
+    return directory.filePath(QStringLiteral("config/plimtor-tester/settings.ini"));
+}
 
 std::unique_ptr<TfrmRS232Tester> ShowTesterWindow()
 {

@@ -18,8 +18,9 @@ class TcpController;
 class ClientSocket;
 class TrafficRecord;
 
-// Each test process works in a directory of its own, so the history file of one never meets
-// another.
+// Each test works in a directory of its own, so the history file of one never meets another. The
+// desktop's configuration folder (XDG_CONFIG_HOME) is a fresh folder inside it while it lives, so
+// every window built meanwhile reads and writes its settings there, never the user's.
 class TemporaryWorkingDirectory
 {
 public:
@@ -27,10 +28,13 @@ public:
     ~TemporaryWorkingDirectory();
     QString Path() const { return directory.path(); }
     QString FilePath(const QString& name) const { return directory.filePath(name); }
+    // Where the window keeps its settings while this directory lives.
+    QString SettingsFile() const;
 
 private:
     QTemporaryDir directory;
     QString previous;
+    QByteArray previousConfigHome;
 };
 
 // Builds the window as a user would meet it: shown and active, so focus really moves.

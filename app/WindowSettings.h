@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/QuickSendPanel.h"
+#include "app/SettingsFile.h"
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+struct WindowUi;
+class QMainWindow;
+
+// Every setting the user changes in the window, read from its control and put back into it as
+// text under a key of its own: the page, the serial and TCP fields, framing and send end, the
+// display, repeat and byte delay, the quick-send buttons, and the window's place and size.
+class WindowSettings
+{
+public:
+    WindowSettings(QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend);
+
+    QStringList Keys() const;
+    // The value of every key as the controls hold it now.
+    SettingValues Take() const;
+    // Puts each value into its control, as the user would set it; a key missing from values is
+    // left as it is. Gives the keys whose values no control takes (a check box's "maybe"), which
+    // are left as they are too.
+    QStringList Put(const SettingValues& values);
+
+private:
+    struct Setting
+    {
+        QString key;
+        std::function<QString()> take;
+        // Says whether the value was taken.
+        std::function<bool(const QString&)> put;
+    };
+
+    QMainWindow& window;
+    QuickSendPanel& quickSend;
+    std::vector<Setting> settings;
+    // The buttons as Put gathers them, set together once every key has been seen.
+    QuickSendPanel::Buttons pendingButtons;
+    bool buttonsPending = false;
+};

@@ -1,0 +1,560 @@
+#include "support/BoxCatcher.h"
+#include "support/PseudoTerminal.h"
+#include "support/TestFiles.h"
+#include "support/WindowDriver.h"
+
+#include "app/CommandLine.h"
+#include "app/QuickSendButton.h"
+#include "app/WindowPlacement.h"
+#include "links/SerialController.h"
+#include "links/TcpController.h"
+#include "record/TrafficRecord.h"
+#include "sending/SendHistory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTest>
+#include <QToolButton>
+#include <sys/stat.h>
+
+namespace {
+
+// How each setting is changed in the window, as a user changes it.
+enum class Change { Type, Click, Choose, Page };
+
+struct Control
+{
+    const char* name;
+    Change change;
+    // What is typed or chosen; for a click, nothing.
+    const char* value;
+};
+
+// Every setting the window keeps, each changed away from its default.
+const Control Controls[] = {
+    { "pgcConnection", Change::Page, "Serial" },
+    { "edtComPort", Change::Type, "/dev/ttyUSB3" },
+    { "edtBaud", Change::Type, "115200" },
+    { "edtDataBits", Change::Type, "7" },
+    { "edtparity", Change::Type, "Even" },
+    { "edtStopBits", Change::Type, "2" },
+    { "edtDTR", Change::Type, "Disabled" },
+    { "edtRTS", Change::Type, "Toggle" },
+    { "cbCTSFlow", Change::Click, nullptr },
+    { "cbDSRFlow", Change::Click, nullptr },
+    { "chkReconnect", Change::Click, nullptr },
+    { "cbByteDelayed", Change::Click, nullptr },
+    { "edtByteDelayMs", Change::Type, "7" },
+    { "edtIPAddress", Change::Type, "192.0.2.7" },
+    { "edtIPPort", Change::Type, "5021" },
+    { "chkUseDelimiter", Change::Click, nullptr },
+    { "edtDelimiter", Change::Type, "0A" },
+    { "edtMaxLength", Change::Type, "64" },
+    { "edtPauseMs", Change::Type, "25" },
+    { "cbPauseFrom", Change::Choose, "Last byte" },
+    { "cbSendEnd", Change::Choose, "CR LF" },
+    { "rdbHex", Change::Click, nullptr },
+    { "chkTimeStamp", Change::Click, nullptr },
+    { "edtTimesToRepeat", Change::Type, "9" },
+    { "edtRepeatDelay", Change::Type, "1250" },
+};
+
+// What a control shows, as text to compare.
+QString Shown(const QWidget& window, const char* name)
+{
+    QObject* control = window.findChild<QObject*>(QLatin1String(name));
+    if (auto* pages = qobject_cast<QTabWidget*>(control))
+        return pages->tabText(pages->currentIndex());
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* box = qobject_cast<QComboBox*>(control))
+        return box->currentText();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+    qFatal("no control %s", name);
+}
+
+void TypeKeys(const QString& text)
+{
+    for (const QChar character : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(character));
+}
+
+void Make(QWidget& window, const Control& control)
+{
+    QWidget* widget = Find<QWidget>(window, control.name);
+    switch (control.change) {
+    case Change::Page: {
+        auto* pages = static_cast<QTabWidget*>(widget);
+        for (int index = 0; index < pages->count(); ++index)
+            if (pages->tabText(index) == QLatin1String(control.value))
+                pages->setCurrentIndex(index);
+        break;
+    }
+    case Change::Type: {
+        QWidget* field = widget;
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            field = box->lineEdit();
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        TypeKeys(QLatin1String(control.value));
+        LeaveField(widget);
+        break;
+    }
+    case Change::Click:
+        static_cast<QAbstractButton*>(widget)->click();
+        break;
+    case Change::Choose: {
+        auto* box = static_cast<QComboBox*>(widget);
+        box->setCurrentIndex(box->findText(QLatin1String(control.value)));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void eachSettingComesBack_data();
+    void eachSettingComesBack();
+    void everySettingComesBackTogether();
+    void restoredFramingAndEndTakeEffect();
+    void quickSendButtonsComeBack();
+    void windowPlaceAndSizeComeBack();
+    void aFreshInstallStartsWithTheDefaultsAndWritesNothing();
+    void aDeletedFileMeansTheDefaults();
+    void aBadFileGivesDefaultsAndOneBoxAndIsLeftAlone_data();
+    void aBadFileGivesDefaultsAndOneBoxAndIsLeftAlone();
+    void aBadFileIsReplacedOnceASettingChanges();
+    void aFileThatIsNoRegularFileIsNeverWritten();
+    void resetReturnsTheDefaultsAndKeepsTrafficAndHistory();
+    void resetClosesTheLinkAndConnectsNothing();
+    void theCommandLineWinsOverSavedSettings();
+    void restoringTheLinkSettingsConnectsNothing();
+
+private:
+    // Closes the window as the user does, and opens the next one in the same settings folder.
+    void Reopen();
+    // Every control of the table as the window shows it.
+    QStringList AllShown() const;
+    void EditQuickButton(int index, const QString& name, const QString& message);
+    QPair<QString, QString> QuickButtonContents(int index);
+    void PickFromMenu(int index, const QString& entry);
+
+    std::unique_ptr<TemporaryWorkingDirectory> directory;
+    std::unique_ptr<BoxCatcher> boxes;
+    std::unique_ptr<TfrmRS232Tester> window;
+};
+
+void SettingsTest::init()
+{
+    directory = std::make_unique<TemporaryWorkingDirectory>();
+    boxes = std::make_unique<BoxCatcher>();
+    window = ShowTesterWindow();
+}
+
+void SettingsTest::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    directory.reset();
+}
+
+void SettingsTest::Reopen()
+{
+    window->close();
+    window.reset();
+    window = ShowTesterWindow();
+}
+
+QStringList SettingsTest::AllShown() const
+{
+    QStringList shown;
+    for (const Control& control : Controls)
+        shown << QStringLiteral("%1=%2").arg(control.name, Shown(*window, control.name));
+    for (const char* mode : { "rdbText", "rdbDecimal" })
+        shown << QStringLiteral("%1=%2").arg(mode, Shown(*window, mode));
+    for (int index = 1; index <= 12; ++index) {
+        const auto* button =
+            Find<QuickSendButton>(*window, qPrintable(QStringLiteral("btnQuickSend%1").arg(index)));
+        shown << button->Label() + QLatin1Char('=') + button->toolTip();
+    }
+    return shown;
+}
+
+void SettingsTest::PickFromMenu(int index, const QString& entry)
+{
+    auto* toggle = Find<QToolButton>(*window, "btnQuickSendPanel");
+    if (!toggle->isChecked())
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    auto* button =
+        Find<QuickSendButton>(*window, qPrintable(QStringLiteral("btnQuickSend%1").arg(index)));
+    const QPoint at = button->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &event);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QTest::qWait(50);
+    QAction* picked = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == entry)
+            picked = action;
+    QVERIFY2(picked, qPrintable(entry));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(picked).center());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::activeWindow(), window.get());
+}
+
+void SettingsTest::EditQuickButton(int index, const QString& name, const QString& message)
+{
+    PickFromMenu(index, QStringLiteral("Edit…"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("edtQuickName"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    TypeKeys(name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    TypeKeys(message);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+QPair<QString, QString> SettingsTest::QuickButtonContents(int index)
+{
+    PickFromMenu(index, QStringLiteral("Edit…"));
+    const QPair<QString, QString> contents { Find<QLineEdit>(*window, "edtQuickName")->text(),
+        Find<QLineEdit>(*window, "edtQuickMessage")->text() };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    return contents;
+}
+
+void SettingsTest::eachSettingComesBack_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(Controls)); ++row)
+        QTest::newRow(Controls[row].name) << row;
+    // The third display mode, beside Hex in the table.
+    QTest::newRow("rdbDecimal") << -1;
+}
+
+void SettingsTest::eachSettingComesBack()
+{
+    QFETCH(int, row);
+    const Control control =
+        row >= 0 ? Controls[row] : Control { "rdbDecimal", Change::Click, nullptr };
+    const QStringList defaults = AllShown();
+    const QString before = Shown(*window, control.name);
+    Make(*window, control);
+    const QString changed = Shown(*window, control.name);
+    QVERIFY(changed != before);
+    if (control.value)
+        QCOMPARE(changed, QLatin1String(control.value));
+
+    Reopen();
+    QCOMPARE(Shown(*window, control.name), changed);
+    // Only that one setting came back changed.
+    QStringList others = AllShown();
+    const QStringList now = others;
+    int differing = 0;
+    for (int index = 0; index < now.size(); ++index)
+        differing += now[index] != defaults[index];
+    // A radio button changed changes its group's other buttons too.
+    QCOMPARE(differing,
+        control.change == Change::Click && QByteArray(control.name).startsWith("rdb") ? 2 : 1);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::everySettingComesBackTogether()
+{
+    for (const Control& control : Controls)
+        Make(*window, control);
+    const QStringList changed = AllShown();
+    Reopen();
+    QCOMPARE(AllShown(), changed);
+    // And once more: a window that changed nothing leaves them as they are.
+    Reopen();
+    QCOMPARE(AllShown(), changed);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::restoredFramingAndEndTakeEffect()
+{
+    TypeAndLeave(*window, "edtDelimiter", QStringLiteral("0A"));
+    Reopen();
+    // The default message with the restored delimiter: the line under the box says what Send
+    // would put on the wire.
+    QVERIFY2(Find<QLabel>(*window, "lblSendPreview")->text().endsWith(QLatin1String(" 0A")),
+        qPrintable(Find<QLabel>(*window, "lblSendPreview")->text()));
+    Make(*window, { "cbSendEnd", Change::Choose, "CR LF" });
+    Reopen();
+    QVERIFY2(Find<QLabel>(*window, "lblSendPreview")->text().endsWith(QLatin1String(" 0D 0A")),
+        qPrintable(Find<QLabel>(*window, "lblSendPreview")->text()));
+}
+
+void SettingsTest::quickSendButtonsComeBack()
+{
+    EditQuickButton(1, QStringLiteral("reset"), QStringLiteral("RST{0D}"));
+    // Commas, equals signs, quotes and a semicolon are all parts of an INI line.
+    EditQuickButton(12, QStringLiteral("a=b; \"c\""), QStringLiteral("A,B [13] \\x"));
+    Reopen();
+    QCOMPARE(QuickButtonContents(1), qMakePair(QString("reset"), QString("RST{0D}")));
+    QCOMPARE(QuickButtonContents(12), qMakePair(QString("a=b; \"c\""), QString("A,B [13] \\x")));
+    QCOMPARE(QuickButtonContents(2), qMakePair(QString(), QString()));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::windowPlaceAndSizeComeBack()
+{
+    // Within the offscreen screen, and no smaller than the window's least size.
+    const QSize size = window->minimumSizeHint().expandedTo(QSize(640, 560));
+    window->resize(size);
+    window->move(40, 30);
+    QTRY_COMPARE(window->pos(), QPoint(40, 30));
+    QCOMPARE(window->size(), size);
+    Reopen();
+    QCOMPARE(window->size(), size);
+    QCOMPARE(window->pos(), QPoint(40, 30));
+}
+
+void SettingsTest::aFreshInstallStartsWithTheDefaultsAndWritesNothing()
+{
+    const QStringList shown = AllShown();
+    QCOMPARE(window->pos(), QPoint(715, 181));
+    QCOMPARE(window->size(), QSize(597, 734));
+    Reopen();
+    QCOMPARE(AllShown(), shown);
+    QVERIFY(!QFileInfo::exists(directory->SettingsFile()));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::aDeletedFileMeansTheDefaults()
+{
+    const QStringList defaults = AllShown();
+    for (const Control& control : Controls)
+        Make(*window, control);
+    Reopen();
+    QVERIFY(AllShown() != defaults);
+    window->close();
+    window.reset();
+    QVERIFY(QFile::remove(directory->SettingsFile()));
+    window = ShowTesterWindow();
+    QCOMPARE(AllShown(), defaults);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::aBadFileGivesDefaultsAndOneBoxAndIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    // A control whose saved value is good comes back; empty when none is.
+    QTest::addColumn<QString>("goodControl");
+    QTest::addColumn<QString>("goodValue");
+    QTest::newRow("no settings format")
+        << QByteArray("[serial\nbaud=9600\n") << QString() << QString();
+    QTest::newRow("a list where a text belongs")
+        << QByteArray("[serial]\nbaud=96,00\nport=/dev/ttyS7\n") << QString("edtComPort")
+        << QString("/dev/ttyS7");
+    QTest::newRow("a stored variant") << QByteArray(
+        "[tcp]\nport=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x6QPoint\\0\\0\\0\\0\\x1\\0\\0\\0\\x2)\n")
+                                      << QString() << QString();
+    QTest::newRow("a check box neither on nor off")
+        << QByteArray("[display]\ntimeStamp=maybe\n[repeat]\ntimes=7\n")
+        << QString("edtTimesToRepeat") << QString("7");
+    QTest::newRow("a display mode the window lacks")
+        << QByteArray("[display]\nmode=Octal\n") << QString() << QString();
+    QTest::newRow("a page the window lacks")
+        << QByteArray("[link]\npage=USB\n") << QString() << QString();
+    QTest::newRow("a send end not in its list")
+        << QByteArray("[sending]\nend=ETX\n") << QString() << QString();
+    QTest::newRow("a window size that is no number")
+        << QByteArray("[window]\nwidth=wide\n") << QString() << QString();
+}
+
+void SettingsTest::aBadFileGivesDefaultsAndOneBoxAndIsLeftAlone()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, goodControl);
+    QFETCH(QString, goodValue);
+    QStringList expected = AllShown();
+    window.reset();
+    QVERIFY(QDir().mkpath(QFileInfo(directory->SettingsFile()).absolutePath()));
+    QVERIFY(WriteFile(directory->SettingsFile(), contents));
+
+    window = ShowTesterWindow();
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY2(
+        boxes->boxes[0].text.contains(directory->SettingsFile()), qPrintable(boxes->boxes[0].text));
+    QVERIFY(boxes->boxes[0].text.contains(QLatin1String("defaults")));
+    if (!goodControl.isEmpty()) {
+        QCOMPARE(Shown(*window, qPrintable(goodControl)), goodValue);
+        for (QString& line : expected)
+            if (line.startsWith(goodControl + QLatin1Char('=')))
+                line = goodControl + QLatin1Char('=') + goodValue;
+    }
+    QCOMPARE(AllShown(), expected);
+    Reopen();
+    QCOMPARE(boxes->boxes.size(), 2);
+    QCOMPARE(ReadFile(directory->SettingsFile()), contents);
+}
+
+void SettingsTest::aBadFileIsReplacedOnceASettingChanges()
+{
+    window.reset();
+    QVERIFY(QDir().mkpath(QFileInfo(directory->SettingsFile()).absolutePath()));
+    QVERIFY(WriteFile(directory->SettingsFile(), "[display\nmode=Hex\n"));
+    window = ShowTesterWindow();
+    QCOMPARE(boxes->boxes.size(), 1);
+    Make(*window, { "edtBaud", Change::Type, "57600" });
+    Reopen();
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(Shown(*window, "edtBaud"), QString("57600"));
+}
+
+void SettingsTest::aFileThatIsNoRegularFileIsNeverWritten()
+{
+    window.reset();
+    // A FIFO would hold the window forever if it were opened to be read.
+    QVERIFY(QDir().mkpath(QFileInfo(directory->SettingsFile()).absolutePath()));
+    QCOMPARE(mkfifo(QFile::encodeName(directory->SettingsFile()).constData(), 0600), 0);
+    window = ShowTesterWindow();
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY(boxes->boxes[0].text.contains(QLatin1String("not a regular file")));
+    Make(*window, { "edtBaud", Change::Type, "57600" });
+    Reopen();
+    QCOMPARE(boxes->boxes.size(), 2);
+    QCOMPARE(Shown(*window, "edtBaud"), QString("19200"));
+    struct stat status
+    {
+    };
+    QCOMPARE(stat(QFile::encodeName(directory->SettingsFile()).constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+}
+
+void SettingsTest::resetReturnsTheDefaultsAndKeepsTrafficAndHistory()
+{
+    const QStringList defaults = AllShown();
+    // Where the program puts a fresh window at start.
+    KeepOnScreen(*window);
+    const QPoint place = window->pos();
+    const QSize size = window->size();
+    for (const Control& control : Controls)
+        Make(*window, control);
+    EditQuickButton(3, QStringLiteral("volts"), QStringLiteral("MEAS:VOLT?"));
+    window->resize(size + QSize(20, 20));
+    window->move(place + QPoint(10, 10));
+    Reopen();
+    QVERIFY(window->pos() != place);
+    Record(*window).AddNote(QStringLiteral("kept"));
+    History(*window).Add(QStringLiteral("ZON 1"));
+    const QStringList traffic = TrafficLines(*window);
+    const QStringList history = HistoryItems(*window);
+    QVERIFY(AllShown() != defaults);
+
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    QCOMPARE(AllShown(), defaults);
+    QCOMPARE(window->size(), size);
+    QCOMPARE(window->pos(), place);
+    QCOMPARE(TrafficLines(*window), traffic);
+    QCOMPARE(HistoryItems(*window), history);
+    // The defaults are what the next start finds.
+    Reopen();
+    QCOMPARE(AllShown(), defaults);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::resetClosesTheLinkAndConnectsNothing()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    // Were the defaults' endpoint taken while connected, the connection would move to it.
+    QTcpServer defaultEndpoint;
+    const bool defaultListens = defaultEndpoint.listen(QHostAddress::LocalHost, 3040);
+    TypeAndLeave(*window, "edtIPAddress", QStringLiteral("127.0.0.1"));
+    TypeAndLeave(*window, "edtIPPort", QString::number(server.serverPort()));
+    Click(*window, "btnTCPIPNotConnected");
+    QTRY_VERIFY(Tcp(*window).Connected());
+    QTRY_VERIFY(server.hasPendingConnections());
+
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    QVERIFY(!Tcp(*window).Connected());
+    QTest::qWait(300);
+    QVERIFY(!Tcp(*window).Connected());
+    QVERIFY(!Tcp(*window).AttemptUnderWay());
+    if (defaultListens)
+        QVERIFY(!defaultEndpoint.hasPendingConnections());
+    QCOMPARE(Shown(*window, "edtIPAddress"), QString("localhost"));
+    QCOMPARE(Shown(*window, "edtIPPort"), QString("3040"));
+}
+
+void SettingsTest::theCommandLineWinsOverSavedSettings()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    Make(*window, { "pgcConnection", Change::Page, "Serial" });
+    Make(*window, { "edtIPAddress", Change::Type, "192.0.2.7" });
+    Make(*window, { "edtIPPort", Change::Type, "5021" });
+    Make(*window, { "rdbHex", Change::Click, nullptr });
+    Make(*window, { "edtBaud", Change::Type, "9600" });
+    Reopen();
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+
+    const CommandLine commandLine = ParseCommandLine({ "plimtor-tester", "--tcp",
+        QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--decimal" });
+    QVERIFY(!commandLine.exitStatus);
+    ApplyStartOptions(*window, commandLine.options);
+    QCOMPARE(Shown(*window, "pgcConnection"), QString("TCPIP"));
+    QCOMPARE(Shown(*window, "edtIPAddress"), QString("127.0.0.1"));
+    QCOMPARE(Shown(*window, "edtIPPort"), QString::number(server.serverPort()));
+    QCOMPARE(Shown(*window, "rdbDecimal"), QString("on"));
+    // What the command line does not name stays as saved.
+    QCOMPARE(Shown(*window, "edtBaud"), QString("9600"));
+    QTRY_VERIFY(Tcp(*window).Connected());
+    QTRY_VERIFY(server.hasPendingConnections());
+}
+
+void SettingsTest::restoringTheLinkSettingsConnectsNothing()
+{
+    PseudoTerminal terminal;
+    QVERIFY(terminal.IsValid());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    Make(*window, { "edtIPAddress", Change::Type, "127.0.0.1" });
+    TypeAndLeave(*window, "edtIPPort", QString::number(server.serverPort()));
+    Make(*window, { "edtComPort", Change::Type, "" });
+    TypeAndLeave(*window, "edtComPort", terminal.SlavePath());
+
+    Reopen();
+    QCOMPARE(Shown(*window, "edtIPPort"), QString::number(server.serverPort()));
+    QTest::qWait(400);
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(!Tcp(*window).Connected());
+
+    Make(*window, { "pgcConnection", Change::Page, "Serial" });
+    Reopen();
+    QCOMPARE(Shown(*window, "pgcConnection"), QString("Serial"));
+    QCOMPARE(Shown(*window, "edtComPort"), terminal.SlavePath());
+    QTest::qWait(400);
+    QVERIFY(!Serial(*window).Connected());
+    QVERIFY(!server.hasPendingConnections());
+}
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"
