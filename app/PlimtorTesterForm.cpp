@@ -3,6 +3,8 @@
 #include "app/ConnectionStatus.h"
 #include "app/FindPanel.h"
 #include "app/HandlerGuard.h"
+#include "app/ProfileDialog.h"
+#include "app/Profiles.h"
 #include "app/QuickSendPanel.h"
 #include "app/RecordPanel.h"
 #include "app/SendPanel.h"
@@ -14,6 +16,7 @@
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
+#include "core/TesterError.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
@@ -52,6 +55,20 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend);
     defaultSettings = settings->Take();
     BindGuarded(this, ui->actResetSettings, &QAction::triggered, this, [this] { ResetSettings(); });
+    BindGuarded(this, ui->actSaveProfile, &QAction::triggered, this, [this] {
+        if (const std::optional<QString> name = AskForProfileName(this))
+            SaveProfile(*name);
+    });
+    BindGuarded(this, ui->actOpenProfile, &QAction::triggered, this, [this] {
+        const QStringList names = SavedProfileNames();
+        if (names.isEmpty()) {
+            ShowNoticeBox(
+                this, QStringLiteral("No profile is saved yet: Save profile as… makes one."));
+            return;
+        }
+        if (const std::optional<QString> name = AskForProfileChoice(this, names))
+            OpenProfile(*name);
+    });
     LoadSettings();
     FormCreate();
     // What the fields made of the values read (a pause beyond its range clamped) counts as read:
@@ -183,19 +200,24 @@ void TfrmRS232Tester::LoadSettings()
     const SettingsRead read = ReadSettingsFile(settingsPath, settings->Keys());
     mayWriteSettings = read.mayWrite;
     const QStringList refused = settings->Put(read.values);
-    QString fault = read.fault;
+    SayUnusableSettings(settingsPath, read.fault, refused,
+        read.mayWrite ? QStringLiteral(", and the file is left as it is until a setting is changed")
+                      : QStringLiteral(", and nothing is saved to it"));
+}
+
+void TfrmRS232Tester::SayUnusableSettings(
+    const QString& path, const QString& fault, const QStringList& refused, const QString& aftermath)
+{
+    QString why = fault;
     if (!refused.isEmpty())
-        fault += (fault.isEmpty() ? QString() : QStringLiteral("; "))
+        why += (why.isEmpty() ? QString() : QStringLiteral("; "))
             + QStringLiteral("these values are not ones the window takes: %1")
                   .arg(refused.join(QStringLiteral(", ")));
-    if (!fault.isEmpty())
+    if (!why.isEmpty())
         ShowNoticeBox(this,
             QStringLiteral("The settings file %1 cannot be used (%2). The defaults are used "
                            "instead%3.")
-                .arg(settingsPath, fault,
-                    read.mayWrite ? QStringLiteral(", and the file is left as it is until a "
-                                                   "setting is changed")
-                                  : QStringLiteral(", and nothing is saved to it")));
+                .arg(path, why, aftermath));
 }
 
 void TfrmRS232Tester::SaveSettingsIfChanged()
@@ -216,17 +238,51 @@ void TfrmRS232Tester::ApplyFields()
     RunGuarded(this, [this] { recordPanel->ApplyFields(); });
 }
 
-void TfrmRS232Tester::ResetSettings()
+void TfrmRS232Tester::CloseLinks()
 {
     serial->Close();
     tcp->Disconnect();
     status->Update();
+}
+
+void TfrmRS232Tester::ResetSettings()
+{
+    CloseLinks();
     if (isMaximized())
         setWindowState(windowState() & ~Qt::WindowMaximized);
     settings->Put(defaultSettings);
     ApplyFields();
     if (isVisible())
         KeepOnScreen(*this);
+}
+
+void TfrmRS232Tester::SaveProfile(const QString& name)
+{
+    const QString fault = ProfileNameFault(name);
+    if (!fault.isEmpty())
+        throw TesterError(QStringLiteral("The profile is not saved: %1.").arg(fault));
+    WriteSettingsFile(ProfilePath(name), settings->Take());
+}
+
+void TfrmRS232Tester::OpenProfile(const QString& name)
+{
+    const QString fault = ProfileNameFault(name);
+    if (!fault.isEmpty())
+        throw TesterError(QStringLiteral("The profile is not opened: %1.").arg(fault));
+    if (!ProfileExists(name))
+        throw TesterError(QStringLiteral("There is no profile named '%1'.").arg(name));
+    const QString path = ProfilePath(name);
+    const SettingsRead read = ReadSettingsFile(path, settings->Keys());
+    CloseLinks();
+    if (isMaximized())
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    // What the profile lacks or holds wrongly is the default, not what the window held before.
+    settings->Put(defaultSettings);
+    const QStringList refused = settings->Put(read.values);
+    ApplyFields();
+    if (isVisible())
+        KeepOnScreen(*this);
+    SayUnusableSettings(path, read.fault, refused, QString());
 }
 
 void TfrmRS232Tester::FormDestroy()

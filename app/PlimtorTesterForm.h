@@ -37,6 +37,14 @@ public:
     // nothing connects to a default address on its own. The history and the traffic stay.
     void ResetSettings();
 
+    // Saves every setting as the profile of that name, replacing one saved before; raises
+    // TesterError when the name is refused or the file cannot be written.
+    void SaveProfile(const QString& name);
+    // Sets every setting as the profile holds it, the defaults for what it lacks or holds wrongly
+    // (said once in a box). The link is closed first, and nothing connects on its own. Raises
+    // TesterError when the name is refused or no such profile is saved.
+    void OpenProfile(const QString& name);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -56,6 +64,11 @@ private:
     void SaveSettingsIfChanged();
     // Makes the links and the record take the fields as the controls now hold them.
     void ApplyFields();
+    // Closes the links so that what is put into their fields next moves no connection.
+    void CloseLinks();
+    // Says once in a box why the file at path, or some of its values, could not be taken.
+    void SayUnusableSettings(const QString& path, const QString& fault, const QStringList& refused,
+        const QString& aftermath);
 
     std::unique_ptr<WindowUi> ui;
     TrafficRecord* record = nullptr;

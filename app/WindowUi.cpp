@@ -94,9 +94,14 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     clearLayout->addWidget(ui.chkTimeStamp);
     ui.btnSettings = Named(new QToolButton, "btnSettings");
     ui.btnSettings->setText(QStringLiteral("≡"));
-    ui.btnSettings->setToolTip(QStringLiteral("Settings: reset them to the defaults"));
+    ui.btnSettings->setToolTip(QStringLiteral("Settings: profiles, and the defaults"));
     ui.btnSettings->setPopupMode(QToolButton::InstantPopup);
     auto* settingsMenu = new QMenu(ui.btnSettings);
+    ui.actSaveProfile =
+        Named(settingsMenu->addAction(QStringLiteral("Save profile as…")), "actSaveProfile");
+    ui.actOpenProfile =
+        Named(settingsMenu->addAction(QStringLiteral("Open profile…")), "actOpenProfile");
+    settingsMenu->addSeparator();
     ui.actResetSettings =
         Named(settingsMenu->addAction(QStringLiteral("Reset settings")), "actResetSettings");
     ui.btnSettings->setMenu(settingsMenu);

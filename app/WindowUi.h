@@ -107,6 +107,8 @@ struct WindowUi
     // The settings' menu beside Log: Reset settings, and the profiles.
     QToolButton* btnSettings = nullptr;
     QAction* actResetSettings = nullptr;
+    QAction* actSaveProfile = nullptr;
+    QAction* actOpenProfile = nullptr;
     QStatusBar* sbMain = nullptr;
     QLabel* sbMainPanel0 = nullptr;
     QLabel* sbLogPanel = nullptr;
