@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Profiles.h"
+
 #include <QCommandLineParser>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ namespace {
 
 const QString Synopsis = QStringLiteral(
     "[--serial PORT [--baud N] | --tcp HOST:PORT] [--text|--hex|--decimal] [--timestamp] "
-    "[--log FILE] [--help] [--version]");
+    "[--log FILE] [--profile NAME] [--help] [--version]");
 
 QString UsageLine(const QString& program)
 {
@@ -25,12 +27,13 @@ const char* const OptionsHelp =
     "                   how the traffic is shown (Text when not given)\n"
     "  --timestamp      start each traffic line with the time\n"
     "  --log FILE       log the traffic to FILE, after what it holds\n"
+    "  --profile NAME   start with the saved profile NAME in place of the saved settings\n"
     "  --help           show this and end\n"
     "  --version        show the version and end\n";
 
 // The options that take a value, and those that stand alone.
 const QStringList ValueOptions = { QStringLiteral("serial"), QStringLiteral("baud"),
-    QStringLiteral("tcp"), QStringLiteral("log") };
+    QStringLiteral("tcp"), QStringLiteral("log"), QStringLiteral("profile") };
 const QStringList FlagOptions = { QStringLiteral("text"), QStringLiteral("hex"),
     QStringLiteral("decimal"), QStringLiteral("timestamp"), QStringLiteral("help"),
     QStringLiteral("version") };
@@ -60,6 +63,15 @@ QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
     if (!parser.positionalArguments().isEmpty())
         return QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
 
+    if (parser.isSet(QStringLiteral("profile"))) {
+        const QString name = parser.value(QStringLiteral("profile"));
+        const QString fault = ProfileNameFault(name);
+        if (!fault.isEmpty())
+            return QStringLiteral("--profile: %1").arg(fault);
+        if (!ProfileExists(name))
+            return QStringLiteral("--profile: no profile named '%1' is saved").arg(name);
+        options.profile = name;
+    }
     if (parser.isSet(QStringLiteral("serial"))) {
         options.link = StartOptions::Link::Serial;
         options.serialPort = parser.value(QStringLiteral("serial"));
@@ -152,6 +164,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         { QStringLiteral("decimal"), QString() },
         { QStringLiteral("timestamp"), QString() },
         { QStringLiteral("log"), QString(), QStringLiteral("FILE") },
+        { QStringLiteral("profile"), QString(), QStringLiteral("NAME") },
         { QStringLiteral("help"), QString() },
         { QStringLiteral("version"), QString() },
     });

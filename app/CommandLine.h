@@ -22,6 +22,9 @@ struct StartOptions
     bool timeStamp = false;
     // Empty: no log.
     QString logFile;
+    // Empty: the saved settings. Otherwise a saved profile's name, applied before the other
+    // options so that they win over it.
+    QString profile;
 };
 
 // The command line read: either options to start with, or a status to end with at once and what
@@ -45,6 +48,7 @@ constexpr int CommandLineFault = 2;
 // arguments as the program got them, its own name first.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// Fills in the fields the options name and connects, as the user would by clicking the red lamp.
+// Opens the profile named first, in place of the saved settings; then fills in the fields the
+// options name and connects, as the user would by clicking the red lamp.
 // The log starts first, so that it holds the whole session.
 void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options);

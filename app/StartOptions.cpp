@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/HandlerGuard.h"
 #include "app/PlimtorTesterForm.h"
 
 #include <QCheckBox>
@@ -19,6 +20,10 @@ template <typename Control> Control* Named(TfrmRS232Tester& window, const char* 
 
 void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options)
 {
+    // A profile removed since the command line was read says so in a box; the rest of the options
+    // still apply.
+    if (!options.profile.isEmpty())
+        RunGuarded(&window, [&] { window.OpenProfile(options.profile); });
     // A log that cannot be opened says so in the status bar and the traffic view; the rest of the
     // options still apply.
     if (!options.logFile.isEmpty())

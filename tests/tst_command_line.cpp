@@ -22,8 +22,10 @@
 
 namespace {
 
-const QString Usage = "Usage: plimtor-tester [--serial PORT [--baud N] | --tcp HOST:PORT] "
-                      "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--help] [--version]";
+const QString Usage =
+    "Usage: plimtor-tester [--serial PORT [--baud N] | --tcp HOST:PORT] "
+    "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--profile NAME] [--help] "
+    "[--version]";
 
 // The options in one line, so that a table row can say what it expects.
 QString Described(const StartOptions& options)
@@ -42,6 +44,8 @@ QString Described(const StartOptions& options)
         parts << "timestamp";
     if (!options.logFile.isEmpty())
         parts << "log " + options.logFile;
+    if (!options.profile.isEmpty())
+        parts << "profile " + options.profile;
     return parts.join(", ");
 }
 
@@ -157,6 +161,20 @@ void CommandLineTest::readsArgumentLists_data()
     bad("option twice", { "--serial", "COM1", "--serial", "COM2" },
         "plimtor-tester: --serial is given more than once");
     bad("stray argument", { "--hex", "COM1" }, "plimtor-tester: unexpected argument 'COM1'");
+    good("profile", { "--profile", "bench A", "--hex" }, "hex, profile bench A");
+    bad("profile not saved", { "--profile", "bench B" },
+        "plimtor-tester: --profile: no profile named 'bench B' is saved");
+    bad("profile without a name", { "--profile" },
+        "plimtor-tester: missing value after '--profile'");
+    // Files are there at several of these, outside the profiles folder: the name alone refuses
+    // them.
+    for (const char* name : { "../settings", "../x", "a/b", "/tmp/x", ".hidden", "a\\b" }) {
+        QTest::newRow(qPrintable(QStringLiteral("profile %1").arg(name)))
+            << QStringList { "--profile", name } << QString()
+            << QStringLiteral("plimtor-tester: --profile: '%1' is no profile name: it may hold "
+                              "only letters, digits, spaces, '-', '_' and '.' (not first)")
+                   .arg(name);
+    }
 }
 
 void CommandLineTest::readsArgumentLists()
@@ -164,6 +182,13 @@ void CommandLineTest::readsArgumentLists()
     QFETCH(QStringList, arguments);
     QFETCH(QString, options);
     QFETCH(QString, fault);
+    const QString folder = directory->FilePath("config/plimtor-tester");
+    QVERIFY(QDir().mkpath(folder + "/profiles/a"));
+    for (const QString& file : { "/profiles/bench A.ini", "/x.ini", "/settings.ini",
+             "/profiles/.hidden.ini", "/profiles/a/b.ini" }) {
+        QFile made(folder + file);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+    }
     const CommandLine commandLine = Parse(arguments);
     QVERIFY(commandLine.output.isEmpty());
     if (fault.isEmpty()) {
@@ -189,6 +214,9 @@ void CommandLineTest::programEndsAtOnceOnBadOrHelpArguments_data()
             + Usage + "\n";
     QTest::newRow("Qt's own option taken out first") << QStringList { "-platform", "offscreen",
         "--bogus" } << 2 << QString() << "plimtor-tester: unknown option 'bogus'\n" + Usage + "\n";
+    QTest::newRow("profile not saved")
+        << QStringList { "--profile", "nowhere" } << 2 << QString()
+        << "plimtor-tester: --profile: no profile named 'nowhere' is saved\n" + Usage + "\n";
     QTest::newRow("version") << QStringList { "--version" } << 0 << "plimtor-tester 1.5\n"
                              << QString();
     QTest::newRow("help") << QStringList { "--help" } << 0 << Usage + "\n" << QString();
