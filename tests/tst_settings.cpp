@@ -4,6 +4,7 @@
 #include "support/WindowDriver.h"
 
 #include "app/CommandLine.h"
+#include "app/ProfileDialog.h"
 #include "app/QuickSendButton.h"
 #include "app/WindowPlacement.h"
 #include "links/SerialController.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -151,6 +153,13 @@ private slots:
     void resetClosesTheLinkAndConnectsNothing();
     void theCommandLineWinsOverSavedSettings();
     void restoringTheLinkSettingsConnectsNothing();
+    void aSavedProfileBringsEverySettingBack();
+    void aProfileLacksNothingOfTheWindowBefore();
+    void aBadProfileGivesDefaultsAndOneBox();
+    void profileNamesAreRefusedOutsideTheSafeSet_data();
+    void profileNamesAreRefusedOutsideTheSafeSet();
+    void openingAProfileClosesTheLinkAndConnectsNothing();
+    void theProfileOnTheCommandLineStartsTheWindow();
 
 private:
     // Closes the window as the user does, and opens the next one in the same settings folder.
@@ -160,6 +169,10 @@ private:
     void EditQuickButton(int index, const QString& name, const QString& message);
     QPair<QString, QString> QuickButtonContents(int index);
     void PickFromMenu(int index, const QString& entry);
+    void SaveProfile(const QString& name);
+    // Opens name from the menu; gives the names it offered.
+    QStringList OpenProfile(const QString& name);
+    QString ProfileFile(const QString& name) const;
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -175,6 +188,8 @@ void SettingsTest::init()
 
 void SettingsTest::cleanup()
 {
+    SetProfileNameAnswerer({});
+    SetProfileChoiceAnswerer({});
     window.reset();
     boxes.reset();
     directory.reset();
@@ -554,6 +569,176 @@ void SettingsTest::restoringTheLinkSettingsConnectsNothing()
     QTest::qWait(400);
     QVERIFY(!Serial(*window).Connected());
     QVERIFY(!server.hasPendingConnections());
+}
+
+void SettingsTest::SaveProfile(const QString& name)
+{
+    SetProfileNameAnswerer([name] { return name; });
+    Find<QAction>(*window, "actSaveProfile")->trigger();
+}
+
+QStringList SettingsTest::OpenProfile(const QString& name)
+{
+    QStringList offered;
+    SetProfileChoiceAnswerer([name, &offered](const QStringList& names) {
+        offered = names;
+        return name;
+    });
+    Find<QAction>(*window, "actOpenProfile")->trigger();
+    return offered;
+}
+
+QString SettingsTest::ProfileFile(const QString& name) const
+{
+    return directory->FilePath(QStringLiteral("config/plimtor-tester/profiles/%1.ini").arg(name));
+}
+
+void SettingsTest::aSavedProfileBringsEverySettingBack()
+{
+    const QStringList defaults = AllShown();
+    for (const Control& control : Controls)
+        Make(*window, control);
+    EditQuickButton(3, QStringLiteral("Ping"), QStringLiteral("PING<CR>"));
+    const QStringList changed = AllShown();
+    SaveProfile(QStringLiteral("bench A"));
+    QVERIFY(QFileInfo(ProfileFile("bench A")).isFile());
+    // The same keys and format as the settings file.
+    window->close();
+    QSettings profile(ProfileFile("bench A"), QSettings::IniFormat);
+    QSettings saved(directory->SettingsFile(), QSettings::IniFormat);
+    QCOMPARE(profile.allKeys(), saved.allKeys());
+    for (const QString& key : saved.allKeys())
+        QCOMPARE(profile.value(key), saved.value(key));
+    window = ShowTesterWindow();
+
+    SaveProfile(QStringLiteral("rig_2.b-1"));
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    QCOMPARE(AllShown(), defaults);
+    QCOMPARE(OpenProfile(QStringLiteral("bench A")), QStringList({ "bench A", "rig_2.b-1" }));
+    QCOMPARE(AllShown(), changed);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::aProfileLacksNothingOfTheWindowBefore()
+{
+    // A profile saved with the defaults takes back every change made since.
+    const QStringList defaults = AllShown();
+    SaveProfile(QStringLiteral("plain"));
+    for (const Control& control : Controls)
+        Make(*window, control);
+    OpenProfile(QStringLiteral("plain"));
+    QCOMPARE(AllShown(), defaults);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::aBadProfileGivesDefaultsAndOneBox()
+{
+    Make(*window, { "chkTimeStamp", Change::Click, nullptr });
+    Make(*window, { "edtBaud", Change::Type, "9600" });
+    QVERIFY(QDir().mkpath(QFileInfo(ProfileFile("odd")).absolutePath()));
+    QVERIFY(WriteFile(ProfileFile("odd"), "[display]\nmode=Hex\ntimeStamp=maybe\n"));
+    OpenProfile(QStringLiteral("odd"));
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+    QCOMPARE(Shown(*window, "chkTimeStamp"), QString("off"));
+    QCOMPARE(Shown(*window, "edtBaud"), QString("19200"));
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY2(boxes->boxes[0].text.contains("display/timeStamp"), qPrintable(boxes->boxes[0].text));
+}
+
+void SettingsTest::profileNamesAreRefusedOutsideTheSafeSet_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+        { "../x", "a/b", "../../x", "/tmp/x", ".hidden", "..", "", "  ", "a\\b", "a:b", "a*" })
+        QTest::newRow(*name ? name : "empty") << QString(name);
+}
+
+void SettingsTest::profileNamesAreRefusedOutsideTheSafeSet()
+{
+    QFETCH(QString, name);
+    const QString config = directory->FilePath("config");
+    Make(*window, { "rdbHex", Change::Click, nullptr });
+    SaveProfile(name);
+    QCOMPARE(boxes->boxes.size(), 1);
+    QVERIFY2(boxes->boxes[0].text.contains("The profile is not saved"),
+        qPrintable(boxes->boxes[0].text));
+    // Nothing written anywhere: not even the profiles folder is made.
+    QVERIFY(!QFileInfo::exists(config + "/plimtor-tester/profiles"));
+    QVERIFY(!QFileInfo::exists(config + "/plimtor-tester/x.ini"));
+    QVERIFY(!QFileInfo::exists(config + "/x.ini"));
+
+    // A file at the place the name points to is not opened either.
+    QVERIFY(QDir().mkpath(config + "/plimtor-tester/profiles/a"));
+    QVERIFY(WriteFile(config + "/plimtor-tester/x.ini", "[display]\nmode=Decimal\n"));
+    QVERIFY(WriteFile(config + "/plimtor-tester/profiles/a/b.ini", "[display]\nmode=Decimal\n"));
+    QVERIFY(
+        WriteFile(config + "/plimtor-tester/profiles/.hidden.ini", "[display]\nmode=Decimal\n"));
+    QVERIFY(WriteFile(config + "/plimtor-tester/profiles/safe.ini", "[display]\nmode=Decimal\n"));
+    SetProfileChoiceAnswerer([name](const QStringList&) { return name; });
+    Find<QAction>(*window, "actOpenProfile")->trigger();
+    QCOMPARE(boxes->boxes.size(), 2);
+    QVERIFY2(boxes->boxes[1].text.contains("The profile is not opened"),
+        qPrintable(boxes->boxes[1].text));
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+}
+
+void SettingsTest::openingAProfileClosesTheLinkAndConnectsNothing()
+{
+    QTcpServer live;
+    QVERIFY(live.listen(QHostAddress::LocalHost));
+    // The profile's endpoint listens: were it taken while connected, the connection would move.
+    QTcpServer profiled;
+    QVERIFY(profiled.listen(QHostAddress::LocalHost));
+    TypeAndLeave(*window, "edtIPAddress", QStringLiteral("127.0.0.1"));
+    TypeAndLeave(*window, "edtIPPort", QString::number(profiled.serverPort()));
+    SaveProfile(QStringLiteral("bench"));
+    TypeAndLeave(*window, "edtIPPort", QString::number(live.serverPort()));
+    Click(*window, "btnTCPIPNotConnected");
+    QTRY_VERIFY(Tcp(*window).Connected());
+    QTRY_VERIFY(live.hasPendingConnections());
+
+    OpenProfile(QStringLiteral("bench"));
+    QCOMPARE(Shown(*window, "edtIPPort"), QString::number(profiled.serverPort()));
+    QVERIFY(!Tcp(*window).Connected());
+    QTest::qWait(400);
+    QVERIFY(!Tcp(*window).Connected());
+    QVERIFY(!Tcp(*window).AttemptUnderWay());
+    QVERIFY(!profiled.hasPendingConnections());
+
+    // Nor with no link live.
+    OpenProfile(QStringLiteral("bench"));
+    QTest::qWait(400);
+    QVERIFY(!Tcp(*window).Connected());
+    QVERIFY(!profiled.hasPendingConnections());
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::theProfileOnTheCommandLineStartsTheWindow()
+{
+    Make(*window, { "rdbHex", Change::Click, nullptr });
+    Make(*window, { "edtBaud", Change::Type, "9600" });
+    SaveProfile(QStringLiteral("bench"));
+    // The saved settings differ from the profile in what it holds and what it does not.
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    Make(*window, { "chkTimeStamp", Change::Click, nullptr });
+    Reopen();
+    QCOMPARE(Shown(*window, "chkTimeStamp"), QString("on"));
+
+    const CommandLine alone = ParseCommandLine({ "plimtor-tester", "--profile", "bench" });
+    QVERIFY(!alone.exitStatus);
+    ApplyStartOptions(*window, alone.options);
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+    QCOMPARE(Shown(*window, "edtBaud"), QString("9600"));
+    QCOMPARE(Shown(*window, "chkTimeStamp"), QString("off"));
+
+    Reopen();
+    const CommandLine withMode =
+        ParseCommandLine({ "plimtor-tester", "--decimal", "--profile", "bench" });
+    QVERIFY(!withMode.exitStatus);
+    ApplyStartOptions(*window, withMode.options);
+    QCOMPARE(Shown(*window, "rdbDecimal"), QString("on"));
+    QCOMPARE(Shown(*window, "edtBaud"), QString("9600"));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(SettingsTest)
