@@ -1,15 +1,11 @@
 #include "app/QuickSendFileIo.h"
 
+#include "core/SmallFile.h"
 #include "core/TesterError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,39 +28,24 @@ TesterError TooLarge(const QString& path)
 
 QuickSendItems ReadQuickSendFile(const QString& path)
 {
-    // Looked at before it is opened, since opening a FIFO or a device could wait or change it; and
-    // checked again on what was opened, so nothing can be swapped in between.
-    struct stat named
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &named) == 0 && !S_ISREG(named.st_mode))
+    const SmallFileRead file = ReadSmallRegularFile(
+        QFile::encodeName(path).toStdString(), std::size_t(QuickSendFileLimit));
+    switch (file.outcome) {
+    case SmallFileRead::Outcome::Read:
+        break;
+    case SmallFileRead::Outcome::NotRegularFile:
         throw NotRegularFile(path);
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        throw TesterError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(errno)));
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        throw TesterError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    case SmallFileRead::Outcome::TooLarge:
+        throw TooLarge(path);
+    case SmallFileRead::Outcome::CannotOpen:
+        throw TesterError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(path, qt_error_string(file.errorNumber)));
+    case SmallFileRead::Outcome::CannotRead:
+        throw TesterError(QStringLiteral("Cannot read file \"%1\". %2")
+                              .arg(path, qt_error_string(file.errorNumber)));
     }
-    struct stat status
-    {
-    };
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        throw NotRegularFile(path);
-    if (status.st_size > QuickSendFileLimit)
-        throw TooLarge(path);
-    const QByteArray contents = file.read(QuickSendFileLimit + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw TesterError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    if (contents.size() > QuickSendFileLimit)
-        throw TooLarge(path);
-    QuickSendFileParse parse =
-        ParseQuickSendFile(std::string_view(contents.constData(), std::size_t(contents.size())));
+    const std::string& contents = file.contents;
+    QuickSendFileParse parse = ParseQuickSendFile(contents);
     if (parse.error)
         throw TesterError(QStringLiteral("\"%1\", line %2: %3. No button was changed.")
                               .arg(path)

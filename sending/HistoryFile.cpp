@@ -1,16 +1,12 @@
 #include "sending/HistoryFile.h"
 
-#include "core/TesterError.h"
 #include "conversions/HistoryText.h"
+#include "core/SmallFile.h"
+#include "core/TesterError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,49 +21,31 @@ QString NotRegularFile(const QString& path)
 
 HistoryRead ReadHistoryFile(const QString& path, qsizetype longestEntry)
 {
-    // Looked at before it is opened, since opening a device (a terminal, say) can change it; and
-    // the type and size are checked again on what was opened, so nothing can be swapped in between.
-    struct stat named
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &named) == 0 && !S_ISREG(named.st_mode))
+    const SmallFileRead file =
+        ReadSmallRegularFile(QFile::encodeName(path).toStdString(), std::size_t(HistoryFileLimit));
+    switch (file.outcome) {
+    case SmallFileRead::Outcome::Read:
+        break;
+    case SmallFileRead::Outcome::NotRegularFile:
         throw TesterError(NotRegularFile(path));
-    const int descriptor =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        throw TesterError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, qt_error_string(errno)));
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        throw TesterError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    case SmallFileRead::Outcome::TooLarge:
+        // A file that grew while it was read is no more a history of ours than a large one.
+        throw TesterError(QStringLiteral("The history file \"%1\" is larger than %2 bytes: it is "
+                                         "neither read nor written.")
+                              .arg(path)
+                              .arg(HistoryFileLimit));
+    case SmallFileRead::Outcome::CannotOpen:
+        throw TesterError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(path, qt_error_string(file.errorNumber)));
+    case SmallFileRead::Outcome::CannotRead:
+        throw TesterError(QStringLiteral("Cannot read file \"%1\". %2")
+                              .arg(path, qt_error_string(file.errorNumber)));
     }
-    struct stat status
-    {
-    };
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        throw TesterError(NotRegularFile(path));
-    const auto tooLarge = [&path] {
-        return TesterError(QStringLiteral("The history file \"%1\" is larger than %2 bytes: it is "
-                                          "neither read nor written.")
-                               .arg(path)
-                               .arg(HistoryFileLimit));
-    };
-    if (status.st_size > HistoryFileLimit)
-        throw tooLarge();
-    const QByteArray contents = file.read(HistoryFileLimit + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw TesterError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
-    // A file that grew while it was read is no more a history of ours than a large one.
-    if (contents.size() > HistoryFileLimit)
-        throw tooLarge();
+    const std::string& contents = file.contents;
     HistoryRead read;
-    for (const std::string& item :
-        ParseHistoryText(std::string_view(contents.constData(), std::size_t(contents.size()))))
+    for (const std::string& item : ParseHistoryText(contents))
         read.items << QString::fromLatin1(item.data(), qsizetype(item.size())).left(longestEntry);
-    read.endedEarly = contents.contains('\0');
+    read.endedEarly = contents.find('\0') != std::string::npos;
     return read;
 }
 
