@@ -32,6 +32,13 @@ bool IsPseudoTerminal(int descriptor)
     return S_ISCHR(status.st_mode) && deviceMajor >= 136 && deviceMajor <= 143;
 }
 
+// Whether the line has hung up: the far end of a pseudo-terminal closed, or the device went.
+bool HungUp(int descriptor)
+{
+    pollfd line { descriptor, 0, 0 };
+    return ::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 } // namespace
 
 std::int64_t SerialPortComponent::Settings::CharacterMicroseconds() const
@@ -45,10 +52,7 @@ SerialPortComponent::SerialPortComponent(QObject* parent)
     , port(this)
 {
     port.setReadBufferSize(ReadBufferLimit);
-    connect(&port, &QSerialPort::readyRead, this, [this] {
-        directReadLeft = std::max<qint64>(0, ReadBufferLimit - port.bytesAvailable());
-        emit RxChar();
-    });
+    connect(&port, &QSerialPort::readyRead, this, &SerialPortComponent::OnReadyRead);
     connect(&port, &QSerialPort::bytesWritten, this, &SerialPortComponent::BytesWritten);
     connect(&port, &QSerialPort::errorOccurred, this, &SerialPortComponent::OnError);
 }
@@ -71,6 +75,7 @@ std::optional<OpenFailureFacts> SerialPortComponent::Open()
     // QSerialPort takes a bare name as one under /dev.
     facts.path = (path.startsWith(u'/') ? path : QStringLiteral("/dev/") + path).toStdString();
     port.setPortName(path);
+    unsoundAtLoss = 0;
     opening = true;
     if (!port.open(QIODevice::ReadWrite)) {
         opening = false;
@@ -135,12 +140,28 @@ QString SerialPortComponent::WriteErrorText(int errorNumber)
         .arg(qt_error_string(errorNumber));
 }
 
+// A read that races the line's hang-up cannot be trusted: the driver throws away the bytes it
+// holds for the reader, and a read already under way may then hand over bytes that came after
+// them, with a gap of up to 4 KiB in the middle. The hang-up shows before the driver throws
+// anything away, so a read after which it does not show is sound; once it shows, what is read is
+// left unshown, and QSerialPort's next notification finds the loss.
+void SerialPortComponent::OnReadyRead()
+{
+    if (HungUp(int(port.handle()))) {
+        unsoundAtLoss += port.skip(port.bytesAvailable());
+        directReadLeft = 0;
+        return;
+    }
+    directReadLeft = std::max<qint64>(0, ReadBufferLimit - port.bytesAvailable());
+    emit RxChar();
+}
+
 qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)
 {
     if (!port.isOpen())
         return 0;
-    // QSerialPort's own buffer first, and always through read(), which lets it watch the line
-    // again once its buffer is empty.
+    // QSerialPort's own buffer first (its bytes were read before any hang-up showed), and always
+    // through read(), which lets it watch the line again once its buffer is empty.
     const qint64 buffered = port.read(reinterpret_cast<char*>(buffer), maximum);
     if (buffered != 0 || directReadLeft <= 0)
         return buffered;
@@ -148,9 +169,15 @@ qint64 SerialPortComponent::Read(std::uint8_t* buffer, qint64 maximum)
     // same order, and a failure (a line that hung up) is left for QSerialPort's next notification
     // to find and report. Only a drain inside the port's own notification reads here, so the port
     // is never told of bytes already taken.
-    const ssize_t result = ::read(static_cast<int>(port.handle()), buffer,
-        static_cast<std::size_t>(std::min(maximum, directReadLeft)));
+    const int descriptor = static_cast<int>(port.handle());
+    const ssize_t result =
+        ::read(descriptor, buffer, static_cast<std::size_t>(std::min(maximum, directReadLeft)));
     if (result <= 0) {
+        directReadLeft = 0;
+        return 0;
+    }
+    if (HungUp(descriptor)) {
+        unsoundAtLoss += result;
         directReadLeft = 0;
         return 0;
     }
@@ -210,9 +237,7 @@ void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
         return;
     // What the system said last is often about a retry ("Resource temporarily unavailable"),
     // not about the line: a line that hung up or whose device went is said to be gone.
-    pollfd line { int(port.handle()), POLLIN, 0 };
-    const bool hungUp = error == QSerialPort::ResourceError
-        || (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)));
+    const bool hungUp = error == QSerialPort::ResourceError || HungUp(int(port.handle()));
     if (error == QSerialPort::WriteError && !hungUp) {
         port.clearError();
         emit WriteRefused(EIO);
@@ -223,8 +248,15 @@ void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
     const QString reason = hungUp
         ? QStringLiteral("the device was disconnected or closed (%1)").arg(port.errorString())
         : port.errorString();
-    const QString message = QStringLiteral("The serial port %1 is no longer available: %2")
-                                .arg(port.portName(), reason);
+    QString message = QStringLiteral("The serial port %1 is no longer available: %2")
+                          .arg(port.portName(), reason);
+    // Closing drops what the port still holds; when it was read is not known, so it counts with
+    // what was read as the line went.
+    unsoundAtLoss += port.bytesAvailable();
+    if (unsoundAtLoss > 0)
+        message += QStringLiteral("; %1 bytes read as the line went away are not shown, since "
+                                  "the system may leave a gap in them")
+                       .arg(unsoundAtLoss);
     port.close();
     emit PortLost(message);
 }

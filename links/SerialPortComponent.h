@@ -77,10 +77,13 @@ signals:
 private:
     // Applies every setting to the opened port; names the first one the driver refused, if any.
     QString ApplySettings();
+    void OnReadyRead();
     void OnError(QSerialPort::SerialPortError error);
 
     QSerialPort port;
     bool opening = false;
     // How much a drain under way may still read from the driver itself.
     qint64 directReadLeft = 0;
+    // Bytes read as the line went away and left unshown, since the port opened.
+    qint64 unsoundAtLoss = 0;
 };

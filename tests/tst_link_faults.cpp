@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,6 +74,7 @@ private slots:
     void logHoldsEveryLineOfAFlood_data();
     void logHoldsEveryLineOfAFlood();
     void serialFarEndClosedInBurst();
+    void serialFarEndClosingAmidReadsLeavesNoGap();
     void byteDelayedSendEndsCleanly_data();
     void byteDelayedSendEndsCleanly();
     void tcpPeerResetInBurst();
@@ -317,6 +319,45 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
     QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
     VerifyQuietAndWorking();
     QCOMPARE(boxes->boxes.size(), 1);
+}
+
+// The far end's close can fall inside a read: the driver throws away what it held for the tester,
+// and the read under way may then be handed what came after, a gap in the middle. One close in a
+// few hundred falls there, so the floods are many and short, each closed as soon as its last byte
+// is written; what each shows must be its beginning, whole. The window is left idle for moments,
+// as a busy one is, so the driver fills and the writer's last bytes and close come amid its reads.
+void LinkFaultsTest::serialFarEndClosingAmidReadsLeavesNoGap()
+{
+    const FloodPattern pattern = FloodPattern::TextLines(64);
+    constexpr int floods = 1500;
+    Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
+    ShowPage("tabSerial");
+    for (int flood = 0; flood < floods; ++flood) {
+        PseudoTerminal line;
+        tap = std::make_unique<ReceivedLineTap>(*Record(*window).Model());
+        SerialController::OpenRequest request;
+        request.settings = SerialPort(*window).settings;
+        request.settings.Port = line.SlavePath();
+        Serial(*window).Open(request);
+        QVERIFY(Serial(*window).Connected());
+        std::atomic<qint64> written { 0 };
+        std::jthread writer([&](std::stop_token stop) {
+            written = WriteFlood(line.Master(), pattern, 256 * 1024, stop);
+            line.CloseMaster();
+        });
+        QDeadlineTimer giveUp(30000);
+        while (Serial(*window).Connected() && !giveUp.hasExpired())
+            QTest::qWait(10);
+        QVERIFY(!Serial(*window).Connected());
+        writer.join();
+        QVERIFY(QTest::qWaitFor([&] { return Record(*window).ModelComplete(); }));
+        const ShownBytes& shown = tap->Shown();
+        const QByteArray where = "flood " + QByteArray::number(flood) + ", "
+            + QByteArray::number(shown.count) + " bytes shown";
+        QVERIFY2(!tap->Gap() && !shown.malformed && shown.count <= written, where.constData());
+        QVERIFY2(shown.hash == pattern.HashOfPrefix(shown.count), where.constData());
+    }
+    QCOMPARE(boxes->boxes.size(), floods);
 }
 
 void LinkFaultsTest::byteDelayedSendEndsCleanly_data()
