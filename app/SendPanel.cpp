@@ -47,6 +47,11 @@ SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendSche
     BindGuarded(
         window, ui.cbSendEnd, &QComboBox::currentIndexChanged, this, [this] { ApplySendEnd(); });
     BindGuarded(
+        window, ui.cbChecksum, &QComboBox::currentIndexChanged, this, [this] { ApplyChecksum(); });
+    BindGuarded(
+        window, ui.btnChecksumSwapBytes, &QCheckBox::toggled, this, [this] { ApplyChecksum(); });
+    ApplyChecksum();
+    BindGuarded(
         window, scheduler, &SendScheduler::ActivityChanged, this, [this](const QString& text) {
             // An empty panel would keep the room its usual texts need from the others.
             ui.sbActivityPanel->setText(text);
@@ -109,6 +114,17 @@ void SendPanel::ApplySendEnd()
     const int index = ui.cbSendEnd->currentIndex();
     end.choice =
         index >= 0 && index < int(std::size(choices)) ? choices[index] : SendEnd::Delimiter;
+    scheduler->SetMessageEnd(end);
+    UpdatePreview();
+}
+
+void SendPanel::ApplyChecksum()
+{
+    const int index = ui.cbChecksum->currentIndex();
+    end.checksum = index >= 0 && index < int(std::size(ChecksumAlgorithms))
+        ? ChecksumAlgorithms[index]
+        : ChecksumAlgorithm::None;
+    end.checksumBytesSwapped = ui.btnChecksumSwapBytes->isChecked();
     scheduler->SetMessageEnd(end);
     UpdatePreview();
 }

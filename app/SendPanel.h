@@ -12,7 +12,8 @@ class SendHistory;
 class SendScheduler;
 
 // The send box and its buttons, the repeat fields and the byte delay: what the user asks of the
-// send scheduler, and the line under the send box that says what Send would put on the wire.
+// send scheduler, the check appended to each message, and the line under the send box that says
+// what Send would put on the wire.
 class SendPanel : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ private:
     void ApplyTimesToRepeat();
     void ApplyRepeatDelay();
     void ApplySendEnd();
+    void ApplyChecksum();
 
     QMainWindow* window;
     const WindowUi& ui;

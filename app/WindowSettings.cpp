@@ -4,6 +4,7 @@
 #include "app/WindowUi.h"
 
 #include <QCheckBox>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -74,7 +75,7 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
                 return true;
             });
     };
-    const auto check = [&add](const char* key, QCheckBox* box) {
+    const auto check = [&add](const char* key, QAbstractButton* box) {
         add(
             key, [box] { return BoolText(box->isChecked()); },
             [box](const QString& text) {
@@ -118,6 +119,8 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
     field("framing/pauseMs", ui.edtPauseMs);
     fixedList("framing/pauseFrom", ui.cbPauseFrom);
     fixedList("sending/end", ui.cbSendEnd);
+    fixedList("sending/checksum", ui.cbChecksum);
+    check("sending/checksumSwapBytes", ui.btnChecksumSwapBytes);
     field("repeat/times", ui.edtTimesToRepeat);
     field("repeat/delayMs", ui.edtRepeatDelay);
     add(

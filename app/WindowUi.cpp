@@ -4,6 +4,7 @@
 #include "app/PortListBox.h"
 #include "app/ShortTextDelegate.h"
 #include "app/StatusPanel.h"
+#include "conversions/Checksum.h"
 #include "record/TrafficView.h"
 
 #include <QCheckBox>
@@ -163,13 +164,31 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     repeatLayout->addWidget(ui.btnStopRepeat);
     repeatLayout->addStretch();
 
+    ui.cbChecksum = Named(new QComboBox, "cbChecksum");
+    for (const ChecksumAlgorithm algorithm : ChecksumAlgorithms)
+        ui.cbChecksum->addItem(QString::fromLatin1(ChecksumName(algorithm)));
+    ui.cbChecksum->setToolTip(QStringLiteral(
+        "A check over each message's bytes, appended before the send end: Send, Repeat and the "
+        "quick-send buttons"));
+    ui.btnChecksumSwapBytes = Named(new QToolButton, "btnChecksumSwapBytes");
+    ui.btnChecksumSwapBytes->setText(QStringLiteral("\u21C4"));
+    ui.btnChecksumSwapBytes->setCheckable(true);
+    ui.btnChecksumSwapBytes->setToolTip(
+        QStringLiteral("Swap the check's bytes: CRC-16/MODBUS puts its low byte first, the others "
+                       "their high byte first"));
+    auto* checksumRow = new QHBoxLayout;
+    checksumRow->setContentsMargins(0, 0, 0, 0);
+    checksumRow->setSpacing(2);
+    checksumRow->addWidget(ui.lblSendPreview, 1);
+    checksumRow->addWidget(ui.cbChecksum);
+    checksumRow->addWidget(ui.btnChecksumSwapBytes);
     auto* sendLayout = new QGridLayout(ui.gbSend);
     sendLayout->setContentsMargins(6, 2, 6, 2);
     sendLayout->setVerticalSpacing(2);
     sendLayout->addWidget(ui.edtToData, 0, 0);
     sendLayout->addWidget(ui.btnSend, 0, 1);
     sendLayout->addWidget(ui.btnQuickSendPanel, 0, 2);
-    sendLayout->addWidget(ui.lblSendPreview, 1, 0, 1, 3);
+    sendLayout->addLayout(checksumRow, 1, 0, 1, 3);
     sendLayout->addWidget(ui.GroupBox2, 2, 0, 1, 3);
 
     // 97 pixels high, or as high as the desktop's fonts need.

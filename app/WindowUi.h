@@ -56,6 +56,8 @@ struct WindowUi
     // What ends a sent message: the delimiter (framing received lines too), or an end of its own.
     QLabel* lblSendEnd = nullptr;
     QComboBox* cbSendEnd = nullptr;
+    QComboBox* cbChecksum = nullptr;
+    QToolButton* btnChecksumSwapBytes = nullptr;
     QTabWidget* pgcConnection = nullptr;
     QWidget* tabSerial = nullptr;
     QGroupBox* gbComSettings = nullptr;

@@ -22,8 +22,35 @@ std::optional<CharacterBeyondLatin1> FindCharacterBeyondLatin1(const QString& te
     return CharacterBeyondLatin1 { code, beyond - text.cbegin() + 1 };
 }
 
+QString AppendedChecksum::Description() const
+{
+    const QString digits = QString::number(value, 16).toUpper().rightJustified(
+        qsizetype(2 * ChecksumWidth(algorithm)), u'0');
+    return QStringLiteral("%1 %2 appended as %3")
+        .arg(QString::fromLatin1(ChecksumName(algorithm)), digits,
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+                .toHex(' ')
+                .toUpper());
+}
+
+std::optional<AppendedChecksum> ChecksumFor(const MessageEnd& end, const ByteBuffer& message)
+{
+    if (end.checksum == ChecksumAlgorithm::None)
+        return std::nullopt;
+    AppendedChecksum appended;
+    appended.algorithm = end.checksum;
+    appended.value = ComputeChecksum(end.checksum, message);
+    std::uint8_t wire[4];
+    const std::size_t width =
+        ChecksumBytes(end.checksum, appended.value, end.checksumBytesSwapped, wire);
+    appended.bytes.assign(wire, wire + width);
+    return appended;
+}
+
 void MessageEnd::AppendTo(ByteBuffer& bytes) const
 {
+    if (const auto appended = ChecksumFor(*this, bytes))
+        bytes.insert(bytes.end(), appended->bytes.begin(), appended->bytes.end());
     switch (choice) {
     case SendEnd::Delimiter:
         if (useDelimiter)

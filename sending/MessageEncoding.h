@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversions/ByteBuffer.h"
+#include "conversions/Checksum.h"
 #include "conversions/SendTextEncoder.h"
 
 #include <QString>
@@ -30,14 +31,32 @@ std::optional<CharacterBeyondLatin1> FindCharacterBeyondLatin1(const QString& te
 // so that a device that takes CR and answers with CR LF can be framed on LF.
 enum class SendEnd { Delimiter, None, CR, LF, CRLF };
 
+// What follows the message's own bytes: a check over them, if one is chosen, and then the end, so
+// that the check never covers the end and a device reading up to its end finds the check inside.
 struct MessageEnd
 {
     SendEnd choice = SendEnd::Delimiter;
     bool useDelimiter = false;
     std::uint8_t delimiter = 0;
+    ChecksumAlgorithm checksum = ChecksumAlgorithm::None;
+    bool checksumBytesSwapped = false;
 
     void AppendTo(ByteBuffer& bytes) const;
 };
+
+// The check appended to a message, for saying what was added.
+struct AppendedChecksum
+{
+    ChecksumAlgorithm algorithm = ChecksumAlgorithm::None;
+    std::uint32_t value = 0;
+    ByteBuffer bytes;
+
+    // "CRC-16/MODBUS 4B37 appended as 37 4B".
+    QString Description() const;
+};
+
+// The check end would append to a message of these bytes, or nothing when it has none.
+std::optional<AppendedChecksum> ChecksumFor(const MessageEnd& end, const ByteBuffer& message);
 
 // Encodes text, which holds only Latin-1 characters, into sendBuf and appends the message end.
 // notes, when given, is told every rule applied that the text does not show.

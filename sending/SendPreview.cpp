@@ -17,9 +17,15 @@ SendPreview MakeSendPreview(const QString& text, const MessageEnd& end)
     }
     ByteBuffer hexBuf, decBuf;
     SendTextNotes notes;
-    // Never more bytes than characters and the longest end: one allocation, however long the text.
-    preview.bytes.reserve(std::size_t(text.size()) + 2);
-    EncodeMessage(text, end, preview.bytes, hexBuf, decBuf, &notes);
+    // Never more bytes than characters, the widest check and the longest end: one allocation,
+    // however long the text.
+    preview.bytes.reserve(std::size_t(text.size()) + 6);
+    // The message alone first, so the line can say what the check was taken over.
+    MessageEnd bare;
+    bare.choice = SendEnd::None;
+    EncodeMessage(text, bare, preview.bytes, hexBuf, decBuf, &notes);
+    const std::optional<AppendedChecksum> checksum = ChecksumFor(end, preview.bytes);
+    end.AppendTo(preview.bytes);
     for (const SendTextNote& note : notes.Kept())
         preview.notes << QString::fromStdString(DescribeSendTextNote(note));
     preview.notesLeftOut = qsizetype(notes.Count() - notes.Kept().size());
@@ -27,6 +33,8 @@ SendPreview MakeSendPreview(const QString& text, const MessageEnd& end)
     QStringList parts = preview.notes;
     if (preview.notesLeftOut > 0)
         parts << QStringLiteral("and %1 more").arg(preview.notesLeftOut);
+    if (checksum)
+        parts << checksum->Description();
     const qsizetype count = qsizetype(preview.bytes.size());
     QString bytes = count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
     if (count > 0) {

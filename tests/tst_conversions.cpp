@@ -1,3 +1,4 @@
+#include "conversions/Checksum.h"
 #include "conversions/HistoryText.h"
 #include "conversions/IntegerText.h"
 #include "core/LineErrors.h"
@@ -84,6 +85,9 @@ private slots:
     void escapesControlCharactersOfHistoryEntries_data();
     void escapesControlCharactersOfHistoryEntries();
     void escapedHistoryEntriesSendTheSameBytes();
+
+    void computesChecksums_data();
+    void computesChecksums();
 };
 
 void ConversionsTest::encodesTypedText_data()
@@ -905,6 +909,112 @@ void ConversionsTest::countsLineErrorsSinceOpen()
     // Each counter is counted on its own.
     QCOMPARE(QString::fromStdString(DescribeLineErrors({ 1, 2, 3, 4 }, {})),
         QString("overrun 1 · framing 2 · parity 3 · buffer overrun 4"));
+}
+
+// Each check against its catalogue check value (over the ASCII digits 1 to 9, 31 to 39), and
+// against frames whose bytes have the top bit set, where a check computed in signed bytes goes
+// wrong. The expected values come from a bit-at-a-time reference, not from the code under test.
+// Frames and checks are in hex.
+void ConversionsTest::computesChecksums_data()
+{
+    QTest::addColumn<ChecksumAlgorithm>("algorithm");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<std::uint32_t>("value");
+    QTest::addColumn<QByteArray>("onTheWire");
+    QTest::addColumn<QByteArray>("swapped");
+    QTest::newRow("Sum-8, check value")
+        << ChecksumAlgorithm::Sum8 << QByteArray("313233343536373839") << 0xDDu << QByteArray("DD")
+        << QByteArray("DD");
+    QTest::newRow("XOR-8, check value")
+        << ChecksumAlgorithm::Xor8 << QByteArray("313233343536373839") << 0x31u << QByteArray("31")
+        << QByteArray("31");
+    QTest::newRow("CRC-8/SMBUS, check value")
+        << ChecksumAlgorithm::Crc8Smbus << QByteArray("313233343536373839") << 0xF4u
+        << QByteArray("F4") << QByteArray("F4");
+    QTest::newRow("CRC-16/MODBUS, check value")
+        << ChecksumAlgorithm::Crc16Modbus << QByteArray("313233343536373839") << 0x4B37u
+        << QByteArray("374B") << QByteArray("4B37");
+    QTest::newRow("CRC-16/CCITT-FALSE, check value")
+        << ChecksumAlgorithm::Crc16CcittFalse << QByteArray("313233343536373839") << 0x29B1u
+        << QByteArray("29B1") << QByteArray("B129");
+    QTest::newRow("CRC-16/XMODEM, check value")
+        << ChecksumAlgorithm::Crc16Xmodem << QByteArray("313233343536373839") << 0x31C3u
+        << QByteArray("31C3") << QByteArray("C331");
+    QTest::newRow("CRC-32, check value")
+        << ChecksumAlgorithm::Crc32 << QByteArray("313233343536373839") << 0xCBF43926u
+        << QByteArray("CBF43926") << QByteArray("2639F4CB");
+    QTest::newRow("Sum-8, 0x80 and 0xFF")
+        << ChecksumAlgorithm::Sum8 << QByteArray("0110008000FF80FF") << 0x0Fu << QByteArray("0F")
+        << QByteArray("0F");
+    QTest::newRow("XOR-8, 0x80 and 0xFF")
+        << ChecksumAlgorithm::Xor8 << QByteArray("0110008000FF80FF") << 0x11u << QByteArray("11")
+        << QByteArray("11");
+    QTest::newRow("CRC-8/SMBUS, 0x80 and 0xFF")
+        << ChecksumAlgorithm::Crc8Smbus << QByteArray("0110008000FF80FF") << 0x39u
+        << QByteArray("39") << QByteArray("39");
+    QTest::newRow("CRC-16/MODBUS, 0x80 and 0xFF")
+        << ChecksumAlgorithm::Crc16Modbus << QByteArray("0110008000FF80FF") << 0x6880u
+        << QByteArray("8068") << QByteArray("6880");
+    QTest::newRow("CRC-16/CCITT-FALSE, 0x80 and 0xFF")
+        << ChecksumAlgorithm::Crc16CcittFalse << QByteArray("0110008000FF80FF") << 0xA94Du
+        << QByteArray("A94D") << QByteArray("4DA9");
+    QTest::newRow("CRC-16/XMODEM, 0x80 and 0xFF")
+        << ChecksumAlgorithm::Crc16Xmodem << QByteArray("0110008000FF80FF") << 0x9873u
+        << QByteArray("9873") << QByteArray("7398");
+    QTest::newRow("CRC-32, 0x80 and 0xFF")
+        << ChecksumAlgorithm::Crc32 << QByteArray("0110008000FF80FF") << 0xD7A9B080u
+        << QByteArray("D7A9B080") << QByteArray("80B0A9D7");
+    QTest::newRow("CRC-8/SMBUS, all 0xFF")
+        << ChecksumAlgorithm::Crc8Smbus << QByteArray("FFFFFFFFFFFFFFFF") << 0xD7u
+        << QByteArray("D7") << QByteArray("D7");
+    QTest::newRow("CRC-16/MODBUS, all 0xFF")
+        << ChecksumAlgorithm::Crc16Modbus << QByteArray("FFFFFFFFFFFFFFFF") << 0x8F01u
+        << QByteArray("018F") << QByteArray("8F01");
+    QTest::newRow("CRC-16/CCITT-FALSE, all 0xFF")
+        << ChecksumAlgorithm::Crc16CcittFalse << QByteArray("FFFFFFFFFFFFFFFF") << 0x97DFu
+        << QByteArray("97DF") << QByteArray("DF97");
+    QTest::newRow("CRC-16/XMODEM, all 0xFF")
+        << ChecksumAlgorithm::Crc16Xmodem << QByteArray("FFFFFFFFFFFFFFFF") << 0xA6E1u
+        << QByteArray("A6E1") << QByteArray("E1A6");
+    QTest::newRow("CRC-32, all 0xFF")
+        << ChecksumAlgorithm::Crc32 << QByteArray("FFFFFFFFFFFFFFFF") << 0x2144DF1Cu
+        << QByteArray("2144DF1C") << QByteArray("1CDF4421");
+    QTest::newRow("CRC-16/MODBUS, 0x80 alone")
+        << ChecksumAlgorithm::Crc16Modbus << QByteArray("80") << 0xE0BEu << QByteArray("BEE0")
+        << QByteArray("E0BE");
+    QTest::newRow("CRC-32, 0x80 alone")
+        << ChecksumAlgorithm::Crc32 << QByteArray("80") << 0x3FBA6CADu << QByteArray("3FBA6CAD")
+        << QByteArray("AD6CBA3F");
+    QTest::newRow("CRC-16/MODBUS, read request")
+        << ChecksumAlgorithm::Crc16Modbus << QByteArray("010300000001") << 0x0A84u
+        << QByteArray("840A") << QByteArray("0A84");
+    QTest::newRow("CRC-16/MODBUS, nothing") << ChecksumAlgorithm::Crc16Modbus << QByteArray("")
+                                            << 0xFFFFu << QByteArray("FFFF") << QByteArray("FFFF");
+    QTest::newRow("CRC-16/CCITT-FALSE, nothing")
+        << ChecksumAlgorithm::Crc16CcittFalse << QByteArray("") << 0xFFFFu << QByteArray("FFFF")
+        << QByteArray("FFFF");
+    QTest::newRow("CRC-32, nothing") << ChecksumAlgorithm::Crc32 << QByteArray("") << 0x00000000u
+                                     << QByteArray("00000000") << QByteArray("00000000");
+}
+
+void ConversionsTest::computesChecksums()
+{
+    QFETCH(ChecksumAlgorithm, algorithm);
+    QFETCH(QByteArray, frame);
+    QFETCH(std::uint32_t, value);
+    QFETCH(QByteArray, onTheWire);
+    QFETCH(QByteArray, swapped);
+    const QByteArray bytes = QByteArray::fromHex(frame);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    QCOMPARE(ComputeChecksum(algorithm, { data, std::size_t(bytes.size()) }), value);
+    const auto wire = [&](bool swap) {
+        std::uint8_t out[4];
+        const std::size_t width = ChecksumBytes(algorithm, value, swap, out);
+        return QByteArray(reinterpret_cast<const char*>(out), qsizetype(width)).toHex().toUpper();
+    };
+    QCOMPARE(wire(false), onTheWire);
+    QCOMPARE(wire(true), swapped);
+    QCOMPARE(std::size_t(onTheWire.size() / 2), ChecksumWidth(algorithm));
 }
 
 QTEST_APPLESS_MAIN(ConversionsTest)

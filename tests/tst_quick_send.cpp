@@ -351,10 +351,14 @@ void QuickSendTest::sendsExactlyWhatSendSends_data()
 {
     QTest::addColumn<bool>("serial");
     QTest::addColumn<int>("sendEnd");
-    QTest::newRow("TCP, delimiter") << false << 0;
-    QTest::newRow("TCP, CR LF") << false << 4;
-    QTest::newRow("serial, delimiter") << true << 0;
-    QTest::newRow("serial, none") << true << 1;
+    QTest::addColumn<QString>("checksum");
+    QTest::addColumn<int>("checksumWidth");
+    QTest::newRow("TCP, delimiter") << false << 0 << "None" << 0;
+    QTest::newRow("TCP, CR LF") << false << 4 << "None" << 0;
+    QTest::newRow("TCP, CRC-16/MODBUS, CR LF") << false << 4 << "CRC-16/MODBUS" << 2;
+    QTest::newRow("serial, delimiter") << true << 0 << "None" << 0;
+    QTest::newRow("serial, none") << true << 1 << "None" << 0;
+    QTest::newRow("serial, CRC-32, none") << true << 1 << "CRC-32" << 4;
 }
 
 // The button's message goes the way of the send box's: the same bytes at the far end, the same
@@ -363,17 +367,21 @@ void QuickSendTest::sendsExactlyWhatSendSends()
 {
     QFETCH(bool, serial);
     QFETCH(int, sendEnd);
+    QFETCH(QString, checksum);
+    QFETCH(int, checksumWidth);
     PseudoTerminal line;
     if (serial)
         OpenSerial(line);
     else
         ConnectTcp();
     Find<QComboBox>(*window, "cbSendEnd")->setCurrentIndex(sendEnd);
+    auto* checksums = Find<QComboBox>(*window, "cbChecksum");
+    checksums->setCurrentIndex(checksums->findText(checksum));
     const auto received = [&](int expected) {
         return serial ? line.ReadAtLeast(expected, 3000) : ReadFromPeer(expected);
     };
     const QString message = "AT+X=1{0D}[10 65]";
-    const int length = 9 + (sendEnd == 0 ? 1 : sendEnd == 4 ? 2 : 0);
+    const int length = 9 + checksumWidth + (sendEnd == 0 ? 1 : sendEnd == 4 ? 2 : 0);
 
     TypeIntoSendBox(message);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);

@@ -67,6 +67,8 @@ private slots:
     void sendsEmptyBox();
     void previewsWhatSendWrites_data();
     void previewsWhatSendWrites();
+    void appendsChecksumBeforeTheSendEnd_data();
+    void appendsChecksumBeforeTheSendEnd();
 
     void keepsHistoryWithoutDuplicatesUpTo25();
     void stepsThroughHistoryWithUpAndDown_data();
@@ -610,6 +612,63 @@ void SendingTest::previewsWhatSendWrites()
         return;
     }
     QCOMPARE(ReadFromPeer(sent.size()), sent);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendingTest::appendsChecksumBeforeTheSendEnd_data()
+{
+    QTest::addColumn<QString>("checksum");
+    QTest::addColumn<bool>("swapBytes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("MODBUS low byte first")
+        << "CRC-16/MODBUS" << false << "{01 03 00 00 00 01}"
+        << "CRC-16/MODBUS 0A84 appended as 84 0A \u00B7 9 bytes: 01 03 00 00 00 01 84 0A 0D"
+        << QByteArray::fromHex("010300000001840A0D");
+    QTest::newRow("MODBUS swapped")
+        << "CRC-16/MODBUS" << true << "{01 03 00 00 00 01}"
+        << "CRC-16/MODBUS 0A84 appended as 0A 84 \u00B7 9 bytes: 01 03 00 00 00 01 0A 84 0D"
+        << QByteArray::fromHex("0103000000010A840D");
+    QTest::newRow("CRC-32 high byte first")
+        << "CRC-32" << false << "123456789"
+        << "CRC-32 CBF43926 appended as CB F4 39 26 \u00B7 14 bytes: 31 32 33 34 35 36 37 38 39 "
+           "CB F4 39 26 0D"
+        << QByteArray("123456789\xCB\xF4\x39\x26\r");
+    QTest::newRow("XOR-8 over what is sent, not what is typed")
+        << "XOR-8" << false << "{ABC}[1]"
+        << "odd hex digit 'C' at 4 dropped \u00B7 XOR-8 AA appended as AA \u00B7 4 bytes: AB 01 "
+           "AA 0D"
+        << QByteArray("\xAB\x01\xAA\r");
+}
+
+// The check covers the message's bytes and stands before the end, on the line under the send box,
+// on the wire and in every send of a repeat run.
+void SendingTest::appendsChecksumBeforeTheSendEnd()
+{
+    QFETCH(QString, checksum);
+    QFETCH(bool, swapBytes);
+    QFETCH(QString, typed);
+    QFETCH(QString, line);
+    QFETCH(QByteArray, sent);
+    ConnectTcp();
+    auto* algorithms = Find<QComboBox>(*window, "cbChecksum");
+    QCOMPARE(algorithms->currentText(), QString("None"));
+    algorithms->setCurrentIndex(algorithms->findText(checksum));
+    if (swapBytes)
+        Find<QToolButton>(*window, "btnChecksumSwapBytes")->click();
+    SendBox()->setEditText(QString());
+    SendBox()->setFocus();
+    QTest::keyClicks(SendBox(), typed);
+    QTRY_COMPARE(Find<QLabel>(*window, "lblSendPreview")->text(), line);
+
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(sent.size()), sent);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "2");
+    TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "10");
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    QCOMPARE(ReadFromPeer(2 * sent.size()), sent + sent);
+    QTRY_COMPARE(TrafficLines(*window).size(), 3);
     QVERIFY(boxes->boxes.isEmpty());
 }
 

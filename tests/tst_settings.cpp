@@ -67,6 +67,8 @@ const Control Controls[] = {
     { "edtPauseMs", Change::Type, "25" },
     { "cbPauseFrom", Change::Choose, "Last byte" },
     { "cbSendEnd", Change::Choose, "CR LF" },
+    { "cbChecksum", Change::Choose, "CRC-16/MODBUS" },
+    { "btnChecksumSwapBytes", Change::Click, nullptr },
     { "rdbHex", Change::Click, nullptr },
     { "chkTimeStamp", Change::Click, nullptr },
     { "edtTimesToRepeat", Change::Type, "9" },
