@@ -156,6 +156,7 @@ void SerialPage::OpenDue()
         settings.ControlRTS);
     settings.OutCTSFlow = ui.cbCTSFlow->isChecked();
     settings.OutDSRFlow = ui.cbDSRFlow->isChecked();
+    settings.Shared = ui.chkShareSerialPort->isChecked();
     request.byIdDirectory = static_cast<PortListBox*>(ui.edtComPort)->sources.byIdDirectory;
     serial->Open(request);
 }

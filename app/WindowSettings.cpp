@@ -109,6 +109,7 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
     check("serial/ctsFlow", ui.cbCTSFlow);
     check("serial/dsrFlow", ui.cbDSRFlow);
     check("serial/reconnect", ui.chkReconnect);
+    check("serial/share", ui.chkShareSerialPort);
     check("serial/byteDelay", ui.cbByteDelayed);
     field("serial/byteDelayMs", ui.edtByteDelayMs);
     field("tcp/address", ui.edtIPAddress);

@@ -282,6 +282,12 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
         CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
     ui.chkReconnect->setToolTip(
         QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
+    ui.chkShareSerialPort =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Share port")), "chkShareSerialPort"));
+    ui.chkShareSerialPort->setToolTip(
+        QStringLiteral("Let other programs open the port too: it is neither locked nor kept "
+                       "exclusive. Each program then gets only part of what arrives. Takes "
+                       "effect at the next open"));
     ui.cbByteDelayed =
         CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "cbByteDelayed"));
     ui.edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "edtByteDelayMs");
@@ -313,7 +319,11 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     byteDelayRow->addWidget(ui.edtByteDelayMs);
     byteDelayRow->addWidget(ui.Label6);
     settingsLayout->addRow(byteDelayRow);
-    settingsLayout->addRow(ui.chkReconnect);
+    auto* portUseRow = new QHBoxLayout;
+    portUseRow->setSpacing(2);
+    portUseRow->addWidget(ui.chkReconnect);
+    portUseRow->addWidget(ui.chkShareSerialPort);
+    settingsLayout->addRow(portUseRow);
     ui.modemLinesRow = new QWidget;
     auto* modemLinesLayout = new QHBoxLayout(ui.modemLinesRow);
     modemLinesLayout->setContentsMargins(0, 0, 0, 0);

@@ -78,6 +78,8 @@ struct WindowUi
     QCheckBox* cbCTSFlow = nullptr;
     QCheckBox* cbDSRFlow = nullptr;
     QCheckBox* chkReconnect = nullptr;
+    // Leaves the port open to other programs: no lock, no exclusive mode.
+    QCheckBox* chkShareSerialPort = nullptr;
     QWidget* modemLinesRow = nullptr;
     QLabel* lblCTS = nullptr;
     QLabel* lblDSR = nullptr;

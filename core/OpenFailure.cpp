@@ -27,6 +27,17 @@ std::string PermissionDenied(const OpenFailureFacts& facts)
         + facts.groupName + "\", then log in again";
 }
 
+std::string Locked(const OpenFailureFacts& facts)
+{
+    if (facts.holder && facts.holder->name.empty())
+        return facts.path + " is locked by the program with PID "
+            + std::to_string(facts.holder->processId);
+    if (facts.holder)
+        return facts.path + " is locked by " + facts.holder->name + " (PID "
+            + std::to_string(facts.holder->processId) + ")";
+    return facts.path + " is locked by another program";
+}
+
 } // namespace
 
 std::string ExplainOpenFailure(const OpenFailureFacts& facts)
@@ -34,6 +45,8 @@ std::string ExplainOpenFailure(const OpenFailureFacts& facts)
     if (!facts.refusedSetting.empty())
         return Explained("The driver of " + facts.path + " refused the " + facts.refusedSetting,
             facts.systemText);
+    if (facts.locked)
+        return Locked(facts);
     switch (facts.errorNumber) {
     case EACCES:
     case EPERM:

@@ -26,6 +26,8 @@ struct OpenFailureFacts
     std::string userName;
     std::vector<std::string> userGroups;
     std::optional<Holder> holder;
+    // The port opened, but another program holds its lock (flock): it is taken, and was let go.
+    bool locked = false;
     // The setting the driver refused, as the user names it, such as "baud rate 12345".
     std::string refusedSetting;
 };

@@ -1,5 +1,7 @@
 #include "links/OpenFailureProbe.h"
 
+#include "core/LockTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,14 +51,27 @@ std::vector<std::string> ProgramGroups()
     return names;
 }
 
+QString Location(const QString& path)
+{
+    // QSerialPort takes a bare name as one under /dev.
+    return path.startsWith(u'/') ? path : QStringLiteral("/dev/") + path;
+}
+
+OpenFailureFacts::Holder NamedProcess(long processId)
+{
+    QFile name(QStringLiteral("/proc/%1/comm").arg(processId));
+    if (!name.open(QIODevice::ReadOnly))
+        return { std::string(), processId };
+    return { name.read(256).trimmed().toStdString(), processId };
+}
+
 } // namespace
 
 OpenFailureFacts ProbeOpenFailure(
     const QString& path, QSerialPort::SerialPortError error, const QString& errorText)
 {
     OpenFailureFacts facts;
-    // QSerialPort takes a bare name as one under /dev.
-    const QString location = path.startsWith(u'/') ? path : QStringLiteral("/dev/") + path;
+    const QString location = Location(path);
     facts.path = location.toStdString();
     facts.systemText = errorText.toStdString();
     struct stat status
@@ -105,13 +121,39 @@ std::optional<OpenFailureFacts::Holder> FindPortHolder(const QString& path)
         const QDir descriptors(processes.filePath(process + QStringLiteral("/fd")));
         for (const QString& descriptor :
             descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-            if (QFile::symLinkTarget(descriptors.filePath(descriptor)) != device)
-                continue;
-            QFile name(processes.filePath(process + QStringLiteral("/comm")));
-            if (!name.open(QIODevice::ReadOnly))
-                return OpenFailureFacts::Holder { std::string(), processId };
-            return OpenFailureFacts::Holder { name.readAll().trimmed().toStdString(), processId };
+            if (QFile::symLinkTarget(descriptors.filePath(descriptor)) == device)
+                return NamedProcess(processId);
         }
     }
     return std::nullopt;
+}
+
+OpenFailureFacts ProbeLockHolder(const QString& path)
+{
+    OpenFailureFacts facts;
+    const QString location = Location(path);
+    facts.path = location.toStdString();
+    facts.errorNumber = EBUSY;
+    facts.locked = true;
+    struct stat status
+    {
+    };
+    if (::stat(facts.path.c_str(), &status) == 0) {
+        QFile table(QStringLiteral("/proc/locks"));
+        // The table lists every lock of the machine: a bound keeps a machine full of them from
+        // filling this one's memory; a holder past it is then found by its open device instead.
+        constexpr qint64 TableLimit = 8 * 1024 * 1024;
+        if (table.open(QIODevice::ReadOnly)) {
+            const QByteArray locks = table.read(TableLimit);
+            const LockedFile file { major(status.st_dev), minor(status.st_dev),
+                static_cast<unsigned long long>(status.st_ino) };
+            if (const std::optional<long> processId =
+                    FindFlockHolder(std::string_view(locks.constData(), locks.size()), file)) {
+                facts.holder = NamedProcess(*processId);
+                return facts;
+            }
+        }
+    }
+    facts.holder = FindPortHolder(location);
+    return facts;
 }

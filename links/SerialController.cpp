@@ -47,9 +47,13 @@ SerialController::SerialController(QObject* parent)
         if (Connected() || failureProbe.isCanceled())
             return;
         const QString reason = QString::fromStdString(ExplainOpenFailure(failureProbe.result()));
-        emit OpenNoteChanged(portReturn->Waiting()
-                ? QStringLiteral("Waiting for %1 to return: %2").arg(portReturn->Port(), reason)
-                : reason);
+        if (!portReturn->Waiting()) {
+            emit OpenNoteChanged(reason);
+            return;
+        }
+        lastFailureExplained = reason;
+        emit OpenNoteChanged(
+            QStringLiteral("Waiting for %1 to return: %2").arg(portReturn->Port(), reason));
     });
 }
 
@@ -72,6 +76,7 @@ void SerialController::StopWaiting()
         return;
     portReturn->Stop();
     lastProbedFailure.clear();
+    lastFailureExplained.clear();
     emit OpenNoteChanged(QString());
 }
 
@@ -105,8 +110,9 @@ void SerialController::Open(const OpenRequest& request)
             reason = QString::fromStdString(ExplainOpenFailure(*failure));
             emit OpenNoteChanged(reason);
         } else {
-            reason = ComPort1->Line().errorString();
-            ExplainFailure(path, ComPort1->Line().error(), reason);
+            const FailureProbe probe = ProbeFor(path, *failure);
+            reason = probe.systemText;
+            ExplainFailure(probe);
         }
         const QString verb = reopen ? QStringLiteral("reopened") : QStringLiteral("opened");
         emit LinkEvent(QStringLiteral("%1 could not be %2: %3").arg(path, verb, reason));
@@ -136,18 +142,27 @@ void SerialController::AttachOpenPort()
     modemLines->Watch(int(ComPort1->Line().handle()));
 }
 
-void SerialController::ExplainFailure(
-    const QString& path, QSerialPort::SerialPortError error, const QString& systemText)
+SerialController::FailureProbe SerialController::ProbeFor(
+    const QString& path, const OpenFailureFacts& facts) const
+{
+    if (facts.locked)
+        return { path, QSerialPort::NoError, QString::fromStdString(ExplainOpenFailure(facts)),
+            true };
+    return { path, ComPort1->Line().error(), ComPort1->Line().errorString(), false };
+}
+
+void SerialController::ExplainFailure(const FailureProbe& probe)
 {
     // Until the system has been asked, the port's own words say why.
     if (!portReturn->Waiting())
-        emit OpenNoteChanged(systemText);
+        emit OpenNoteChanged(probe.systemText);
     // Not again for the same failure while Reconnect tries four times a second.
-    if (portReturn->Waiting() && lastProbedFailure == systemText)
+    if (portReturn->Waiting() && lastProbedFailure == probe.systemText)
         return;
-    if (portReturn->Waiting())
-        lastProbedFailure = systemText;
-    const FailureProbe probe { path, error, systemText };
+    if (portReturn->Waiting()) {
+        lastProbedFailure = probe.systemText;
+        lastFailureExplained.clear();
+    }
     // Never two at once: the latest failure is looked into once the probe under way is done.
     if (failureProbe.isRunning())
         nextProbe = probe;
@@ -158,8 +173,10 @@ void SerialController::ExplainFailure(
 void SerialController::StartProbe(const FailureProbe& probe)
 {
     // Finding the program that holds a busy port reads all of /proc: never on the UI thread.
-    failureProbe.setFuture(QtConcurrent::run(
-        [probe] { return ProbeOpenFailure(probe.path, probe.error, probe.systemText); }));
+    failureProbe.setFuture(QtConcurrent::run([probe] {
+        return probe.locked ? ProbeLockHolder(probe.path)
+                            : ProbeOpenFailure(probe.path, probe.error, probe.systemText);
+    }));
 }
 
 void SerialController::Close()
@@ -210,6 +227,9 @@ QString SerialController::LineDescription() const
                               .arg(settings.StopBitCount());
     if (line.flowControl() == QSerialPort::HardwareControl)
         description += QStringLiteral(" RTS/CTS");
+    // Another program may be reading the same line and taking bytes from it.
+    if (settings.Shared)
+        description += QStringLiteral(" shared");
     return description;
 }
 
@@ -261,17 +281,23 @@ void SerialController::OnReturnDue(QString port)
         return;
     }
     ComPort1->settings.Port = port;
-    if (ComPort1->Open()) {
-        // A device that has just come back may not be ready to open: the next tick tries again,
-        // and the panel says what stands in the way meanwhile.
-        ExplainFailure(SerialPortComponent::DevicePath(port), ComPort1->Line().error(),
-            ComPort1->Line().errorString());
-        emit OpenNoteChanged(QStringLiteral("Waiting for %1 to return: %2")
-                                 .arg(port, ComPort1->Line().errorString()));
+    if (const std::optional<OpenFailureFacts> failure = ComPort1->Open()) {
+        // A device that has just come back may not be ready to open, or another program may
+        // have taken it: the next tick tries again, and the panel says what stands in the way
+        // meanwhile.
+        const FailureProbe probe = ProbeFor(SerialPortComponent::DevicePath(port), *failure);
+        ExplainFailure(probe);
+        // What the system said about this same failure stands while it repeats.
+        const QString reason =
+            probe.systemText == lastProbedFailure && !lastFailureExplained.isEmpty()
+            ? lastFailureExplained
+            : probe.systemText;
+        emit OpenNoteChanged(QStringLiteral("Waiting for %1 to return: %2").arg(port, reason));
         return;
     }
     portReturn->Stop();
     lastProbedFailure.clear();
+    lastFailureExplained.clear();
     AttachOpenPort();
     emit OpenNoteChanged(QString());
     emit LinkEvent(QStringLiteral("%1 is back: reopened as %2").arg(port, LineDescription()));

@@ -80,11 +80,15 @@ private:
     {
         QString path;
         QSerialPort::SerialPortError error = QSerialPort::NoError;
+        // What is said until the system has been asked.
         QString systemText;
+        // Another program holds the port's lock: the question is who.
+        bool locked = false;
     };
+    // What is asked about the failure of the open that gave facts.
+    FailureProbe ProbeFor(const QString& path, const OpenFailureFacts& facts) const;
     // Finds out off the UI thread why the open failed, and says it when the answer comes.
-    void ExplainFailure(
-        const QString& path, QSerialPort::SerialPortError error, const QString& systemText);
+    void ExplainFailure(const FailureProbe& probe);
     void StartProbe(const FailureProbe& probe);
     // The name is a copy: the watch forgets its own once it stops.
     void OnReturnDue(QString port);
@@ -104,6 +108,8 @@ private:
     std::optional<FailureProbe> nextProbe;
     // The failure last explained while Reconnect waits: the same one is not looked into again.
     QString lastProbedFailure;
+    // What the system said about that failure; empty until it has answered.
+    QString lastFailureExplained;
     // Stops Reconnect's wait, and clears what it said.
     void StopWaiting();
 };

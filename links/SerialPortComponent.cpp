@@ -1,6 +1,7 @@
 #include "links/SerialPortComponent.h"
 
 #include "core/SerialTiming.h"
+#include "links/PortLock.h"
 #include "links/SerialSettingsText.h"
 
 #include <QRegularExpression>
@@ -76,6 +77,15 @@ std::optional<OpenFailureFacts> SerialPortComponent::Open()
     facts.path = (path.startsWith(u'/') ? path : QStringLiteral("/dev/") + path).toStdString();
     port.setPortName(path);
     unsoundAtLoss = 0;
+    std::optional<PortLockClaim> claim;
+    if (!settings.Shared) {
+        claim.emplace(facts.path);
+        if (claim->Taken()) {
+            facts.locked = true;
+            facts.errorNumber = EBUSY;
+            return facts;
+        }
+    }
     opening = true;
     if (!port.open(QIODevice::ReadWrite)) {
         opening = false;
@@ -86,12 +96,30 @@ std::optional<OpenFailureFacts> SerialPortComponent::Open()
                                                                              : EIO;
         return facts;
     }
+    const int descriptor = static_cast<int>(port.handle());
+    if (claim) {
+        // Before any setting: a port that another program took meanwhile is left as it was found.
+        if (const int error = claim->HandOver(descriptor)) {
+            opening = false;
+            facts.locked = error == EWOULDBLOCK;
+            facts.errorNumber = facts.locked ? EBUSY : error;
+            if (!facts.locked) {
+                facts.refusedSetting = "exclusive lock";
+                facts.systemText = qt_error_string(error).toStdString();
+            }
+            ClosePort();
+            return facts;
+        }
+    } else {
+        // Where this fails, the port stays exclusive: the safe side of what was asked.
+        SharePort(descriptor);
+    }
     const QString refusedSetting = ApplySettings();
     opening = false;
     if (!refusedSetting.isEmpty()) {
         facts.refusedSetting = refusedSetting.toStdString();
         facts.systemText = port.errorString().toStdString();
-        port.close();
+        ClosePort();
         return facts;
     }
     port.clearError();
@@ -127,7 +155,13 @@ QString SerialPortComponent::ApplySettings()
 void SerialPortComponent::Close()
 {
     if (port.isOpen())
-        port.close();
+        ClosePort();
+}
+
+void SerialPortComponent::ClosePort()
+{
+    ReleasePortLock(static_cast<int>(port.handle()));
+    port.close();
 }
 
 bool SerialPortComponent::Connected() const { return port.isOpen(); }
@@ -257,6 +291,6 @@ void SerialPortComponent::OnError(QSerialPort::SerialPortError error)
         message += QStringLiteral("; %1 bytes read as the line went away are not shown, since "
                                   "the system may leave a gap in them")
                        .arg(unsoundAtLoss);
-    port.close();
+    ClosePort();
     emit PortLost(message);
 }

@@ -31,6 +31,8 @@ public:
         RtsControl ControlRTS = RtsControl::Enable;
         bool OutCTSFlow = false;
         bool OutDSRFlow = false;
+        // Other programs may open the port too: no lock is taken and no exclusive mode is kept.
+        bool Shared = false;
 
         int StopBitCount() const { return StopBits == QSerialPort::TwoStop ? 2 : 1; }
         std::int64_t CharacterMicroseconds() const;
@@ -77,6 +79,8 @@ signals:
 private:
     // Applies every setting to the opened port; names the first one the driver refused, if any.
     QString ApplySettings();
+    // Lets go of the port's lock and closes it.
+    void ClosePort();
     void OnReadyRead();
     void OnError(QSerialPort::SerialPortError error);
 

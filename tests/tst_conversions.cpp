@@ -2,6 +2,7 @@
 #include "conversions/HistoryText.h"
 #include "conversions/IntegerText.h"
 #include "core/LineErrors.h"
+#include "core/LockTable.h"
 #include "core/OpenFailure.h"
 #include "core/PortDescription.h"
 #include "conversions/ReceiveFramer.h"
@@ -72,6 +73,10 @@ private slots:
     void convertsIntegerText();
     void explainsOpenFailures_data();
     void explainsOpenFailures();
+    void explainsLockedPorts_data();
+    void explainsLockedPorts();
+    void findsTheProcessHoldingAFileLock_data();
+    void findsTheProcessHoldingAFileLock();
     void describesPorts_data();
     void describesPorts();
     void countsLineErrorsSinceOpen_data();
@@ -841,6 +846,72 @@ void ConversionsTest::explainsOpenFailures()
         facts.holder = OpenFailureFacts::Holder { holder == "-" ? "" : holder.toStdString(), 4242 };
     facts.refusedSetting = refusedSetting.toStdString();
     QCOMPARE(QString::fromStdString(ExplainOpenFailure(facts)), explanation);
+}
+
+// The lock is said as the busy case is, with the holder where it was found.
+void ConversionsTest::explainsLockedPorts_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QString>("explanation");
+    const QString path = "/dev/ttyUSB0";
+    QTest::newRow("holder named") << "gpsd" << path + " is locked by gpsd (PID 4242)";
+    QTest::newRow("holder without a name")
+        << "-" << path + " is locked by the program with PID 4242";
+    QTest::newRow("holder unseen") << "" << path + " is locked by another program";
+}
+
+void ConversionsTest::explainsLockedPorts()
+{
+    QFETCH(QString, holder);
+    QFETCH(QString, explanation);
+    OpenFailureFacts facts;
+    facts.path = "/dev/ttyUSB0";
+    facts.errorNumber = EBUSY;
+    facts.locked = true;
+    if (!holder.isEmpty())
+        facts.holder = OpenFailureFacts::Holder { holder == "-" ? "" : holder.toStdString(), 4242 };
+    QCOMPARE(QString::fromStdString(ExplainOpenFailure(facts)), explanation);
+}
+
+// The file is on device 0:0x1b (devpts), inode 3; the table's device numbers are hexadecimal.
+void ConversionsTest::findsTheProcessHoldingAFileLock_data()
+{
+    QTest::addColumn<QByteArray>("locks");
+    QTest::addColumn<long>("holder");
+    QTest::newRow("flock held") << QByteArray("1: FLOCK  ADVISORY  WRITE 1293 00:1b:3 0 EOF\n")
+                                << 1293L;
+    QTest::newRow("shared flock keeps it out too")
+        << QByteArray("1: FLOCK  ADVISORY  READ  77 00:1b:3 0 EOF\n") << 77L;
+    QTest::newRow("among other locks, no end of line") << QByteArray(
+        "1: POSIX  ADVISORY  WRITE 10 00:1b:3 0 EOF\n"
+        "2: FLOCK  ADVISORY  WRITE 11 00:1b:30 0 EOF\n"
+        "3: FLOCK  ADVISORY  WRITE 12 00:27:3 0 EOF\n"
+        "4: FLOCK  ADVISORY  WRITE 13 00:1b:3 0 EOF") << 13L;
+    QTest::newRow("a waiter is no holder")
+        << QByteArray("1: FLOCK  ADVISORY  WRITE 20 00:1b:3 0 EOF\n"
+                      "1: -> FLOCK  ADVISORY  WRITE 21 00:1b:3 0 EOF\n")
+        << 20L;
+    QTest::newRow("only a waiter")
+        << QByteArray("1: -> FLOCK  ADVISORY  WRITE 21 00:1b:3 0 EOF\n") << 0L;
+    QTest::newRow("posix lock on the file")
+        << QByteArray("1: POSIX  ADVISORY  WRITE 10 00:1b:3 0 EOF\n") << 0L;
+    QTest::newRow("open file description lock")
+        << QByteArray("1: OFDLCK ADVISORY  WRITE -1 00:1b:3 0 EOF\n") << 0L;
+    QTest::newRow("holder the table cannot name")
+        << QByteArray("1: FLOCK  ADVISORY  WRITE 0 00:1b:3 0 EOF\n") << 0L;
+    QTest::newRow("decimal device number is another device")
+        << QByteArray("1: FLOCK  ADVISORY  WRITE 5 00:27:3 0 EOF\n") << 0L;
+    QTest::newRow("cut short") << QByteArray("1: FLOCK  ADVISORY  WRITE 5 00:1b") << 0L;
+    QTest::newRow("empty") << QByteArray() << 0L;
+}
+
+void ConversionsTest::findsTheProcessHoldingAFileLock()
+{
+    QFETCH(QByteArray, locks);
+    QFETCH(long, holder);
+    const std::optional<long> found = FindFlockHolder(
+        std::string_view(locks.constData(), std::size_t(locks.size())), LockedFile { 0, 0x1b, 3 });
+    QCOMPARE(found.value_or(0), holder);
 }
 
 void ConversionsTest::describesPorts_data()

@@ -1,5 +1,8 @@
 #include "support/BoxCatcher.h"
 #include "support/LoadFigures.h"
+#include "support/LockingProcess.h"
+#include "support/OpenFiles.h"
+#include "support/OpenWatch.h"
 #include "support/PseudoTerminal.h"
 #include "support/TerminalSpeed.h"
 #include "support/WindowDriver.h"
@@ -23,8 +26,26 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether another open of the line holds its lock, asked through this process's own descriptor
+// on it, which is left unlocked.
+bool LockedElsewhere(int descriptor)
+{
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(descriptor, LOCK_UN);
+    return false;
+}
+
+} // namespace
 
 class SerialLinkTest : public QObject
 {
@@ -64,6 +85,11 @@ private slots:
     void modemLinesShowUnavailableOnALineWithoutThem();
     void reconnectStopsOnLampOrPage_data();
     void reconnectStopsOnLampOrPage();
+    void refusesAPortAnotherProgramHasLocked();
+    void holdsTheLockWhileOpenAndAfterEachReopen();
+    void sharedPortIsNeitherLockedNorExclusive();
+    void dropsTheLockWhenThePortIsLost_data();
+    void dropsTheLockWhenThePortIsLost();
 
 private:
     void ShowPage(const char* page);
@@ -766,6 +792,159 @@ void SerialLinkTest::reconnectStopsOnLampOrPage()
         QVERIFY2(events.last().startsWith(path + " 19200 8N1") && events.last().endsWith(" opened"),
             qPrintable(events.last()));
     QVERIFY(TrafficLines(*window).isEmpty());
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+// Another program's lock keeps the tester out, root or not: the open is refused at once and
+// explained with the holder, without the line's settings being touched or anything of the port
+// left open; once the lock is let go, the port opens.
+void SerialLinkTest::refusesAPortAnotherProgramHasLocked()
+{
+    const QString path = line->SlavePath();
+    LockingProcess holder(path);
+    QVERIFY(holder.HasLine());
+    QVERIFY(holder.TryLock());
+    OpenWatch opens(path);
+    QVERIFY(opens.IsWatching());
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Serial(*window).OpenPending(), 2000);
+    QVERIFY(!Serial(*window).Connected());
+    QCOMPARE(StatusText(*window), QString("No Active Connections"));
+    QCOMPARE(LinkEvents(*window),
+        QStringList { path + " could not be opened: " + path + " is locked by another program" });
+    // The process's name as the system keeps it: at most 15 characters.
+    const QString explanation = QString("%1 is locked by %2 (PID %3)")
+                                    .arg(path, QCoreApplication::applicationName().left(15))
+                                    .arg(holder.ProcessId());
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*window, "sbOpenPanel")->text(), explanation, 5000);
+    QCOMPARE(Find<QToolButton>(*window, "btnSerialNotConnected")->toolTip(), explanation);
+    // One open to ask for the lock: the port itself, whose open makes the line raw, never opened.
+    QCOMPARE(opens.Opens(), 1);
+    // The test's own descriptor on the line is the only one left.
+    QCOMPARE(DescriptorsOnDevice(path), 1);
+    QVERIFY(boxes->boxes.isEmpty());
+
+    QVERIFY(holder.Unlock());
+    OpenFromRedLamp();
+    QVERIFY(Find<QLabel>(*window, "sbOpenPanel")->text().isEmpty());
+}
+
+// While the port is open no other program gets its lock, after a reopen with new settings too;
+// closing the port, and closing the window, let it go.
+void SerialLinkTest::holdsTheLockWhileOpenAndAfterEachReopen()
+{
+    LockingProcess other(line->SlavePath());
+    QVERIFY(other.HasLine());
+    OpenFromRedLamp();
+    QVERIFY(!other.TryLock());
+
+    Find<QComboBox>(*window, "edtBaud")->setEditText("115200");
+    QVERIFY(!Serial(*window).Connected());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Serial(*window).Connected() && SerialPort(*window).Line().baudRate() == 115200, 2000);
+    QVERIFY(!other.TryLock());
+
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(!Serial(*window).Connected());
+    QVERIFY(other.TryLock());
+    QVERIFY(other.Unlock());
+
+    OpenFromRedLamp();
+    QVERIFY(!other.TryLock());
+    window.reset();
+    QVERIFY(other.TryLock());
+}
+
+// Shared, the port opens beside a program that holds its lock, takes no lock of its own, leaves
+// the other's alone, and is not kept exclusive: an open without root's override gets in too, as
+// it does not when the port is not shared.
+void SerialLinkTest::sharedPortIsNeitherLockedNorExclusive()
+{
+    const QString path = line->SlavePath();
+    LockingProcess other(path);
+    QVERIFY(other.HasLine());
+    QVERIFY(other.TryLock());
+    auto* share = Find<QCheckBox>(*window, "chkShareSerialPort");
+    QVERIFY(!share->isChecked());
+    QTest::mouseClick(share, Qt::LeftButton);
+    QVERIFY(share->isChecked());
+    OpenFromRedLamp();
+    QCOMPARE(LinkEvents(*window).last(), path + " 19200 8N1 shared opened");
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+    QVERIFY(LockedElsewhere(line->Slave()));
+    QVERIFY(other.Unlock());
+    OpenFromRedLamp();
+    QVERIFY(!LockedElsewhere(line->Slave()));
+
+    for (const bool shared : { true, false }) {
+        if (!shared) {
+            QTest::mouseClick(Find<QToolButton>(*window, "btnSerialConnected"), Qt::LeftButton);
+            QTest::mouseClick(share, Qt::LeftButton);
+            OpenFromRedLamp();
+        }
+        // The open runs on this thread: without the capability, root is kept out as anyone is.
+        WithoutExclusiveOverride keptOut;
+        if (!keptOut.Active())
+            QSKIP("this thread may not drop CAP_SYS_ADMIN, which TIOCEXCL does not keep out");
+        const int second = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY);
+        const int error = errno;
+        if (second >= 0)
+            ::close(second);
+        if (shared)
+            QVERIFY2(second >= 0, std::strerror(error));
+        else
+            QVERIFY(second < 0 && error == EBUSY);
+    }
+}
+
+void SerialLinkTest::dropsTheLockWhenThePortIsLost_data()
+{
+    QTest::addColumn<bool>("reconnect");
+    QTest::newRow("lost") << false;
+    QTest::newRow("lost, then back with Reconnect") << true;
+}
+
+// A lost port lets go of its lock; with Reconnect the device that comes back is locked again, and
+// is not taken while another program holds it.
+void SerialLinkTest::dropsTheLockWhenThePortIsLost()
+{
+    QFETCH(bool, reconnect);
+    QTemporaryDir devices;
+    QString path;
+    if (reconnect) {
+        path = OpenThenLoseWithReconnect(devices);
+        QVERIFY(!path.isEmpty());
+    } else {
+        OpenFromRedLamp();
+        QVERIFY(LockedElsewhere(line->Slave()));
+        line->CloseMaster();
+        QTRY_VERIFY_WITH_TIMEOUT(!Serial(*window).Connected(), 3000);
+    }
+    QVERIFY(!LockedElsewhere(line->Slave()));
+    if (!reconnect)
+        return;
+
+    PseudoTerminal returned;
+    QVERIFY(returned.IsValid());
+    LockingProcess other(returned.SlavePath());
+    QVERIFY(other.HasLine());
+    QVERIFY(other.TryLock());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(returned.SlavePath(), path));
+    const QString waiting = QString("Waiting for %1 to return: %1 is locked by %2 (PID %3)")
+                                .arg(path, QCoreApplication::applicationName().left(15))
+                                .arg(other.ProcessId());
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>(*window, "sbOpenPanel")->text(), waiting, 5000);
+    // The explanation stands while the watch tries again four times a second.
+    QTest::qWait(600);
+    QCOMPARE(Find<QLabel>(*window, "sbOpenPanel")->text(), waiting);
+    QVERIFY(!Serial(*window).Connected());
+    QVERIFY(Serial(*window).WaitingForPort());
+
+    QVERIFY(other.Unlock());
+    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 2000);
+    QVERIFY(!other.TryLock());
+    QVERIFY(LockedElsewhere(returned.Slave()));
     QVERIFY(boxes->boxes.isEmpty());
 }
 

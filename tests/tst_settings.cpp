@@ -57,6 +57,7 @@ const Control Controls[] = {
     { "cbCTSFlow", Change::Click, nullptr },
     { "cbDSRFlow", Change::Click, nullptr },
     { "chkReconnect", Change::Click, nullptr },
+    { "chkShareSerialPort", Change::Click, nullptr },
     { "cbByteDelayed", Change::Click, nullptr },
     { "edtByteDelayMs", Change::Type, "7" },
     { "edtIPAddress", Change::Type, "192.0.2.7" },

@@ -239,7 +239,8 @@ void WindowTest::startsWithDefaultsAndState()
     QVERIFY(Find<QRadioButton>(*window, "rdbText")->isChecked());
     QVERIFY(!Find<QRadioButton>(*window, "rdbHex")->isChecked());
     QVERIFY(Find<QCheckBox>(*window, "chkUseDelimiter")->isChecked());
-    for (const char* unchecked : { "chkTimeStamp", "cbCTSFlow", "cbDSRFlow", "cbByteDelayed" })
+    for (const char* unchecked :
+        { "chkTimeStamp", "cbCTSFlow", "cbDSRFlow", "cbByteDelayed", "chkShareSerialPort" })
         QVERIFY2(!Find<QCheckBox>(*window, unchecked)->isChecked(), unchecked);
     QVERIFY(Find<QPushButton>(*window, "btnSend")->isDefault());
     QCOMPARE(Find<QComboBox>(*window, "edtToData")->maxVisibleItems(), 20);

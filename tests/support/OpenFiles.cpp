@@ -19,3 +19,19 @@ bool OpenInThisProcess(const QString& path)
     }
     return false;
 }
+
+int DescriptorsOnDevice(const QString& path)
+{
+    struct stat device;
+    if (::stat(QFile::encodeName(path).constData(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return 0;
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& descriptor : descriptors.entryList(QDir::AllEntries | QDir::System)) {
+        struct stat held;
+        if (::stat(QFile::encodeName(descriptors.filePath(descriptor)).constData(), &held) == 0
+            && S_ISCHR(held.st_mode) && held.st_rdev == device.st_rdev)
+            ++count;
+    }
+    return count;
+}
