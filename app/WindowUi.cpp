@@ -176,19 +176,13 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.btnChecksumSwapBytes->setToolTip(
         QStringLiteral("Swap the check's bytes: CRC-16/MODBUS puts its low byte first, the others "
                        "their high byte first"));
-    auto* checksumRow = new QHBoxLayout;
-    checksumRow->setContentsMargins(0, 0, 0, 0);
-    checksumRow->setSpacing(2);
-    checksumRow->addWidget(ui.lblSendPreview, 1);
-    checksumRow->addWidget(ui.cbChecksum);
-    checksumRow->addWidget(ui.btnChecksumSwapBytes);
     auto* sendLayout = new QGridLayout(ui.gbSend);
     sendLayout->setContentsMargins(6, 2, 6, 2);
     sendLayout->setVerticalSpacing(2);
     sendLayout->addWidget(ui.edtToData, 0, 0);
     sendLayout->addWidget(ui.btnSend, 0, 1);
     sendLayout->addWidget(ui.btnQuickSendPanel, 0, 2);
-    sendLayout->addLayout(checksumRow, 1, 0, 1, 3);
+    sendLayout->addWidget(ui.lblSendPreview, 1, 0, 1, 3);
     sendLayout->addWidget(ui.GroupBox2, 2, 0, 1, 3);
 
     // 97 pixels high, or as high as the desktop's fonts need.
@@ -401,7 +395,19 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.edtNote->setPlaceholderText(
         QStringLiteral("Note: Enter adds it to the traffic, Esc drops it"));
     ui.edtNote->hide();
+    // Choices past the send box's own sit just under it, where they cost the settings column no
+    // height: the check appended to each message.
+    ui.lblChecksum = Named(new QLabel(QStringLiteral("Checksum")), "lblChecksum");
+    ui.lblChecksum->setBuddy(ui.cbChecksum);
+    ui.sendToolsRow = new QHBoxLayout;
+    ui.sendToolsRow->setContentsMargins(0, 0, 0, 0);
+    ui.sendToolsRow->setSpacing(2);
+    ui.sendToolsRow->addStretch(1);
+    ui.sendToolsRow->addWidget(ui.lblChecksum);
+    ui.sendToolsRow->addWidget(ui.cbChecksum);
+    ui.sendToolsRow->addWidget(ui.btnChecksumSwapBytes);
     auto* trafficLayout = new QVBoxLayout(ui.GroupBox1);
+    trafficLayout->addLayout(ui.sendToolsRow);
     trafficLayout->addWidget(ui.reDataInOut);
     trafficLayout->addWidget(BuildFindBar(ui, fixedFont));
     trafficLayout->addWidget(ui.edtNote);

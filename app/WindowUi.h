@@ -4,6 +4,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -56,8 +57,11 @@ struct WindowUi
     // What ends a sent message: the delimiter (framing received lines too), or an end of its own.
     QLabel* lblSendEnd = nullptr;
     QComboBox* cbSendEnd = nullptr;
+    QLabel* lblChecksum = nullptr;
     QComboBox* cbChecksum = nullptr;
     QToolButton* btnChecksumSwapBytes = nullptr;
+    // The row over the traffic view for choices about what is sent.
+    QHBoxLayout* sendToolsRow = nullptr;
     QTabWidget* pgcConnection = nullptr;
     QWidget* tabSerial = nullptr;
     QGroupBox* gbComSettings = nullptr;
