@@ -354,6 +354,17 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     serialPageLayout->addWidget(settingsArea);
 
     ui.TabTCPIP = Named(new QWidget, "TabTCPIP");
+    ui.lblTcpRole = Named(new QLabel(QStringLiteral("Role")), "lblTcpRole");
+    ui.cbTcpRole = Named(new QComboBox, "cbTcpRole");
+    ui.cbTcpRole->addItems({ QStringLiteral("Client"), QStringLiteral("Server") });
+    ui.cbTcpRole->setToolTip(QStringLiteral(
+        "Client connects to the address and port; Server listens on them for a device to call in"));
+    ui.chkTcpReplacePeer =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("New peer replaces")), "chkTcpReplacePeer"));
+    ui.chkTcpReplacePeer->setToolTip(
+        QStringLiteral("As a server, one peer is served at a time: a second one takes the first "
+                       "one's place when this is on, and is closed at once when it is off"));
+    ui.chkTcpReplacePeer->setEnabled(false);
     ui.lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "lblTCPIPAddress");
     ui.edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "edtIPAddress");
     ui.lblIPPort = Named(new QLabel(QStringLiteral("Port")), "lblIPPort");
@@ -362,6 +373,11 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.btnTCPIPConnected = Lamp("btnTCPIPConnected", QColor(0, 255, 0));
     ui.btnTCPIPConnected->setVisible(false);
     auto* tcpipLayout = new QVBoxLayout(ui.TabTCPIP);
+    auto* tcpRoleRow = new QHBoxLayout;
+    tcpRoleRow->addWidget(ui.lblTcpRole);
+    tcpRoleRow->addWidget(ui.cbTcpRole, 1);
+    tcpipLayout->addLayout(tcpRoleRow);
+    tcpipLayout->addWidget(ui.chkTcpReplacePeer);
     tcpipLayout->addWidget(ui.lblTCPIPAddress);
     tcpipLayout->addWidget(ui.edtIPAddress);
     tcpipLayout->addWidget(ui.lblIPPort);
