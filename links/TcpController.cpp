@@ -120,8 +120,12 @@ void TcpController::SetRole(Role newRole)
 
 void TcpController::SetListenAddress(const QString& text)
 {
-    if (text == listenAddress)
+    // Another way to write the same address (empty and 0.0.0.0 are both any) moves nothing.
+    const bool sameAddress = ListenHostAddress(text) == ListenHostAddress(listenAddress);
+    if (text == listenAddress || (sameAddress && ListenHostAddress(text))) {
+        listenAddress = text;
         return;
+    }
     const bool wasListening = Listening();
     if (wasListening)
         StopListening();
