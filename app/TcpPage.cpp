@@ -83,7 +83,6 @@ void TcpPage::FollowRole()
     serverShown = server;
     ui.lblTCPIPAddress->setText(
         server ? QStringLiteral("Listen on address") : QStringLiteral("IP Address / Name"));
-    ui.chkTcpReplacePeer->setEnabled(server);
     ApplyAddress();
     emit StatusChanged();
 }

@@ -364,7 +364,6 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.chkTcpReplacePeer->setToolTip(
         QStringLiteral("As a server, one peer is served at a time: a second one takes the first "
                        "one's place when this is on, and is closed at once when it is off"));
-    ui.chkTcpReplacePeer->setEnabled(false);
     ui.lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "lblTCPIPAddress");
     ui.edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "edtIPAddress");
     ui.lblIPPort = Named(new QLabel(QStringLiteral("Port")), "lblIPPort");

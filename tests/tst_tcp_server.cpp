@@ -193,7 +193,6 @@ void TcpServerTest::secondPeerIsClosedOrReplacesTheFirst()
     auto* replaces = Find<QCheckBox>(*window, "chkTcpReplacePeer");
     QVERIFY(!replaces->isChecked());
     Listen();
-    QVERIFY(replaces->isEnabled());
     replaces->setChecked(replace);
     const std::unique_ptr<QTcpSocket> first = Connected();
     QVERIFY(first);
@@ -306,7 +305,6 @@ void TcpServerTest::addressBoxKeepsEachRolesAddress()
     auto* role = Find<QComboBox>(*window, "cbTcpRole");
     auto* address = Find<QLineEdit>(*window, "edtIPAddress");
     QCOMPARE(role->currentText(), QString("Client"));
-    QVERIFY(!Find<QCheckBox>(*window, "chkTcpReplacePeer")->isEnabled());
     address->clear();
     LeaveField(address);
     QTest::keyClicks(address, "192.0.2.7");
