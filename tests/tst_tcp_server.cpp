@@ -73,6 +73,7 @@ private slots:
     void listensOnTheAddressInTheBox_data();
     void listensOnTheAddressInTheBox();
     void addressBoxKeepsEachRolesAddress();
+    void newPortOrAddressMovesTheListener();
     void sendingWithoutAPeerSaysSoAndRepeatRunsReachThePeer();
     void serialPageStopsListening();
 
@@ -331,6 +332,34 @@ void TcpServerTest::addressBoxKeepsEachRolesAddress()
                                      "address; give one of this machine's addresses, or 0.0.0.0 "
                                      "for any")
                           .arg(port) });
+}
+
+void TcpServerTest::newPortOrAddressMovesTheListener()
+{
+    Listen();
+    const int oldPort = port;
+    port = LoopbackPeer::UnusedPort();
+    TypeAndLeave(*window, "edtIPPort", QString::number(port));
+    QVERIFY(Tcp(*window).Listening());
+    QCOMPARE(LinkEvents(*window),
+        (QStringList { QStringLiteral("Listening on :%1").arg(oldPort),
+            QStringLiteral("Stopped listening on :%1").arg(oldPort),
+            QStringLiteral("Listening on :%1").arg(port) }));
+    const std::unique_ptr<QTcpSocket> device = Connected();
+    QVERIFY(device);
+    QTcpSocket old;
+    old.connectToHost(QHostAddress::LocalHost, quint16(oldPort));
+    QVERIFY(!old.waitForConnected(3000));
+
+    // Empty is any, as 0.0.0.0 was: nothing moves, and the peer stays.
+    TypeAndLeave(*window, "edtIPAddress", "");
+    QVERIFY(Tcp(*window).Connected());
+    QCOMPARE(device->state(), QAbstractSocket::ConnectedState);
+    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
+    QVERIFY(!Tcp(*window).Connected());
+    QTRY_COMPARE_WITH_TIMEOUT(device->state(), QAbstractSocket::UnconnectedState, 3000);
+    QCOMPARE(LinkEvents(*window).last(), QStringLiteral("Listening on 127.0.0.1:%1").arg(port));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void TcpServerTest::sendingWithoutAPeerSaysSoAndRepeatRunsReachThePeer()
