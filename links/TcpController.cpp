@@ -36,7 +36,7 @@ TcpController::TcpController(QObject* parent)
     , listener(new ServerSocket(this))
 {
     csClient->setObjectName(QStringLiteral("csClient"));
-    listener->setObjectName(QStringLiteral("ssServer"));
+    listener->setObjectName(QStringLiteral("serverSocket"));
     connect(listener, &ServerSocket::Accepted, this, &TcpController::OnAccepted);
     connect(csClient, &ClientSocket::Connecting, this, [this] { emit Connecting(Target()); });
     connect(csClient, &ClientSocket::Connected, this, [this] {
