@@ -371,7 +371,8 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.btnTCPIPNotConnected = Lamp("btnTCPIPNotConnected", QColor(255, 0, 0));
     ui.btnTCPIPConnected = Lamp("btnTCPIPConnected", QColor(0, 255, 0));
     ui.btnTCPIPConnected->setVisible(false);
-    auto* tcpipLayout = new QVBoxLayout(ui.TabTCPIP);
+    auto* tcpipSettings = new QWidget;
+    auto* tcpipLayout = new QVBoxLayout(tcpipSettings);
     auto* tcpRoleRow = new QHBoxLayout;
     tcpRoleRow->addWidget(ui.lblTcpRole);
     tcpRoleRow->addWidget(ui.cbTcpRole, 1);
@@ -387,6 +388,15 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     tcpipLampRow->addStretch();
     tcpipLayout->addLayout(tcpipLampRow);
     tcpipLayout->addStretch();
+    // Like the serial settings, the page scrolls when the window is made too short to show it all.
+    auto* tcpipArea = new QScrollArea;
+    tcpipArea->setFrameShape(QFrame::NoFrame);
+    tcpipArea->setWidgetResizable(true);
+    tcpipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tcpipArea->setWidget(tcpipSettings);
+    auto* tcpipPageLayout = new QVBoxLayout(ui.TabTCPIP);
+    tcpipPageLayout->setContentsMargins(0, 0, 0, 0);
+    tcpipPageLayout->addWidget(tcpipArea);
 
     ui.pgcConnection->addTab(ui.tabSerial, QStringLiteral("Serial"));
     ui.pgcConnection->addTab(ui.TabTCPIP, QStringLiteral("TCPIP"));
