@@ -24,8 +24,8 @@ namespace {
 
 const QString Usage =
     "Usage: plimtor-tester [--serial PORT [--baud N] | --tcp HOST:PORT] "
-    "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--profile NAME] [--help] "
-    "[--version]";
+    "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--profile NAME] [--send-file FILE] "
+    "[--help] [--version]";
 
 // The options in one line, so that a table row can say what it expects.
 QString Described(const StartOptions& options)
