@@ -85,6 +85,8 @@ TfrmRS232Tester::~TfrmRS232Tester()
 {
     // Nothing the closing links say reaches the window's handlers any more: a send cut short by the
     // shut-down asks for no box.
+    // A file going out stops here, said in the record and the log, not when its link goes.
+    fileSender->Stop();
     serial->disconnect(this);
     tcp->disconnect(this);
     fileSender->disconnect(this);
