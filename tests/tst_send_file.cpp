@@ -110,6 +110,7 @@ private slots:
     void aSlowReaderIsPacedNotOverrun();
     void escapeStopsTheFileAndOtherSendsWaitMeanwhile();
     void aLargeFileOverTcpArrivesWholeWithTheWindowLive();
+    void aPeerThatClosesEndsTheFileOnce();
 
 private:
     void OpenSerial(const PseudoTerminal& line);
@@ -510,6 +511,28 @@ void SendFileTest::aLargeFileOverTcpArrivesWholeWithTheWindowLive()
     QVERIFY2(
         stalls.LongestLatenessMs() < 500, qPrintable(QString::number(stalls.LongestLatenessMs())));
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SendFileTest::aPeerThatClosesEndsTheFileOnce()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
+    TypeAndLeave(*window, "edtIPPort", QString::number(server.serverPort()));
+    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
+    QVERIFY(server.waitForNewConnection(3000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    // Large enough that the link holds back what it cannot hand on while the peer reads nothing.
+    SendFile(MakeFile("large.bin", QByteArray(64 * 1024 * 1024, 'p')));
+    QVERIFY(Sending());
+    QTest::qWait(200);
+    peer->abort();
+    QTRY_VERIFY_WITH_TIMEOUT(!Sending(), 5000);
+    QTest::qWait(100);
+    QCOMPARE(boxes->Texts().size(), 1);
+    QVERIFY2(
+        boxes->Texts().first().startsWith("Sending the file "), qPrintable(boxes->Texts().first()));
 }
 
 QTEST_MAIN(SendFileTest)
