@@ -115,13 +115,14 @@ run-fuzzers:
 	done
 
 # The flood benchmark offscreen and in a window on an X11 server, then the memory of a flood that
-# fills the traffic view to its limit.
+# fills the traffic view to its limit, and the longest stall of the window while a large file is sent.
 bench: build bench-deps
 	$(BUILD_DIR)/bench/conversions_bench
 	$(BUILD_DIR)/bench/flood_bench $(FLOOD_MB)
 	xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb \
 	  $(BUILD_DIR)/bench/flood_bench $(FLOOD_MB)
 	FLOOD_TRANSPORTS=tcp FLOOD_MODES=default $(BUILD_DIR)/bench/flood_bench 100
+	$(BUILD_DIR)/bench/send_file_bench 100
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitized build-fuzz

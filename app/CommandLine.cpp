@@ -3,6 +3,7 @@
 #include "app/Profiles.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -11,8 +12,7 @@ namespace {
 
 const QString Synopsis = QStringLiteral(
     "[--serial PORT [--baud N] | --tcp HOST:PORT | --listen PORT] [--text|--hex|--decimal] "
-    "[--timestamp] "
-    "[--log FILE] [--profile NAME] [--help] [--version]");
+    "[--timestamp] [--log FILE] [--profile NAME] [--send-file FILE] [--help] [--version]");
 
 QString UsageLine(const QString& program)
 {
@@ -30,13 +30,14 @@ const char* const OptionsHelp =
     "  --timestamp      start each traffic line with the time\n"
     "  --log FILE       log the traffic to FILE, after what it holds\n"
     "  --profile NAME   start with the saved profile NAME in place of the saved settings\n"
+    "  --send-file FILE send FILE, with the saved file options, once the link is up\n"
     "  --help           show this and end\n"
     "  --version        show the version and end\n";
 
 // The options that take a value, and those that stand alone.
 const QStringList ValueOptions = { QStringLiteral("serial"), QStringLiteral("baud"),
     QStringLiteral("tcp"), QStringLiteral("listen"), QStringLiteral("log"),
-    QStringLiteral("profile") };
+    QStringLiteral("profile"), QStringLiteral("send-file") };
 const QStringList FlagOptions = { QStringLiteral("text"), QStringLiteral("hex"),
     QStringLiteral("decimal"), QStringLiteral("timestamp"), QStringLiteral("help"),
     QStringLiteral("version") };
@@ -141,6 +142,9 @@ QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
         options.displayMode = StartOptions::DisplayMode::Decimal;
     options.timeStamp = parser.isSet(QStringLiteral("timestamp"));
     options.logFile = parser.value(QStringLiteral("log"));
+    // Taken where the program started, whatever folder it works in later.
+    if (parser.isSet(QStringLiteral("send-file")))
+        options.sendFile = QFileInfo(parser.value(QStringLiteral("send-file"))).absoluteFilePath();
     return {};
 }
 
@@ -183,6 +187,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         { QStringLiteral("timestamp"), QString() },
         { QStringLiteral("log"), QString(), QStringLiteral("FILE") },
         { QStringLiteral("profile"), QString(), QStringLiteral("NAME") },
+        { QStringLiteral("send-file"), QString(), QStringLiteral("FILE") },
         { QStringLiteral("help"), QString() },
         { QStringLiteral("version"), QString() },
     });

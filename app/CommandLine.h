@@ -26,6 +26,8 @@ struct StartOptions
     // Empty: the saved settings. Otherwise a saved profile's name, applied before the other
     // options so that they win over it.
     QString profile;
+    // Empty: none. Otherwise a file sent, with the saved file options, once the link is up.
+    QString sendFile;
 };
 
 // The command line read: either options to start with, or a status to end with at once and what

@@ -1,6 +1,7 @@
 #include "app/PlimtorTesterForm.h"
 
 #include "app/ConnectionStatus.h"
+#include "app/FileSendPanel.h"
 #include "app/FindPanel.h"
 #include "app/HandlerGuard.h"
 #include "app/ProfileDialog.h"
@@ -20,6 +21,7 @@
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
+#include "sending/FileSender.h"
 #include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
 
@@ -28,6 +30,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <cerrno>
 
 TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
@@ -49,10 +52,12 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     serialPage = new SerialPage(this, *ui, serial);
     tcpPage = new TcpPage(this, *ui, tcp, record);
     sendPanel = new SendPanel(this, *ui, scheduler);
+    fileSender = new FileSender(this);
+    fileSendPanel = new FileSendPanel(this, *ui, fileSender, scheduler);
     auto* quickSend = new QuickSendPanel(this, *ui, scheduler);
     WireLinks();
     WireSending();
-    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend, *tcpPage);
+    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend, *tcpPage, *fileSendPanel);
     defaultSettings = settings->Take();
     BindGuarded(this, ui->actResetSettings, &QAction::triggered, this, [this] { ResetSettings(); });
     BindGuarded(this, ui->actSaveProfile, &QAction::triggered, this, [this] {
@@ -80,8 +85,11 @@ TfrmRS232Tester::~TfrmRS232Tester()
 {
     // Nothing the closing links say reaches the window's handlers any more: a send cut short by the
     // shut-down asks for no box.
+    // A file going out stops here, said in the record and the log, not when its link goes.
+    fileSender->Stop();
     serial->disconnect(this);
     tcp->disconnect(this);
+    fileSender->disconnect(this);
     FormDestroy();
     // The links go while the window is still whole: nothing they say as they close may reach a
     // handler of a window coming apart.
@@ -100,6 +108,9 @@ void TfrmRS232Tester::WireLinks()
         BindGuarded(this, link, &MessageLink::LinkEvent, this, [this](const QString& text) {
             record->EndWaitingLine();
             record->AddLinkEvent(text);
+            // What the link says has reached every handler before a waiting file starts.
+            QTimer::singleShot(0, fileSendPanel,
+                [this] { RunGuarded(this, [this] { fileSendPanel->LinkChanged(); }); });
         });
     }
     BindGuarded(this, ui->pgcConnection, &QTabWidget::currentChanged, this, [this] {
@@ -111,8 +122,10 @@ void TfrmRS232Tester::WireLinks()
         if (serial->Connected())
             DrainLink(serial);
         record->EndWaitingLine();
-        if (scheduler->Link() == serial)
+        if (scheduler->Link() == serial) {
             scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
+            fileSender->Abandon(QStringLiteral("the serial port closed"));
+        }
     });
     BindGuarded(this, serial, &SerialController::StatusChanged, this, [this] { status->Update(); });
     BindGuarded(this, serialPage, &SerialPage::OpenRequested, this, [this] {
@@ -128,8 +141,10 @@ void TfrmRS232Tester::WireLinks()
         // Waiting for the port to return asks for no box; a send under way says the loss once, by
         // its write error.
         const bool waiting = serial->WaitingForPort();
+        const bool fileSaid = fileSender->Active();
+        fileSender->Abandon(SerialPortComponent::WriteErrorText(EIO));
         const bool said =
-            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO), waiting);
+            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO), waiting) || fileSaid;
         scheduler->StopRepeat();
         if (!waiting && !said)
             ShowErrorBox(this, message);
@@ -163,9 +178,48 @@ void TfrmRS232Tester::WireSending()
         [this](const QString& text) { ShowNoticeBox(this, text); });
     BindGuarded(this, scheduler, &SendScheduler::Failed, this,
         [this](const QString& message) { ShowErrorBox(this, message); });
+    WireFileSending();
     BindGuarded(this, recordPanel, &RecordPanel::FramingChanged, this,
         [this](const FramingSettings& framing) { sendPanel->SetFraming(framing); });
     BindGuarded(this, recordPanel, &RecordPanel::Cleared, this, [this] { status->Update(); });
+}
+
+void TfrmRS232Tester::WireFileSending()
+{
+    const auto bytesOf = [](const QByteArray& bytes) {
+        return std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    };
+    BindGuarded(this, fileSender, &FileSender::RawSent, this,
+        [this, bytesOf](const QByteArray& bytes, qint64 firstByteMs) {
+            record->ShowSentStream(bytesOf(bytes), firstByteMs);
+            status->CountSent(std::uint64_t(bytes.size()));
+        });
+    BindGuarded(this, fileSender, &FileSender::LineSent, this,
+        [this, bytesOf](const QByteArray& bytes, qint64 firstByteMs, bool cut) {
+            record->ShowSent(bytesOf(bytes), cut, firstByteMs);
+            status->CountSent(std::uint64_t(bytes.size()));
+        });
+    BindGuarded(this, fileSender, &FileSender::Progress, this, [this] {
+        // Replies are looked for only while a file waits for them.
+        record->WatchReceived(fileSender->PacedByReplies());
+    });
+    BindGuarded(this, fileSender, &FileSender::Note, this,
+        [this](const QString& text) { record->AddLinkEvent(text); });
+    BindGuarded(this, fileSender, &FileSender::Ended, this,
+        [this](FileSender::Outcome outcome, const QString& text) {
+            record->WatchReceived(false);
+            record->EndSentStream(outcome != FileSender::Outcome::Done);
+            record->AddLinkEvent(text);
+            if (outcome == FileSender::Outcome::Failed)
+                ShowErrorBox(this, text);
+        });
+    connect(record, &TrafficRecord::ReceivedLine, fileSender, &FileSender::TakeReceived);
+}
+
+void TfrmRS232Tester::SendFileWhenLinkUp(const QString& path)
+{
+    fileSendPanel->StartWhenLinkUp(path);
 }
 
 void TfrmRS232Tester::DrainLink(MessageLink* link)
@@ -307,6 +361,8 @@ void TfrmRS232Tester::closeEvent(QCloseEvent* event)
 
 void TfrmRS232Tester::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && fileSendPanel->Stop())
+        return;
     if (event->key() == Qt::Key_Escape && scheduler->RepeatRunActive()) {
         scheduler->StopRepeat();
         return;

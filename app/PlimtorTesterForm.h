@@ -16,6 +16,8 @@ class TcpController;
 class TcpPage;
 class TrafficRecord;
 class ConnectionStatus;
+class FileSender;
+class FileSendPanel;
 class MessageLink;
 class WindowSettings;
 
@@ -45,6 +47,9 @@ public:
     // TesterError when the name is refused or no such profile is saved.
     void OpenProfile(const QString& name);
 
+    // Sends the file at path, with the saved file options, once the link in front is open.
+    void SendFileWhenLinkUp(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -54,6 +59,7 @@ private:
     void FormDestroy();
     void WireLinks();
     void WireSending();
+    void WireFileSending();
     // Takes what the link holds into the record.
     void DrainLink(MessageLink* link);
     // Hands the scheduler the link of the page in front.
@@ -81,6 +87,8 @@ private:
     SerialPage* serialPage = nullptr;
     TcpPage* tcpPage = nullptr;
     SendPanel* sendPanel = nullptr;
+    FileSender* fileSender = nullptr;
+    FileSendPanel* fileSendPanel = nullptr;
     std::unique_ptr<WindowSettings> settings;
     // The settings of a fresh install, as the controls are built.
     SettingValues defaultSettings;

@@ -71,4 +71,7 @@ void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options)
         Named<QToolButton>(window, "btnTCPIPNotConnected")->click();
         break;
     }
+    // A file that cannot be sent says so in a box when the link is up.
+    if (!options.sendFile.isEmpty())
+        RunGuarded(&window, [&] { window.SendFileWhenLinkUp(options.sendFile); });
 }

@@ -1,5 +1,6 @@
 #include "app/WindowSettings.h"
 
+#include "app/FileSendPanel.h"
 #include "app/QuickSendPanel.h"
 #include "app/TcpPage.h"
 #include "app/WindowUi.h"
@@ -34,10 +35,11 @@ std::optional<int> IntOf(const QString& text)
 
 } // namespace
 
-WindowSettings::WindowSettings(
-    QMainWindow& mainWindow, const WindowUi& ui, QuickSendPanel& quick, TcpPage& tcpPage)
+WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, QuickSendPanel& quick,
+    TcpPage& tcpPage, FileSendPanel& file)
     : window(mainWindow)
     , quickSend(quick)
+    , fileSend(file)
 {
     const auto add = [this](const char* key, std::function<QString()> take,
                          std::function<bool(const QString&)> put) {
@@ -177,6 +179,73 @@ WindowSettings::WindowSettings(
                 return true;
             } });
     }
+
+    // The file's options live in its dialog only while it is open: they are kept by the panel.
+    const auto fileOption = [this](const char* key, auto take, auto put) {
+        settings.push_back({ QStringLiteral("sendFile/") + QLatin1String(key),
+            [this, take] { return take(fileSend.Options()); },
+            [this, put](const QString& text) {
+                FileSendOptions options = fileSend.Options();
+                if (!put(options, text))
+                    return false;
+                fileSend.SetOptions(options);
+                return true;
+            } });
+    };
+    const auto fileChoice = [&fileOption](const char* key, auto member, const char* first,
+                                const char* second, auto firstValue, auto secondValue) {
+        fileOption(
+            key,
+            [=](const FileSendOptions& options) {
+                return QLatin1String(options.*member == firstValue ? first : second);
+            },
+            [=](FileSendOptions& options, const QString& text) {
+                if (text != QLatin1String(first) && text != QLatin1String(second))
+                    return false;
+                options.*member = text == QLatin1String(first) ? firstValue : secondValue;
+                return true;
+            });
+    };
+    const auto fileMilliseconds = [&fileOption](const char* key, int FileSendOptions::*member,
+                                      int minimum, int maximum) {
+        fileOption(
+            key, [=](const FileSendOptions& options) { return QString::number(options.*member); },
+            [=](FileSendOptions& options, const QString& text) {
+                const std::optional<int> value = IntOf(text);
+                if (!value || *value < minimum || *value > maximum)
+                    return false;
+                options.*member = *value;
+                return true;
+            });
+    };
+    const auto fileSwitch = [&fileOption](const char* key, bool FileSendOptions::*member) {
+        fileOption(
+            key, [=](const FileSendOptions& options) { return BoolText(options.*member); },
+            [=](FileSendOptions& options, const QString& text) {
+                const std::optional<bool> on = BoolOf(text);
+                if (on)
+                    options.*member = *on;
+                return on.has_value();
+            });
+    };
+    fileChoice("mode", &FileSendOptions::mode, "Raw", "Lines", FileSendOptions::Mode::Raw,
+        FileSendOptions::Mode::Lines);
+    fileMilliseconds(
+        "byteDelayMs", &FileSendOptions::byteDelayMs, 0, FileSendOptions::LongestDelayMs);
+    fileMilliseconds(
+        "lineDelayMs", &FileSendOptions::lineDelayMs, 0, FileSendOptions::LongestDelayMs);
+    fileOption(
+        "pattern", [](const FileSendOptions& options) { return options.pattern; },
+        [](FileSendOptions& options, const QString& text) {
+            options.pattern = text;
+            return true;
+        });
+    fileChoice("patternKind", &FileSendOptions::patternKind, "Text", "Bytes",
+        FileSendOptions::PatternKind::Text, FileSendOptions::PatternKind::Bytes);
+    fileMilliseconds("timeoutMs", &FileSendOptions::replyTimeoutMs,
+        FileSendOptions::ShortestTimeoutMs, FileSendOptions::LongestTimeoutMs);
+    fileSwitch("goOnAfterTimeout", &FileSendOptions::goOnAfterTimeout);
+    fileSwitch("checksum", &FileSendOptions::checksum);
 
     // The place is the frame's, as a move sets it; a maximized window keeps the place and size it
     // comes back to.

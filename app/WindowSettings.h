@@ -7,18 +7,20 @@
 #include <functional>
 #include <vector>
 
+class FileSendPanel;
 struct WindowUi;
 class QMainWindow;
 class TcpPage;
 
 // Every setting the user changes in the window, read from its control and put back into it as
 // text under a key of its own: the page, the serial and TCP fields, framing and send end, the
-// display, repeat and byte delay, the quick-send buttons, and the window's place and size.
+// display, repeat and byte delay, the quick-send buttons, the file options, and the window's place
+// and size.
 class WindowSettings
 {
 public:
-    WindowSettings(
-        QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend, TcpPage& tcpPage);
+    WindowSettings(QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend,
+        TcpPage& tcpPage, FileSendPanel& fileSend);
 
     QStringList Keys() const;
     // The value of every key as the controls hold it now.
@@ -39,6 +41,7 @@ private:
 
     QMainWindow& window;
     QuickSendPanel& quickSend;
+    FileSendPanel& fileSend;
     std::vector<Setting> settings;
     // The buttons as Put gathers them, set together once every key has been seen.
     QuickSendPanel::Buttons pendingButtons;

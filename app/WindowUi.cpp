@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -427,6 +428,11 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.sendToolsRow = new QHBoxLayout;
     ui.sendToolsRow->setContentsMargins(0, 0, 0, 0);
     ui.sendToolsRow->setSpacing(2);
+    ui.btnSendFile = Named(new QToolButton, "btnSendFile");
+    ui.btnSendFile->setText(QStringLiteral("File\u2026"));
+    ui.btnSendFile->setToolTip(QStringLiteral(
+        "Send a file on the link: as it is, or line by line, each line after the device's reply"));
+    ui.sendToolsRow->addWidget(ui.btnSendFile);
     ui.sendToolsRow->addStretch(1);
     ui.sendToolsRow->addWidget(ui.lblChecksum);
     ui.sendToolsRow->addWidget(ui.cbChecksum);
@@ -475,5 +481,19 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     // the others give way.
     ui.sbLinkPanel = Named(new StatusPanel, "sbLinkPanel");
     ui.sbMain->addPermanentWidget(ui.sbLinkPanel);
+    // The bar is as tall as its text panels: a taller one would take the height from the page.
+    const int panelHeight = ui.sbMainPanel0->sizeHint().height();
+    ui.pbSendFile = Named(new QProgressBar, "pbSendFile");
+    ui.pbSendFile->setMaximumHeight(panelHeight);
+    ui.pbSendFile->setRange(0, 1000);
+    ui.pbSendFile->setTextVisible(true);
+    ui.pbSendFile->hide();
+    ui.sbMain->addWidget(ui.pbSendFile, 1);
+    ui.btnStopSendFile = Named(new QToolButton, "btnStopSendFile");
+    ui.btnStopSendFile->setText(QStringLiteral("Stop"));
+    ui.btnStopSendFile->setMaximumHeight(panelHeight);
+    ui.btnStopSendFile->setToolTip(QStringLiteral("Stop sending the file (Esc)"));
+    ui.btnStopSendFile->hide();
+    ui.sbMain->addWidget(ui.btnStopSendFile);
     window.setStatusBar(ui.sbMain);
 }

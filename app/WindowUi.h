@@ -8,6 +8,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
@@ -60,6 +61,8 @@ struct WindowUi
     QLabel* lblChecksum = nullptr;
     QComboBox* cbChecksum = nullptr;
     QToolButton* btnChecksumSwapBytes = nullptr;
+    // Sends a file, as it is or line by line at the device's pace.
+    QToolButton* btnSendFile = nullptr;
     // The row over the traffic view for choices about what is sent.
     QHBoxLayout* sendToolsRow = nullptr;
     QTabWidget* pgcConnection = nullptr;
@@ -129,6 +132,9 @@ struct WindowUi
     QLabel* sbLinkPanel = nullptr;
     QLabel* sbOpenPanel = nullptr;
     QLabel* sbLineErrorPanel = nullptr;
+    // A file's progress and its Stop, shown while it is sent.
+    QProgressBar* pbSendFile = nullptr;
+    QToolButton* btnStopSendFile = nullptr;
 };
 
 // Builds the controls into window, which takes them over.

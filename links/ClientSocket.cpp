@@ -57,6 +57,7 @@ ClientSocket::ClientSocket(QObject* parent)
     connect(&socket, &QTcpSocket::connected, this, &ClientSocket::OnConnected);
     connect(&socket, &QTcpSocket::disconnected, this, &ClientSocket::OnDisconnected);
     connect(&socket, &QTcpSocket::readyRead, this, &ClientSocket::Read);
+    connect(&socket, &QTcpSocket::bytesWritten, this, &ClientSocket::Written);
     connect(&socket, &QTcpSocket::errorOccurred, this, &ClientSocket::OnError);
     closeGrace.setSingleShot(true);
     closeGrace.setInterval(CloseGraceMs);

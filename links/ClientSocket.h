@@ -65,6 +65,8 @@ signals:
     // An attempt ended without a connection; Error follows.
     void AttemptFailed(int errorCode, const QString& message);
     void Read();
+    // The system took queued bytes.
+    void Written();
     // errorCode is the system's error number, or 0 for a host name that could not be looked up;
     // message describes the failure.
     void Error(int errorCode, const QString& message);

@@ -31,10 +31,15 @@ public:
     virtual qint64 CancelWrites() = 0;
     // Up to maximum bytes that have already arrived; never waits.
     virtual qint64 Read(std::uint8_t* buffer, qint64 maximum) = 0;
+    // Bytes of writes that went Done which the link still holds for the system: whoever sends much
+    // waits while this is large, until BytesTaken.
+    virtual qint64 QueuedBytes() const { return 0; }
 
 signals:
     void ReadyRead();
     void WriteFinished();
+    // The system took some of the queued bytes.
+    void BytesTaken();
     // The oldest write failed after the system took taken of its bytes; the writes after it are
     // dropped without an answer of their own.
     void WriteFailed(const QString& message, qint64 taken);

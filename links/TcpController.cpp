@@ -54,6 +54,7 @@ TcpController::TcpController(QObject* parent)
             emit LinkEvent(AttemptFailureText(errorCode, message));
         });
     connect(csClient, &ClientSocket::Read, this, &MessageLink::ReadyRead);
+    connect(csClient, &ClientSocket::Written, this, &MessageLink::BytesTaken);
     connect(csClient, &ClientSocket::Error, this, &TcpController::Error);
     connect(csClient, &ClientSocket::Unsent, this, &TcpController::Unsent);
 }

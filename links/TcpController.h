@@ -58,6 +58,7 @@ public:
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override { return 0; }
     qint64 Read(std::uint8_t* buffer, qint64 maximum) override;
+    qint64 QueuedBytes() const override { return csClient->Queued(); }
 
 signals:
     // An attempt began: the status names the endpoint as typed.

@@ -94,11 +94,56 @@ void TrafficRecord::DrainReceived(const std::function<qint64(std::uint8_t*, qint
         finishedLine |= FrameReceived(std::span(ReadBuf.data(), std::size_t(count)));
     }
     RestartReadTimer(finishedLine);
+    TellWaitingLine();
 }
 
 void TrafficRecord::AccumulateReceived(std::span<const std::uint8_t> data)
 {
     RestartReadTimer(FrameReceived(data));
+    TellWaitingLine();
+}
+
+void TrafficRecord::TellWaitingLine()
+{
+    // A prompt seldom ends with the delimiter: it is looked for while its line still grows.
+    if (!watchReceived || Receiver.PendingCount() == 0)
+        return;
+    const std::span<const std::uint8_t> waiting = Receiver.Pending();
+    emit ReceivedLine(
+        QByteArray(reinterpret_cast<const char*>(waiting.data()), qsizetype(waiting.size())),
+        false);
+}
+
+void TrafficRecord::ShowSentStream(std::span<const std::uint8_t> data, qint64 firstByteMs)
+{
+    const TrafficModel::Batch batch(*traffic);
+    const LocalDateTime now = clock->At(firstByteMs);
+    bool carriedOver = sentStream.PendingCount() > 0;
+    std::string entryStart;
+    const TrafficLineStyle style = CurrentStyle(TrafficLineKind::Sent, now);
+    sentStream.Accumulate(data, framing, [&](std::span<const std::uint8_t> line) {
+        if (carriedOver) {
+            std::string ownEntryStart;
+            RecordLine(line, CurrentStyle(TrafficLineKind::Sent, sentStreamLineTime),
+                sentStreamLineTime, ownEntryStart);
+            carriedOver = false;
+            return;
+        }
+        RecordLine(line, style, now, entryStart);
+    });
+    if (sentStream.PendingCount() > 0 && !carriedOver)
+        sentStreamLineTime = now;
+}
+
+void TrafficRecord::EndSentStream(bool cut)
+{
+    sentStream.Flush([&](std::span<const std::uint8_t> line) {
+        std::string entryStart;
+        RecordLine(line,
+            CurrentStyle(
+                cut ? TrafficLineKind::SentCut : TrafficLineKind::Sent, sentStreamLineTime),
+            sentStreamLineTime, entryStart);
+    });
 }
 
 bool TrafficRecord::FrameReceived(std::span<const std::uint8_t> data)
@@ -158,6 +203,9 @@ void TrafficRecord::ShowReceivedLine(
     const TrafficLineStyle& style = ofThisDrain ? *drainStyle : *ownStyle;
     std::string ownEntryStart;
     RecordLine(data, style, firstByteTime, ofThisDrain ? drainLogStart : ownEntryStart);
+    if (watchReceived)
+        emit ReceivedLine(
+            QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())), true);
 }
 
 void TrafficRecord::ShowSent(

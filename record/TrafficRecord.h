@@ -54,6 +54,14 @@ public:
     // written (milliseconds since the epoch), or now.
     void ShowSent(std::span<const std::uint8_t> data, bool cut = false,
         std::optional<qint64> firstByteMs = std::nullopt);
+    // Bytes of a stream that has gone (a file sent as it is), cut into lines the way received
+    // bytes are; the last line waits for more, or for EndSentStream.
+    void ShowSentStream(std::span<const std::uint8_t> data, qint64 firstByteMs);
+    // Shows the stream's last line, if one waits: cut when the stream ended early.
+    void EndSentStream(bool cut);
+    // Whether every received line, and the line being collected as it grows, is told by
+    // ReceivedLine from now on.
+    void WatchReceived(bool on) { watchReceived = on; }
     // A note of the user's, or one of the program's about the link.
     void AddNote(const QString& text);
     // Something that happened to a link, in a look of its own.
@@ -84,6 +92,8 @@ public:
 signals:
     // Logging stopped because of a failure; message says why.
     void LogFailed(const QString& message);
+    // While watched: a received line shown (whole), or the line being collected as it stands.
+    void ReceivedLine(const QByteArray& bytes, bool whole);
 
 private:
     void OnPauseEnded();
@@ -93,6 +103,7 @@ private:
     // tells its lines apart), otherwise now, kept in ownTime.
     const LocalDateTime& ArrivalTime(std::optional<LocalDateTime>& ownTime);
     bool FrameReceived(std::span<const std::uint8_t> data);
+    void TellWaitingLine();
     void RestartReadTimer(bool finishedLine);
     void ShowReceivedLine(std::span<const std::uint8_t> data, const LocalDateTime& firstByteTime);
     // Puts a line into the model, and into the log when one is kept. entryStart is how its log
@@ -105,6 +116,9 @@ private:
     QTimer* tmrRead = nullptr;
     std::unique_ptr<LocalClock> clock;
     ReceiveFramer Receiver;
+    ReceiveFramer sentStream;
+    LocalDateTime sentStreamLineTime;
+    bool watchReceived = false;
     ByteBuffer ReadBuf;
     FramingSettings framing;
     PauseFrom pauseFrom = PauseFrom::FirstByte;

@@ -60,6 +60,10 @@ void SendScheduler::Send(const QString& text) { SendMessage(text, false); }
 
 SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forRepeatRun)
 {
+    if (!holdReason.isEmpty()) {
+        emit Failed(holdReason);
+        return Outcome::NotSent;
+    }
     if (delayed) {
         delayed->refusedAnother = true;
         UpdateActivity();
@@ -235,6 +239,10 @@ void SendScheduler::MessageGone(
 
 void SendScheduler::StartRepeat(const QString& text, std::int32_t times)
 {
+    if (!holdReason.isEmpty()) {
+        emit Failed(holdReason);
+        return;
+    }
     // The message going out byte by byte is not cut into: the click starts nothing.
     if (delayed) {
         delayed->refusedAnother = true;

@@ -28,6 +28,10 @@ public:
     MessageLink* Link() const { return link; }
     // What ends each message from now on.
     void SetMessageEnd(const MessageEnd& end);
+    const MessageEnd& MessageEndInUse() const { return messageEnd; }
+    // While reason is not empty, every send and repeat run is refused with it: something else has
+    // the link to itself.
+    void HoldSends(const QString& reason) { holdReason = reason; }
     // Whether messages go out a byte at a time, milliseconds apart (negative counts as 0).
     void SetByteDelay(bool byteDelayed, std::int32_t milliseconds);
     std::int32_t ByteDelayMs() const { return byteDelayMs; }
@@ -112,6 +116,7 @@ private:
 
     MessageLink* link = nullptr;
     MessageEnd messageEnd;
+    QString holdReason;
     bool byteDelayed = false;
     std::int32_t byteDelayMs = 0;
     ByteBuffer HexBuf;

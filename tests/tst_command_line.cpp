@@ -24,8 +24,8 @@ namespace {
 
 const QString Usage =
     "Usage: plimtor-tester [--serial PORT [--baud N] | --tcp HOST:PORT | --listen PORT] "
-    "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--profile NAME] [--help] "
-    "[--version]";
+    "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--profile NAME] [--send-file FILE] "
+    "[--help] [--version]";
 
 // The options in one line, so that a table row can say what it expects.
 QString Described(const StartOptions& options)
@@ -48,6 +48,8 @@ QString Described(const StartOptions& options)
         parts << "log " + options.logFile;
     if (!options.profile.isEmpty())
         parts << "profile " + options.profile;
+    if (!options.sendFile.isEmpty())
+        parts << "send file " + options.sendFile;
     return parts.join(", ");
 }
 
@@ -75,6 +77,7 @@ private slots:
     void programAnswersValuesLedByADashWithoutADisplay();
     void startsAsAlwaysWithoutOptions();
     void connectsOverTcpAtStartWithLogAndLook();
+    void sendsTheFileOnceTheLinkIsUp();
     void opensSerialPortAtTheRateGiven_data();
     void opensSerialPortAtTheRateGiven();
     void listensAtStartOnThePortGiven();
@@ -179,6 +182,9 @@ void CommandLineTest::readsArgumentLists_data()
         "plimtor-tester: --serial is given more than once");
     bad("stray argument", { "--hex", "COM1" }, "plimtor-tester: unexpected argument 'COM1'");
     good("profile", { "--profile", "bench A", "--hex" }, "hex, profile bench A");
+    good("file to send", { "--send-file", "/tmp/a b.txt" }, "send file /tmp/a b.txt");
+    bad("file to send without a name", { "--send-file" },
+        "plimtor-tester: missing value after '--send-file'");
     bad("profile not saved", { "--profile", "bench B" },
         "plimtor-tester: --profile: no profile named 'bench B' is saved");
     bad("profile without a name", { "--profile" },
@@ -380,6 +386,33 @@ void CommandLineTest::connectsOverTcpAtStartWithLogAndLook()
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().endsWith(" received {4F}{4B}[cr]\n"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void CommandLineTest::sendsTheFileOnceTheLinkIsUp()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray content;
+    for (int line = 0; line < 2000; ++line)
+        content += QByteArray::number(line) + "\r\n";
+    QFile file(directory->FilePath("script.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    // A name relative to the folder the program started in.
+    const CommandLine commandLine = Parse({ "--tcp",
+        QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--send-file", "script.txt" });
+    QVERIFY(!commandLine.exitStatus);
+    QCOMPARE(commandLine.options.sendFile, file.fileName());
+    window = ShowTesterWindow();
+    ApplyStartOptions(*window, commandLine.options);
+
+    QVERIFY(server.waitForNewConnection(3000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += peer->readAll()).size() >= content.size(), 5000);
+    QCOMPARE(received, content);
+    QTRY_VERIFY(!Find<QWidget>(*window, "pbSendFile")->isVisible());
     QVERIFY(boxes->boxes.isEmpty());
 }
 

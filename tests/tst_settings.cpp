@@ -23,8 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -78,10 +81,25 @@ const Control Controls[] = {
     { "edtRepeatDelay", Change::Type, "1250" },
 };
 
+// The file's options, each changed away from its default in the Send file dialog; those of a line
+// by line send need that mode chosen first.
+const Control FileControls[] = {
+    { "edtSendFileByteDelay", Change::Type, "25" },
+    { "edtSendFileLineDelay", Change::Type, "40" },
+    { "rdbSendFileLines", Change::Click, nullptr },
+    { "edtSendFilePattern", Change::Type, "ok>" },
+    { "cbSendFilePatternKind", Change::Choose, "Bytes" },
+    { "edtSendFileTimeout", Change::Type, "1500" },
+    { "chkSendFileGoOn", Change::Click, nullptr },
+    { "chkSendFileChecksum", Change::Click, nullptr },
+};
+
 // What a control shows, as text to compare.
 QString Shown(const QWidget& window, const char* name)
 {
     QObject* control = window.findChild<QObject*>(QLatin1String(name));
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        return spin->cleanText();
     if (auto* pages = qobject_cast<QTabWidget*>(control))
         return pages->tabText(pages->currentIndex());
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -149,6 +167,8 @@ private slots:
     void eachTcpRoleKeepsItsOwnAddress();
     void quickSendButtonsComeBack();
     void windowPlaceAndSizeComeBack();
+    void eachFileOptionComesBack_data();
+    void eachFileOptionComesBack();
     void aFreshInstallStartsWithTheDefaultsAndWritesNothing();
     void aDeletedFileMeansTheDefaults();
     void aBadFileGivesDefaultsAndOneBoxAndIsLeftAlone_data();
@@ -168,6 +188,8 @@ private slots:
     void theProfileOnTheCommandLineStartsTheWindow();
 
 private:
+    // Opens the Send file dialog from its button.
+    QWidget* OpenFileDialog();
     // Closes the window as the user does, and opens the next one in the same settings folder.
     void Reopen();
     // Every control of the table as the window shows it.
@@ -266,6 +288,54 @@ QPair<QString, QString> SettingsTest::QuickButtonContents(int index)
         Find<QLineEdit>(*window, "edtQuickMessage")->text() };
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     return contents;
+}
+
+QWidget* SettingsTest::OpenFileDialog()
+{
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSendFile"), Qt::LeftButton);
+    return window->findChild<QDialog*>(QStringLiteral("dlgSendFile"));
+}
+
+void SettingsTest::eachFileOptionComesBack_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(FileControls)); ++row)
+        QTest::newRow(FileControls[row].name) << row;
+}
+
+void SettingsTest::eachFileOptionComesBack()
+{
+    QFETCH(int, row);
+    const Control& control = FileControls[row];
+    QWidget* dialog = OpenFileDialog();
+    QVERIFY(dialog);
+    if (row > 2)
+        Find<QRadioButton>(*dialog, "rdbSendFileLines")->click();
+    const QString before = Shown(*dialog, control.name);
+    QWidget* widget = Find<QWidget>(*dialog, control.name);
+    QVERIFY(widget->isEnabled());
+    if (control.change == Change::Type) {
+        // A window-modal dialog offscreen need not be the active window: keys go to the field.
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(widget, Qt::Key_Backspace);
+        QTest::keyClicks(widget, QLatin1String(control.value));
+    } else {
+        Make(*dialog, control);
+    }
+    const QString changed = Shown(*dialog, control.name);
+    QVERIFY(changed != before);
+    if (control.value)
+        QCOMPARE(changed, QLatin1String(control.value));
+    auto* path = Find<QLineEdit>(*dialog, "edtSendFilePath");
+    QTest::keyClicks(path, QStringLiteral("script.txt"));
+    // Taken when Send is clicked, even when the link then says it is not open.
+    QTest::mouseClick(Find<QPushButton>(*dialog, "btnSendFileOk"), Qt::LeftButton);
+    QCOMPARE(boxes->Texts(), QStringList { "TCPIP Socket is not Open" });
+
+    Reopen();
+    dialog = OpenFileDialog();
+    QVERIFY(dialog);
+    QCOMPARE(Shown(*dialog, control.name), changed);
 }
 
 void SettingsTest::eachSettingComesBack_data()

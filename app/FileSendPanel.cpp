@@ -1,0 +1,99 @@
+#include "app/FileSendPanel.h"
+
+#include "app/HandlerGuard.h"
+#include "app/SendFileDialog.h"
+#include "app/WindowUi.h"
+#include "core/TesterError.h"
+#include "links/MessageLink.h"
+#include "sending/SendScheduler.h"
+
+#include <QComboBox>
+#include <QLocale>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+
+FileSendPanel::FileSendPanel(
+    QMainWindow* mainWindow, const WindowUi& windowUi, FileSender* fileSender, SendScheduler* sends)
+    : QObject(mainWindow)
+    , window(mainWindow)
+    , ui(windowUi)
+    , sender(fileSender)
+    , scheduler(sends)
+{
+    BindGuarded(window, ui.btnSendFile, &QToolButton::clicked, this, [this] { AskAndStart(); });
+    BindGuarded(window, ui.btnStopSendFile, &QToolButton::clicked, this, [this] { Stop(); });
+    BindGuarded(window, sender, &FileSender::Progress, this,
+        [this](qint64 sent, qint64 total, quint64 lines) { ShowProgress(sent, total, lines); });
+    BindGuarded(window, sender, &FileSender::Ended, this, [this] { Ended(); });
+}
+
+void FileSendPanel::AskAndStart()
+{
+    if (sender->Active())
+        throw TesterError(QStringLiteral("A file is being sent: stop it first (Esc)."));
+    auto* dialog = new SendFileDialog(window, lastPath, options, ui.cbChecksum->currentText());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    BindGuarded(window, dialog, &QDialog::accepted, this, [this, dialog] {
+        options = dialog->Options();
+        lastPath = dialog->Path();
+        Start(lastPath);
+    });
+    // Window-modal and without a nested event loop: the link and the record go on meanwhile.
+    dialog->open();
+}
+
+void FileSendPanel::Start(const QString& path)
+{
+    if (scheduler->SendsUnderWay() || scheduler->RepeatRunActive())
+        throw TesterError(QStringLiteral(
+            "A message or a repeat run is under way: the file is sent once it has ended."));
+    MessageEnd end = scheduler->MessageEndInUse();
+    if (!options.checksum)
+        end.checksum = ChecksumAlgorithm::None;
+    sender->Start(path, options, scheduler->Link(), end);
+    scheduler->HoldSends(QStringLiteral(
+        "A file is being sent: nothing else is sent until it has gone or is stopped (Esc)."));
+    ui.btnStopSendFile->show();
+    ui.pbSendFile->show();
+}
+
+void FileSendPanel::StartWhenLinkUp(const QString& path)
+{
+    waitingPath = path;
+    LinkChanged();
+}
+
+void FileSendPanel::LinkChanged()
+{
+    if (waitingPath.isEmpty() || !scheduler->Link() || !scheduler->Link()->IsOpen())
+        return;
+    const QString path = std::exchange(waitingPath, QString());
+    lastPath = path;
+    Start(path);
+}
+
+bool FileSendPanel::Stop()
+{
+    if (!sender->Active())
+        return false;
+    sender->Stop();
+    return true;
+}
+
+void FileSendPanel::ShowProgress(qint64 sent, qint64 total, quint64 lines)
+{
+    ui.pbSendFile->setValue(total > 0 ? int(sent * 1000 / total) : 1000);
+    const QLocale locale = QLocale::c();
+    ui.pbSendFile->setFormat(QStringLiteral("File: %1 of %2 bytes, %3 lines")
+                                 .arg(locale.toString(sent), locale.toString(total))
+                                 .arg(lines));
+}
+
+void FileSendPanel::Ended()
+{
+    scheduler->HoldSends(QString());
+    ui.btnStopSendFile->hide();
+    ui.pbSendFile->hide();
+}

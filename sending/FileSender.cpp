@@ -1,0 +1,408 @@
+#include "sending/FileSender.h"
+
+#include "core/TesterError.h"
+#include "links/MessageLink.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace {
+
+qint64 Now() { return QDateTime::currentMSecsSinceEpoch(); }
+
+} // namespace
+
+FileSender::FileSender(QObject* parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("fileSender"));
+    pace.setObjectName(QStringLiteral("tmrSendFilePace"));
+    pace.setSingleShot(true);
+    pace.setTimerType(Qt::PreciseTimer);
+    connect(&pace, &QTimer::timeout, this, &FileSender::Next);
+    replyTimer.setObjectName(QStringLiteral("tmrSendFileReply"));
+    replyTimer.setSingleShot(true);
+    replyTimer.setTimerType(Qt::PreciseTimer);
+    connect(&replyTimer, &QTimer::timeout, this, &FileSender::OnReplyTimeout);
+}
+
+FileSender::~FileSender() = default;
+
+void FileSender::Start(const QString& filePath, const FileSendOptions& chosen,
+    MessageLink* sendLink, const MessageEnd& messageEnd)
+{
+    if (Active())
+        throw TesterError(QStringLiteral("A file is being sent already."));
+    if (!sendLink || !sendLink->IsOpen())
+        throw TesterError(sendLink ? sendLink->NotOpenText() : QStringLiteral("No link is open."));
+    if (chosen.mode == FileSendOptions::Mode::Lines) {
+        if (const auto beyond = FindCharacterBeyondLatin1(chosen.pattern))
+            throw TesterError(QStringLiteral("\"%1\" (%2) in the reply pattern is no Latin-1 "
+                                             "character. Nothing was sent.")
+                                  .arg(beyond->Character(), beyond->CodePoint()));
+    }
+    // Reading anything but a plain file (a FIFO, a device) could hold the window without end.
+    const QFileInfo info(filePath);
+    if (!info.exists())
+        throw TesterError(
+            QStringLiteral("The file %1 does not exist. Nothing was sent.").arg(filePath));
+    if (!info.isFile())
+        throw TesterError(
+            QStringLiteral("%1 is not a plain file. Nothing was sent.").arg(filePath));
+    auto opened = std::make_unique<QFile>(filePath);
+    if (!opened->open(QIODevice::ReadOnly))
+        throw TesterError(QStringLiteral("The file %1 cannot be read: %2. Nothing was sent.")
+                              .arg(filePath, opened->errorString()));
+
+    file = std::move(opened);
+    path = filePath;
+    options = chosen;
+    options.byteDelayMs = std::clamp(options.byteDelayMs, 0, FileSendOptions::LongestDelayMs);
+    options.lineDelayMs = std::clamp(options.lineDelayMs, 0, FileSendOptions::LongestDelayMs);
+    options.replyTimeoutMs = std::clamp(options.replyTimeoutMs, FileSendOptions::ShortestTimeoutMs,
+        FileSendOptions::LongestTimeoutMs);
+    link = sendLink;
+    end = messageEnd;
+    matcher.reset();
+    if (options.mode == FileSendOptions::Mode::Lines && !options.pattern.isEmpty())
+        matcher.emplace(FindQuery { options.pattern.toLatin1().toStdString(), true,
+            options.patternKind == FileSendOptions::PatternKind::Bytes });
+    totalBytes = file->size();
+    readOffset = 0;
+    buffer.clear();
+    consumed = 0;
+    sentBytes = 0;
+    linesSent = 0;
+    lineEnds = {};
+    replied = false;
+    awaitingReply = false;
+    waitingLineMatched = false;
+    phase = Phase::Idle;
+    connect(link, &MessageLink::WriteFinished, this, &FileSender::OnWriteFinished);
+    connect(link, &MessageLink::WriteFailed, this, &FileSender::OnWriteFailed);
+    connect(link, &MessageLink::BytesTaken, this, &FileSender::OnBytesTaken);
+    connect(link, &MessageLink::LinkEvent, this, &FileSender::OnLinkEvent);
+    emit Progress(0, totalBytes, 0);
+    // The first piece goes from the event loop, as every other does: the caller is back at once.
+    phase = Phase::Pausing;
+    pace.start(0);
+}
+
+std::span<const std::uint8_t> FileSender::Waiting() const
+{
+    return { reinterpret_cast<const std::uint8_t*>(buffer.constData()) + consumed,
+        std::size_t(Available()) };
+}
+
+bool FileSender::ReadMore()
+{
+    if (!MoreInFile())
+        return true;
+    // An unlinked file still reads on Linux: the send ends as the user sees the file go.
+    struct stat status
+    {
+    };
+    if (::fstat(file->handle(), &status) == 0 && status.st_nlink == 0) {
+        End(Outcome::Failed, QStringLiteral("the file is gone"));
+        return false;
+    }
+    if (consumed > 0) {
+        buffer.remove(0, consumed);
+        consumed = 0;
+    }
+    const qint64 want = std::min(ChunkBytes, totalBytes - readOffset);
+    const qsizetype before = buffer.size();
+    buffer.resize(before + want);
+    const qint64 got = file->read(buffer.data() + before, want);
+    if (got < 0) {
+        buffer.resize(before);
+        End(Outcome::Failed,
+            QStringLiteral("the file cannot be read: %1").arg(file->errorString()));
+        return false;
+    }
+    buffer.resize(before + got);
+    if (got == 0) {
+        End(Outcome::Failed,
+            QStringLiteral("the file ended after %1 of its %2 bytes: it changed while it was sent")
+                .arg(readOffset)
+                .arg(totalBytes));
+        return false;
+    }
+    readOffset += got;
+    return true;
+}
+
+void FileSender::Next()
+{
+    if (!Active())
+        return;
+    phase = Phase::Idle;
+    if (!link->IsOpen()) {
+        End(Outcome::Failed, link->NotOpenText());
+        return;
+    }
+    if (Available() < ChunkBytes && !ReadMore())
+        return;
+    if (Available() == 0) {
+        // What the link still holds has not gone yet: the send is done when it has.
+        if (link->QueuedBytes() > 0) {
+            phase = Phase::WaitingForLink;
+            return;
+        }
+        End(Outcome::Done,
+            QStringLiteral("%1 bytes and %2 lines sent").arg(sentBytes).arg(linesSent));
+        return;
+    }
+    if (options.mode == FileSendOptions::Mode::Raw)
+        SendRaw();
+    else
+        SendLine();
+}
+
+void FileSender::SendRaw()
+{
+    const std::span<const std::uint8_t> waiting = Waiting();
+    const std::optional<LineCut> line = FirstLine(waiting, MoreInFile());
+    qint64 length = qint64(waiting.size());
+    qint64 pause = 0;
+    if (options.byteDelayMs > 0) {
+        length = 1;
+        // A CR that a LF follows is no line's end: the LF is.
+        const bool endsLine = line && line->length == 1;
+        pause = options.byteDelayMs + (endsLine ? options.lineDelayMs : 0);
+    } else if (options.lineDelayMs > 0 && line) {
+        length = qint64(line->length);
+        pause = options.lineDelayMs;
+    }
+    Write(buffer.mid(consumed, length), length, pause);
+}
+
+void FileSender::SendLine()
+{
+    std::optional<LineCut> line;
+    while (!(line = FirstLine(Waiting(), MoreInFile())) && MoreInFile()) {
+        if (Available() > LongestLine) {
+            End(Outcome::Failed,
+                QStringLiteral("line %1 is longer than %2 bytes: the file is sent line by line "
+                               "only when it is text")
+                    .arg(linesSent + 1)
+                    .arg(LongestLine));
+            return;
+        }
+        if (!ReadMore())
+            return;
+    }
+    // The last line may have no end of its own.
+    const LineCut cut =
+        line.value_or(LineCut { std::size_t(Available()), std::size_t(Available()) });
+    ByteBuffer message(Waiting().begin(), Waiting().begin() + qsizetype(cut.content));
+    end.AppendTo(message);
+    replied = false;
+    awaitingReply = true;
+    Write(QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size())),
+        qint64(cut.length), 0);
+}
+
+void FileSender::Write(const QByteArray& bytes, qint64 fileBytes, qint64 pauseMs)
+{
+    piece = bytes;
+    pieceFileBytes = fileBytes;
+    pauseAfterMs = pauseMs;
+    consumed += fileBytes;
+    pieceFirstByteMs = Now();
+    if (bytes.isEmpty()) {
+        PieceGone();
+        return;
+    }
+    MessageLink::WriteStart start = MessageLink::WriteStart::Done;
+    try {
+        start = link->Write(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()));
+    } catch (const TesterError& error) {
+        End(Outcome::Failed, QString::fromStdString(error.what()));
+        return;
+    }
+    if (start == MessageLink::WriteStart::Pending) {
+        phase = Phase::Writing;
+        return;
+    }
+    PieceGone();
+}
+
+void FileSender::PieceGone()
+{
+    sentBytes += pieceFileBytes;
+    const QByteArray gone = std::exchange(piece, {});
+    if (options.mode == FileSendOptions::Mode::Raw) {
+        lineEnds.Count(std::span(
+            reinterpret_cast<const std::uint8_t*>(gone.constData()), std::size_t(gone.size())));
+        linesSent = lineEnds.Total();
+        emit RawSent(gone, pieceFirstByteMs);
+        emit Progress(sentBytes, totalBytes, linesSent);
+        if (link->QueuedBytes() > QueueHighWater) {
+            phase = Phase::WaitingForLink;
+            return;
+        }
+        phase = Phase::Pausing;
+        pace.start(int(pauseAfterMs));
+        return;
+    }
+    ++linesSent;
+    emit LineSent(gone, pieceFirstByteMs, false);
+    emit Progress(sentBytes, totalBytes, linesSent);
+    if (replied) {
+        ReplyCame();
+        return;
+    }
+    phase = Phase::WaitingForReply;
+    replyTimer.start(options.replyTimeoutMs);
+}
+
+void FileSender::OnWriteFinished()
+{
+    if (phase == Phase::Writing)
+        PieceGone();
+}
+
+void FileSender::OnWriteFailed(const QString& message, qint64 taken)
+{
+    if (phase != Phase::Writing)
+        return;
+    ReportCut(taken);
+    End(Outcome::Failed, message);
+}
+
+void FileSender::OnBytesTaken()
+{
+    if (phase != Phase::WaitingForLink || link->QueuedBytes() > QueueHighWater / 2)
+        return;
+    if (Available() == 0 && !MoreInFile() && link->QueuedBytes() > 0)
+        return;
+    phase = Phase::Pausing;
+    pace.start(int(pauseAfterMs));
+}
+
+void FileSender::OnLinkEvent()
+{
+    if (Active() && !link->IsOpen())
+        Abandon(link->NotOpenText());
+}
+
+void FileSender::Abandon(const QString& reason)
+{
+    if (!Active())
+        return;
+    if (phase == Phase::Writing)
+        ReportCut(link->CancelWrites());
+    End(Outcome::Failed, reason);
+}
+
+void FileSender::Stop()
+{
+    if (!Active())
+        return;
+    if (phase == Phase::Writing)
+        ReportCut(link->CancelWrites());
+    End(Outcome::Stopped, QString());
+}
+
+void FileSender::ReportCut(qint64 taken)
+{
+    if (taken <= 0 || piece.isEmpty())
+        return;
+    const QByteArray part = piece.left(taken);
+    piece.clear();
+    if (options.mode == FileSendOptions::Mode::Raw) {
+        sentBytes += part.size();
+        emit RawSent(part, pieceFirstByteMs);
+    } else {
+        emit LineSent(part, pieceFirstByteMs, true);
+    }
+}
+
+void FileSender::OnReplyTimeout()
+{
+    if (phase != Phase::WaitingForReply)
+        return;
+    const QString what = QStringLiteral("No reply to line %1 within %2 ms")
+                             .arg(linesSent)
+                             .arg(options.replyTimeoutMs);
+    if (!options.goOnAfterTimeout) {
+        End(Outcome::Failed, what);
+        return;
+    }
+    emit Note(QStringLiteral("%1: going on").arg(what));
+    ReplyCame();
+}
+
+void FileSender::ReplyCame()
+{
+    replyTimer.stop();
+    awaitingReply = false;
+    replied = false;
+    phase = Phase::Pausing;
+    pace.start(0);
+}
+
+bool FileSender::Matches(const QByteArray& bytes, bool whole)
+{
+    if (!matcher)
+        return whole && !bytes.isEmpty();
+    return matcher->Matches(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                std::size_t(bytes.size())),
+        DisplayMode::Text, TrafficLineKind::Received);
+}
+
+void FileSender::TakeReceived(const QByteArray& bytes, bool whole)
+{
+    if (!Active() || options.mode != FileSendOptions::Mode::Lines)
+        return;
+    // The line being collected counts once: not again as it grows, nor when it ends.
+    if (waitingLineMatched) {
+        if (whole)
+            waitingLineMatched = false;
+        return;
+    }
+    if (!Matches(bytes, whole))
+        return;
+    waitingLineMatched = !whole;
+    if (!awaitingReply)
+        return;
+    replied = true;
+    if (phase == Phase::WaitingForReply)
+        ReplyCame();
+}
+
+QString FileSender::SentSoFar() const
+{
+    return QStringLiteral("%1 of %2 bytes sent").arg(sentBytes).arg(totalBytes);
+}
+
+void FileSender::End(Outcome outcome, const QString& text)
+{
+    pace.stop();
+    replyTimer.stop();
+    if (link)
+        link->disconnect(this);
+    file.reset();
+    buffer = QByteArray();
+    piece.clear();
+    matcher.reset();
+    phase = Phase::Idle;
+    awaitingReply = false;
+    QString said;
+    switch (outcome) {
+    case Outcome::Done:
+        said = QStringLiteral("File %1 sent: %2").arg(path, text);
+        break;
+    case Outcome::Stopped:
+        said = QStringLiteral("Sending the file %1 stopped: %2").arg(path, SentSoFar());
+        break;
+    case Outcome::Failed:
+        said = QStringLiteral("Sending the file %1 stopped: %2; %3").arg(path, text, SentSoFar());
+        break;
+    }
+    emit Ended(outcome, said);
+}

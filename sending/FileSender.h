@@ -1,0 +1,146 @@
+#pragma once
+
+#include "conversions/FileLines.h"
+#include "conversions/LineMatcher.h"
+#include "sending/MessageEncoding.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class MessageLink;
+class QFile;
+
+// How a file goes out.
+struct FileSendOptions
+{
+    enum class Mode {
+        // The file's bytes as they are, paced by the delays.
+        Raw,
+        // A line at a time with the message end, each after the device answered the one before.
+        Lines,
+    };
+    // How the reply pattern is read: as the traffic view shows a line in Text mode, or as bytes in
+    // the send box's syntax.
+    enum class PatternKind { Text, Bytes };
+
+    static constexpr int LongestDelayMs = 10000;
+    static constexpr int ShortestTimeoutMs = 1;
+    static constexpr int LongestTimeoutMs = 3600000;
+
+    Mode mode = Mode::Raw;
+    // Raw: after every byte, and on top of it after every line's end.
+    int byteDelayMs = 0;
+    int lineDelayMs = 0;
+    // Lines: a received line holding this is the reply; empty, any whole received line is.
+    QString pattern;
+    PatternKind patternKind = PatternKind::Text;
+    int replyTimeoutMs = 5000;
+    bool goOnAfterTimeout = false;
+    // Lines: the window's checksum is appended to each line.
+    bool checksum = false;
+
+    bool operator==(const FileSendOptions&) const = default;
+};
+
+// Sends a file on a link, a piece at a time: the file is read in small chunks only as the link
+// takes what was written, so a file of any size goes out whole without being held in memory and
+// without the window waiting on the file or the link.
+class FileSender : public QObject
+{
+    Q_OBJECT
+public:
+    // How much is read from the file at a time.
+    static constexpr qint64 ChunkBytes = 64 * 1024;
+    // While a link holds more than this unsent, nothing more is written to it.
+    static constexpr qint64 QueueHighWater = 256 * 1024;
+    // The longest line sent line by line: a file without line ends is no text to pace.
+    static constexpr qint64 LongestLine = 1024 * 1024;
+
+    enum class Outcome { Done, Stopped, Failed };
+
+    explicit FileSender(QObject* parent = nullptr);
+    ~FileSender() override;
+
+    // Starts sending the file at path on link, each line of a line-by-line send ended by end.
+    // Raises TesterError, having sent nothing, when the file cannot be read, the pattern holds a
+    // character that is no byte, or the link is not open.
+    void Start(const QString& path, const FileSendOptions& options, MessageLink* link,
+        const MessageEnd& end);
+    // The user's stop: whatever waits is dropped.
+    void Stop();
+    // The link is closing or went away: the send ends as failed, with reason.
+    void Abandon(const QString& reason);
+    bool Active() const { return file != nullptr; }
+    // Whether a file goes out line by line, each line waiting for its reply.
+    bool PacedByReplies() const { return Active() && options.mode == FileSendOptions::Mode::Lines; }
+
+    // A received line (whole), or the line being collected as it stands: the reply looked for.
+    void TakeReceived(const QByteArray& bytes, bool whole);
+
+signals:
+    // Bytes of a raw send that have gone, the first of them at firstByteMs (since the epoch).
+    void RawSent(const QByteArray& bytes, qint64 firstByteMs);
+    // A line with its end that has gone, or the part of it that went when cut.
+    void LineSent(const QByteArray& bytes, qint64 firstByteMs, bool cut);
+    void Progress(qint64 bytesSent, qint64 totalBytes, quint64 lines);
+    // Something the record keeps: a time-out gone past.
+    void Note(const QString& text);
+    void Ended(FileSender::Outcome outcome, const QString& text);
+
+private:
+    enum class Phase { Idle, Writing, WaitingForLink, Pausing, WaitingForReply };
+
+    void Next();
+    // Reads on when less than a chunk waits; false when the file failed (the send has ended).
+    bool ReadMore();
+    qint64 Available() const { return buffer.size() - consumed; }
+    bool MoreInFile() const { return readOffset < totalBytes; }
+    std::span<const std::uint8_t> Waiting() const;
+    void SendRaw();
+    void SendLine();
+    void Write(const QByteArray& bytes, qint64 fileBytes, qint64 pauseAfterMs);
+    void PieceGone();
+    void OnWriteFinished();
+    void OnWriteFailed(const QString& message, qint64 taken);
+    void OnBytesTaken();
+    void OnLinkEvent();
+    void OnReplyTimeout();
+    void ReplyCame();
+    // Reports the part of the piece under way that went, when one did.
+    void ReportCut(qint64 taken);
+    void End(Outcome outcome, const QString& text);
+    QString SentSoFar() const;
+    bool Matches(const QByteArray& bytes, bool whole);
+
+    std::unique_ptr<QFile> file;
+    QString path;
+    FileSendOptions options;
+    MessageLink* link = nullptr;
+    MessageEnd end;
+    std::optional<LineMatcher> matcher;
+    qint64 totalBytes = 0;
+    qint64 readOffset = 0;
+    QByteArray buffer;
+    qint64 consumed = 0;
+    qint64 sentBytes = 0;
+    quint64 linesSent = 0;
+    LineEndCounter lineEnds;
+    Phase phase = Phase::Idle;
+    // The piece written and not gone yet.
+    QByteArray piece;
+    qint64 pieceFileBytes = 0;
+    qint64 pieceFirstByteMs = 0;
+    qint64 pauseAfterMs = 0;
+    // Lines mode: a reply came for the line under way, maybe before its write was done.
+    bool replied = false;
+    bool awaitingReply = false;
+    // The line being collected matched already: it counts once, not again when it ends.
+    bool waitingLineMatched = false;
+    QTimer pace;
+    QTimer replyTimer;
+};
