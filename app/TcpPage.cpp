@@ -6,6 +6,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -43,6 +44,11 @@ TcpPage::TcpPage(
         tcp->Disconnect();
         ApplyAddress();
         ApplyPort();
+        emit StatusChanged();
+    });
+    BindGuarded(window, ui.cbTcpProtocol, &QComboBox::currentIndexChanged, this, [this](int index) {
+        tcp->SetProtocol(
+            index == 1 ? TcpController::Protocol::Rfc2217 : TcpController::Protocol::RawTcp);
         emit StatusChanged();
     });
     BindGuarded(window, tcp, &TcpController::Connecting, this, [this](const QString& target) {

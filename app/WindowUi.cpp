@@ -335,6 +335,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     // The modem lines show beside the lamp while the port is open: no row of their own to scroll
     // to.
     auto* serialLampRow = new QHBoxLayout;
+    ui.serialLampRow = serialLampRow;
     serialLampRow->addWidget(ui.btnSerialNotConnected);
     serialLampRow->addWidget(ui.btnSerialConnected);
     serialLampRow->addWidget(ui.modemLinesRow);
@@ -366,7 +367,16 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     tcpipLayout->addWidget(ui.edtIPAddress);
     tcpipLayout->addWidget(ui.lblIPPort);
     tcpipLayout->addWidget(ui.edtIPPort);
+    ui.lblTcpProtocol = Named(new QLabel(QStringLiteral("Protocol")), "lblTcpProtocol");
+    ui.cbTcpProtocol = Named(new QComboBox, "cbTcpProtocol");
+    ui.cbTcpProtocol->addItems({ QStringLiteral("Raw TCP"), QStringLiteral("RFC 2217") });
+    ui.cbTcpProtocol->setToolTip(
+        QStringLiteral("Raw TCP carries the bytes as they are. RFC 2217 speaks Telnet with a "
+                       "serial-over-network server and sets its port as the Serial page says"));
+    tcpipLayout->addWidget(ui.lblTcpProtocol);
+    tcpipLayout->addWidget(ui.cbTcpProtocol);
     auto* tcpipLampRow = new QHBoxLayout;
+    ui.tcpipLampRow = tcpipLampRow;
     tcpipLampRow->addWidget(ui.btnTCPIPNotConnected);
     tcpipLampRow->addWidget(ui.btnTCPIPConnected);
     tcpipLampRow->addStretch();

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "links/ClientSocket.h"
+#include "links/ComPortSession.h"
 #include "links/MessageLink.h"
+#include "links/ModemLines.h"
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 // The TCP client link: the endpoint as typed, connecting with a time-out, the bounded send queue
 // and the grace a closing connection gets to send what waits. What happens is told by signals.
@@ -12,6 +16,10 @@ class TcpController : public MessageLink
     Q_OBJECT
 public:
     static constexpr int DefaultPort = 3040;
+
+    // What the connection carries: the device's bytes as they are, or Telnet with COM port
+    // control in front of a serial-over-network server.
+    enum class Protocol { RawTcp, Rfc2217 };
 
     explicit TcpController(QObject* parent = nullptr);
     ~TcpController() override;
@@ -30,6 +38,16 @@ public:
     QString Target() const;
     int Port() const;
     const ClientSocket& Socket() const { return *csClient; }
+    // Counts from the next connection: one up or under way is made again with it.
+    void SetProtocol(Protocol protocol);
+    Protocol CurrentProtocol() const { return protocol; }
+    // The live connection as the link panel names it: "host:port", and with RFC 2217 what the
+    // server confirmed ("host:port RFC 2217 115200 8N1").
+    QString LinkDescription() const;
+    // Whether the server controls the far port: its modem lines are known, and the line is set.
+    bool PortControlled() const;
+    // The far line's settings, sent while the server controls the port.
+    void SetLineSettings(const ComPortSession::LineSettings& settings);
 
     bool IsOpen() const override { return Connected(); }
     QString NotOpenText() const override;
@@ -45,6 +63,10 @@ signals:
     void Error(int errorCode, const QString& message);
     // A connection ended with bytes that never reached the peer.
     void Unsent(qint64 bytes);
+    // The server took up port control: answer with SetLineSettings.
+    void LineSettingsDue();
+    // The far line's modem lines; nothing when they are not known.
+    void ModemLinesChanged(const std::optional<ModemLineState>& lines);
 
 private:
     // The endpoint as the record names it: address or name as typed, and port.
@@ -53,4 +75,10 @@ private:
     QString AttemptFailureText(int errorCode, const QString& message) const;
 
     ClientSocket* csClient = nullptr;
+    ComPortSession* session = nullptr;
+    Protocol protocol = Protocol::RawTcp;
+    // The device's bytes taken from the last read of the socket that the caller has not had yet.
+    std::vector<std::uint8_t> decoded;
+    std::size_t decodedTaken = 0;
+    std::vector<std::uint8_t> received;
 };
