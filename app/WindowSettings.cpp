@@ -114,6 +114,7 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
     field("serial/byteDelayMs", ui.edtByteDelayMs);
     field("tcp/address", ui.edtIPAddress);
     field("tcp/port", ui.edtIPPort);
+    fixedList("tcp/protocol", ui.cbTcpProtocol);
     check("framing/useDelimiter", ui.chkUseDelimiter);
     field("framing/delimiter", ui.edtDelimiter);
     field("framing/maxLength", ui.edtMaxLength);

@@ -62,6 +62,7 @@ const Control Controls[] = {
     { "edtByteDelayMs", Change::Type, "7" },
     { "edtIPAddress", Change::Type, "192.0.2.7" },
     { "edtIPPort", Change::Type, "5021" },
+    { "cbTcpProtocol", Change::Choose, "RFC 2217" },
     { "chkUseDelimiter", Change::Click, nullptr },
     { "edtDelimiter", Change::Type, "0A" },
     { "edtMaxLength", Change::Type, "64" },
