@@ -48,6 +48,8 @@ void ComPortSession::Begin()
     sent.reset();
     confirmed = {};
     modemState.reset();
+    // Until the server tells them, the far port's lines are not known.
+    emit ModemLinesChanged(std::nullopt);
     stage = Stage::Negotiating;
     answerTimer.start(AnswerTimeoutMs);
     // The tester asks first: a server that waits for the client still hears the question.
