@@ -96,6 +96,8 @@ std::vector<std::uint8_t> ComPortCommandBytes(
     std::uint8_t command, std::span<const std::uint8_t> value)
 {
     std::vector<std::uint8_t> out { Iac, SubnegotiationBegin, OptionComPort, command };
+    if (command == Iac)
+        out.push_back(Iac);
     for (const std::uint8_t byte : value) {
         out.push_back(byte);
         if (byte == Iac)

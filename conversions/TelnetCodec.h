@@ -120,7 +120,7 @@ private:
 std::vector<std::uint8_t> EscapeData(std::span<const std::uint8_t> data);
 // IAC verb option.
 std::vector<std::uint8_t> NegotiationBytes(std::uint8_t verb, std::uint8_t option);
-// IAC SB COM-PORT-OPTION command value IAC SE, 0xFF in the value doubled.
+// IAC SB COM-PORT-OPTION command value IAC SE, each 0xFF doubled.
 std::vector<std::uint8_t> ComPortCommandBytes(
     std::uint8_t command, std::span<const std::uint8_t> value);
 // SET-BAUDRATE: the rate as four bytes, the highest first.
