@@ -126,7 +126,18 @@ public:
         }
         return peer;
     }
+    // A connection after the one Peer gave; what the tester sends on it is received from then on.
+    QTcpSocket* NextPeer()
+    {
+        if (!listener.hasPendingConnections())
+            return nullptr;
+        peer->disconnect(this);
+        peer = nullptr;
+        received.clear();
+        return Peer();
+    }
     QByteArray received;
+    bool Pending() const { return listener.hasPendingConnections(); }
 
 private:
     QTcpServer listener;
@@ -149,6 +160,7 @@ private slots:
     void goesOnAsTelnetWhenPortControlFails();
     void dropsGarbageAfterIacAndKeepsTheData();
     void serverClosingMidOptionLeavesTheNextConnectionClean();
+    void changingTheProtocolWhileConnectedConnectsAgain();
 
 private:
     void ChooseRfc2217AndConnect(quint16 port);
@@ -404,6 +416,29 @@ void Rfc2217LinkTest::serverClosingMidOptionLeavesTheNextConnectionClean()
     next->write("xyz");
     QTRY_COMPARE(Shown(TrafficLineKind::Received), QByteArray("xyz"));
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void Rfc2217LinkTest::changingTheProtocolWhileConnectedConnectsAgain()
+{
+    ScriptedServer first;
+    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
+    TypeAndLeave(*window, "edtIPPort", QString::number(first.Port()));
+    Click(*window, "btnTCPIPNotConnected");
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 5000);
+    QTcpSocket* rawPeer = first.Peer();
+    QVERIFY(rawPeer);
+    // Raw TCP carries the bytes as they are.
+    Send(Bytes({ 0xFF, 0x01 }));
+    QTRY_COMPARE(first.received, Bytes({ 0xFF, 0x01 }));
+    QVERIFY(!LinkPanel().contains("RFC 2217"));
+
+    Find<QComboBox>(*window, "cbTcpProtocol")->setCurrentText("RFC 2217");
+    QTRY_COMPARE(rawPeer->state(), QAbstractSocket::UnconnectedState);
+    QTRY_VERIFY(first.Pending());
+    QVERIFY(first.NextPeer());
+    QTRY_VERIFY(first.received.startsWith(Bytes({ Iac, Will, OptionComPort })));
+    QTRY_VERIFY(LinkPanel().contains("RFC 2217 negotiating"));
+    QVERIFY(Tcp(*window).Connected());
 }
 
 QTEST_MAIN(Rfc2217LinkTest)
