@@ -10,7 +10,8 @@
 namespace {
 
 const QString Synopsis = QStringLiteral(
-    "[--serial PORT [--baud N] | --tcp HOST:PORT] [--text|--hex|--decimal] [--timestamp] "
+    "[--serial PORT [--baud N] | --tcp HOST:PORT | --listen PORT] [--text|--hex|--decimal] "
+    "[--timestamp] "
     "[--log FILE] [--profile NAME] [--help] [--version]");
 
 QString UsageLine(const QString& program)
@@ -23,6 +24,7 @@ const char* const OptionsHelp =
     "  --serial PORT    open the serial port at start: COM1..COM10 or a device path\n"
     "  --baud N         its rate in baud, any positive number (19200 when not given)\n"
     "  --tcp HOST:PORT  connect at start; write an IPv6 address in brackets\n"
+    "  --listen PORT    listen at start on PORT for a device to call in\n"
     "  --text, --hex, --decimal\n"
     "                   how the traffic is shown (Text when not given)\n"
     "  --timestamp      start each traffic line with the time\n"
@@ -33,7 +35,8 @@ const char* const OptionsHelp =
 
 // The options that take a value, and those that stand alone.
 const QStringList ValueOptions = { QStringLiteral("serial"), QStringLiteral("baud"),
-    QStringLiteral("tcp"), QStringLiteral("log"), QStringLiteral("profile") };
+    QStringLiteral("tcp"), QStringLiteral("listen"), QStringLiteral("log"),
+    QStringLiteral("profile") };
 const QStringList FlagOptions = { QStringLiteral("text"), QStringLiteral("hex"),
     QStringLiteral("decimal"), QStringLiteral("timestamp"), QStringLiteral("help"),
     QStringLiteral("version") };
@@ -106,9 +109,23 @@ QString CheckOptions(const QCommandLineParser& parser, StartOptions& options)
         options.tcpipHost = host;
         options.tcpipPort = port;
     }
+    if (parser.isSet(QStringLiteral("listen"))) {
+        const QString text = parser.value(QStringLiteral("listen"));
+        bool ok = false;
+        const int port = text.toInt(&ok);
+        if (!IsDigits(text) || !ok || port < 1 || port > 65535)
+            return QStringLiteral("--listen takes a port from 1 to 65535, not '%1'").arg(text);
+        options.link = StartOptions::Link::Listen;
+        options.tcpipPort = port;
+    }
 
     if (parser.isSet(QStringLiteral("serial")) && parser.isSet(QStringLiteral("tcp")))
         return QStringLiteral("--serial and --tcp cannot be used together");
+    for (const char* other : { "serial", "tcp" }) {
+        if (parser.isSet(QStringLiteral("listen")) && parser.isSet(QLatin1String(other)))
+            return QStringLiteral("--%1 and --listen cannot be used together")
+                .arg(QLatin1String(other));
+    }
     if (parser.isSet(QStringLiteral("baud")) && !parser.isSet(QStringLiteral("serial")))
         return QStringLiteral("--baud goes with --serial");
     const int modes = int(parser.isSet(QStringLiteral("text")))
@@ -159,6 +176,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         { QStringLiteral("serial"), QString(), QStringLiteral("PORT") },
         { QStringLiteral("baud"), QString(), QStringLiteral("N") },
         { QStringLiteral("tcp"), QString(), QStringLiteral("HOST:PORT") },
+        { QStringLiteral("listen"), QString(), QStringLiteral("PORT") },
         { QStringLiteral("text"), QString() },
         { QStringLiteral("hex"), QString() },
         { QStringLiteral("decimal"), QString() },

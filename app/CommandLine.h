@@ -9,7 +9,7 @@ class TfrmRS232Tester;
 // What the command line asks of the window at start; with nothing given, start-up is as always.
 struct StartOptions
 {
-    enum class Link { None, Serial, Tcpip };
+    enum class Link { None, Serial, Tcpip, Listen };
     enum class DisplayMode { Unchanged, Text, Hex, Decimal };
 
     Link link = Link::None;
@@ -17,6 +17,7 @@ struct StartOptions
     // Any positive rate; the box's own list is not consulted.
     std::optional<int> baudRate;
     QString tcpipHost;
+    // The port to connect to, or to listen on.
     int tcpipPort = 0;
     DisplayMode displayMode = DisplayMode::Unchanged;
     bool timeStamp = false;

@@ -35,7 +35,7 @@ bool ConnectionStatus::SerialInFront() const
 
 void ConnectionStatus::Update()
 {
-    if (SerialInFront() && (tcp->Connected() || tcp->AttemptUnderWay()))
+    if (SerialInFront() && (tcp->Connected() || tcp->AttemptUnderWay() || tcp->Listening()))
         tcp->Disconnect();
     // An open waiting for its delay is called off too: opening a port only to close it again
     // pulses DTR, which resets many boards.
@@ -47,9 +47,10 @@ void ConnectionStatus::Update()
     if (serial->Connected()) {
         ui.btnSerialConnected->setVisible(true);
         text = QStringLiteral("Serial Port Connected");
-    } else if (tcp->Connected()) {
+    } else if (tcp->Connected() || tcp->Listening()) {
+        // A server's lamp is green while it listens, with a peer or without.
         ui.btnTCPIPConnected->setVisible(true);
-        text = QStringLiteral("TCPIP Connected");
+        text = tcp->StatusText();
     } else {
         ui.btnSerialConnected->setVisible(false);
         ui.btnTCPIPConnected->setVisible(false);
@@ -87,7 +88,7 @@ void ConnectionStatus::UpdateLinkPanel()
     if (serial->Connected()) {
         link = serial->LineDescription();
     } else if (tcp->Connected()) {
-        link = tcp->LinkDescription();
+        link = tcp->LinkText();
     }
     // Sent counts what the system took: a TCP message is handed over whole at once, and what the
     // socket still holds has not gone yet.

@@ -52,7 +52,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     auto* quickSend = new QuickSendPanel(this, *ui, scheduler);
     WireLinks();
     WireSending();
-    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend);
+    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend, *tcpPage);
     defaultSettings = settings->Take();
     BindGuarded(this, ui->actResetSettings, &QAction::triggered, this, [this] { ResetSettings(); });
     BindGuarded(this, ui->actSaveProfile, &QAction::triggered, this, [this] {

@@ -57,7 +57,16 @@ void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options)
         break;
     case StartOptions::Link::Tcpip:
         pages->setCurrentWidget(Named<QWidget>(window, "TabTCPIP"));
+        // The saved settings may have left the page a server: the address is a client's.
+        Named<QComboBox>(window, "cbTcpRole")->setCurrentIndex(0);
         Named<QLineEdit>(window, "edtIPAddress")->setText(options.tcpipHost);
+        Named<QLineEdit>(window, "edtIPPort")->setText(QString::number(options.tcpipPort));
+        Named<QToolButton>(window, "btnTCPIPNotConnected")->click();
+        break;
+    case StartOptions::Link::Listen:
+        // The address box keeps the address a server listens on: any, unless the user chose one.
+        pages->setCurrentWidget(Named<QWidget>(window, "TabTCPIP"));
+        Named<QComboBox>(window, "cbTcpRole")->setCurrentIndex(1);
         Named<QLineEdit>(window, "edtIPPort")->setText(QString::number(options.tcpipPort));
         Named<QToolButton>(window, "btnTCPIPNotConnected")->click();
         break;

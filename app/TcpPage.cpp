@@ -6,6 +6,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,10 @@ TcpPage::TcpPage(
     OnLeave(window, ui.edtIPPort, commitPort);
     BindGuarded(window, ui.edtIPAddress, &QLineEdit::returnPressed, this, commitAddress);
     BindGuarded(window, ui.edtIPPort, &QLineEdit::returnPressed, this, commitPort);
+    BindGuarded(
+        window, ui.cbTcpRole, &QComboBox::currentIndexChanged, this, [this] { FollowRole(); });
+    BindGuarded(window, ui.chkTcpReplacePeer, &QCheckBox::toggled, this,
+        [this](bool replace) { tcp->SetReplacePeer(replace); });
     BindGuarded(window, ui.btnTCPIPNotConnected, &QToolButton::clicked, this, [this] {
         // The attempt under way is dropped before the fields are taken: the next attempt starts
         // once, at the endpoint both fields give, not on the way at a new address and the old port.
@@ -69,9 +74,58 @@ TcpPage::TcpPage(
         });
 }
 
+void TcpPage::FollowRole()
+{
+    const bool server = ui.cbTcpRole->currentIndex() == 1;
+    if (server == serverShown)
+        return;
+    // The link of the old role closes before the box takes the other address, which must not move
+    // it.
+    tcp->SetRole(server ? TcpController::Role::Server : TcpController::Role::Client);
+    const QString shown = ui.edtIPAddress->text();
+    ui.edtIPAddress->setText(hiddenAddress);
+    hiddenAddress = shown;
+    serverShown = server;
+    ui.lblTCPIPAddress->setText(
+        server ? QStringLiteral("Listen on address") : QStringLiteral("IP Address / Name"));
+    ApplyAddress();
+    emit StatusChanged();
+}
+
+QString TcpPage::ClientAddress() const
+{
+    return serverShown ? hiddenAddress : ui.edtIPAddress->text();
+}
+
+void TcpPage::SetClientAddress(const QString& text)
+{
+    if (serverShown)
+        hiddenAddress = text;
+    else
+        ui.edtIPAddress->setText(text);
+}
+
+QString TcpPage::ListenAddress() const
+{
+    return serverShown ? ui.edtIPAddress->text() : hiddenAddress;
+}
+
+void TcpPage::SetListenAddress(const QString& text)
+{
+    if (serverShown)
+        ui.edtIPAddress->setText(text);
+    else
+        hiddenAddress = text;
+}
+
 void TcpPage::ApplyAddress()
 {
     const QString text = ui.edtIPAddress->text();
+    // Empty means any address to a server, and is kept as it is to a client.
+    if (serverShown) {
+        tcp->SetListenAddress(text);
+        return;
+    }
     // The address in use again is no change: the connection stays up.
     if (text.isEmpty() || text == tcp->Target())
         return;

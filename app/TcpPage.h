@@ -7,8 +7,9 @@ class QMainWindow;
 class TcpController;
 class TrafficRecord;
 
-// The TCPIP page: the address and port fields take effect when left or on Enter, the lamps connect
-// and disconnect, and what the connection does is shown in the status bar and the record.
+// The TCPIP page: the role, the address and port fields take effect when left or on Enter, the
+// lamps connect and disconnect (or start and stop listening), and what the link does is shown in
+// the status bar and the record.
 class TcpPage : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,16 @@ public:
     void ApplyAddress();
     void ApplyPort();
 
+    // The address box serves both roles: it shows the address of the role chosen and keeps the
+    // other one's, so that switching back finds what was typed.
+    QString ClientAddress() const;
+    void SetClientAddress(const QString& text);
+    QString ListenAddress() const;
+    void SetListenAddress(const QString& text);
+
+    // Where a server listens when nothing else is said: any address.
+    static constexpr const char* DefaultListenAddress = "0.0.0.0";
+
 signals:
     // The connection or an attempt at one changed, or failed.
     void StatusChanged();
@@ -26,7 +37,12 @@ signals:
     void Failed();
 
 private:
+    void FollowRole();
+
     QMainWindow* window;
     const WindowUi& ui;
     TcpController* tcp;
+    bool serverShown = false;
+    // The address of the role the box does not show.
+    QString hiddenAddress = QLatin1String(DefaultListenAddress);
 };

@@ -1,6 +1,7 @@
 #include "app/WindowSettings.h"
 
 #include "app/QuickSendPanel.h"
+#include "app/TcpPage.h"
 #include "app/WindowUi.h"
 
 #include <QCheckBox>
@@ -33,7 +34,8 @@ std::optional<int> IntOf(const QString& text)
 
 } // namespace
 
-WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, QuickSendPanel& quick)
+WindowSettings::WindowSettings(
+    QMainWindow& mainWindow, const WindowUi& ui, QuickSendPanel& quick, TcpPage& tcpPage)
     : window(mainWindow)
     , quickSend(quick)
 {
@@ -112,7 +114,21 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
     check("serial/share", ui.chkShareSerialPort);
     check("serial/byteDelay", ui.cbByteDelayed);
     field("serial/byteDelayMs", ui.edtByteDelayMs);
-    field("tcp/address", ui.edtIPAddress);
+    // The role comes before the addresses: it decides which of them the address box shows.
+    fixedList("tcp/role", ui.cbTcpRole);
+    add(
+        "tcp/address", [&tcpPage] { return tcpPage.ClientAddress(); },
+        [&tcpPage](const QString& text) {
+            tcpPage.SetClientAddress(text);
+            return true;
+        });
+    add(
+        "tcp/listenAddress", [&tcpPage] { return tcpPage.ListenAddress(); },
+        [&tcpPage](const QString& text) {
+            tcpPage.SetListenAddress(text);
+            return true;
+        });
+    check("tcp/replacePeer", ui.chkTcpReplacePeer);
     field("tcp/port", ui.edtIPPort);
     fixedList("tcp/protocol", ui.cbTcpProtocol);
     check("framing/useDelimiter", ui.chkUseDelimiter);

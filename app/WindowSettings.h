@@ -9,6 +9,7 @@
 
 struct WindowUi;
 class QMainWindow;
+class TcpPage;
 
 // Every setting the user changes in the window, read from its control and put back into it as
 // text under a key of its own: the page, the serial and TCP fields, framing and send end, the
@@ -16,7 +17,8 @@ class QMainWindow;
 class WindowSettings
 {
 public:
-    WindowSettings(QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend);
+    WindowSettings(
+        QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend, TcpPage& tcpPage);
 
     QStringList Keys() const;
     // The value of every key as the controls hold it now.

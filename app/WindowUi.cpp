@@ -355,6 +355,16 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     serialPageLayout->addWidget(settingsArea);
 
     ui.TabTCPIP = Named(new QWidget, "TabTCPIP");
+    ui.lblTcpRole = Named(new QLabel(QStringLiteral("Role")), "lblTcpRole");
+    ui.cbTcpRole = Named(new QComboBox, "cbTcpRole");
+    ui.cbTcpRole->addItems({ QStringLiteral("Client"), QStringLiteral("Server") });
+    ui.cbTcpRole->setToolTip(QStringLiteral(
+        "Client connects to the address and port; Server listens on them for a device to call in"));
+    ui.chkTcpReplacePeer =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("New peer replaces")), "chkTcpReplacePeer"));
+    ui.chkTcpReplacePeer->setToolTip(
+        QStringLiteral("As a server, one peer is served at a time: a second one takes the first "
+                       "one's place when this is on, and is closed at once when it is off"));
     ui.lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "lblTCPIPAddress");
     ui.edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "edtIPAddress");
     ui.lblIPPort = Named(new QLabel(QStringLiteral("Port")), "lblIPPort");
@@ -362,7 +372,13 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.btnTCPIPNotConnected = Lamp("btnTCPIPNotConnected", QColor(255, 0, 0));
     ui.btnTCPIPConnected = Lamp("btnTCPIPConnected", QColor(0, 255, 0));
     ui.btnTCPIPConnected->setVisible(false);
-    auto* tcpipLayout = new QVBoxLayout(ui.TabTCPIP);
+    auto* tcpipSettings = new QWidget;
+    auto* tcpipLayout = new QVBoxLayout(tcpipSettings);
+    auto* tcpRoleRow = new QHBoxLayout;
+    tcpRoleRow->addWidget(ui.lblTcpRole);
+    tcpRoleRow->addWidget(ui.cbTcpRole, 1);
+    tcpipLayout->addLayout(tcpRoleRow);
+    tcpipLayout->addWidget(ui.chkTcpReplacePeer);
     tcpipLayout->addWidget(ui.lblTCPIPAddress);
     tcpipLayout->addWidget(ui.edtIPAddress);
     tcpipLayout->addWidget(ui.lblIPPort);
@@ -373,8 +389,10 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.cbTcpProtocol->setToolTip(
         QStringLiteral("Raw TCP carries the bytes as they are. RFC 2217 speaks Telnet with a "
                        "serial-over-network server and sets its port as the Serial page says"));
-    tcpipLayout->addWidget(ui.lblTcpProtocol);
-    tcpipLayout->addWidget(ui.cbTcpProtocol);
+    auto* tcpProtocolRow = new QHBoxLayout;
+    tcpProtocolRow->addWidget(ui.lblTcpProtocol);
+    tcpProtocolRow->addWidget(ui.cbTcpProtocol, 1);
+    tcpipLayout->addLayout(tcpProtocolRow);
     auto* tcpipLampRow = new QHBoxLayout;
     ui.tcpipLampRow = tcpipLampRow;
     tcpipLampRow->addWidget(ui.btnTCPIPNotConnected);
@@ -382,6 +400,15 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     tcpipLampRow->addStretch();
     tcpipLayout->addLayout(tcpipLampRow);
     tcpipLayout->addStretch();
+    // Like the serial settings, the page scrolls when the window is made too short to show it all.
+    auto* tcpipArea = new QScrollArea;
+    tcpipArea->setFrameShape(QFrame::NoFrame);
+    tcpipArea->setWidgetResizable(true);
+    tcpipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tcpipArea->setWidget(tcpipSettings);
+    auto* tcpipPageLayout = new QVBoxLayout(ui.TabTCPIP);
+    tcpipPageLayout->setContentsMargins(0, 0, 0, 0);
+    tcpipPageLayout->addWidget(tcpipArea);
 
     ui.pgcConnection->addTab(ui.tabSerial, QStringLiteral("Serial"));
     ui.pgcConnection->addTab(ui.TabTCPIP, QStringLiteral("TCPIP"));

@@ -98,6 +98,11 @@ struct WindowUi
     QToolButton* btnSerialNotConnected = nullptr;
     QToolButton* btnSerialConnected = nullptr;
     QWidget* TabTCPIP = nullptr;
+    // Whether the link connects to a server or listens for a peer to call in.
+    QLabel* lblTcpRole = nullptr;
+    QComboBox* cbTcpRole = nullptr;
+    // As a server: a second peer takes the first one's place, rather than being closed at once.
+    QCheckBox* chkTcpReplacePeer = nullptr;
     QLabel* lblTCPIPAddress = nullptr;
     QLineEdit* edtIPAddress = nullptr;
     QLabel* lblIPPort = nullptr;

@@ -111,6 +111,20 @@ void ClientSocket::SetActive(bool active)
     OnDisconnected();
 }
 
+bool ClientSocket::Adopt(qintptr descriptor)
+{
+    if (closeGrace.isActive())
+        Cut();
+    connectTimeout.stop();
+    if (connected)
+        return false;
+    socket.abort();
+    if (!socket.setSocketDescriptor(descriptor))
+        return false;
+    OnConnected();
+    return true;
+}
+
 void ClientSocket::Cut()
 {
     closeGrace.stop();

@@ -43,6 +43,10 @@ public:
     // disconnect notification when it was connected) or abandons an attempt. A connection with
     // bytes still waiting is closed once they have gone, or cut after CloseGraceMs.
     void SetActive(bool active);
+    // Takes over a connection a listener accepted, as if this socket had made it; a connection
+    // still closing is cut first. Says whether the descriptor was taken; one that was not is the
+    // caller's to close.
+    bool Adopt(qintptr descriptor);
 
     // Queues every byte for sending; returns the number accepted.
     qint64 SendBuf(std::span<const std::uint8_t> bytes);

@@ -5,12 +5,16 @@
 #include "links/MessageLink.h"
 #include "links/ModemLines.h"
 
+class ServerSocket;
+
 #include <QString>
 #include <optional>
 #include <vector>
 
-// The TCP client link: the endpoint as typed, connecting with a time-out, the bounded send queue
-// and the grace a closing connection gets to send what waits. What happens is told by signals.
+// The TCP link, as a client or as a server. As a client: the endpoint as typed, connecting with a
+// time-out. As a server: listening on a port for one peer at a time. Either way one socket carries
+// the connection, with the bounded send queue and the grace a closing connection gets to send what
+// waits. What happens is told by signals.
 class TcpController : public MessageLink
 {
     Q_OBJECT
@@ -21,6 +25,8 @@ public:
     // control in front of a serial-over-network server.
     enum class Protocol { RawTcp, Rfc2217 };
 
+    enum class Role { Client, Server };
+
     explicit TcpController(QObject* parent = nullptr);
     ~TcpController() override;
 
@@ -30,20 +36,35 @@ public:
     // The port box's text; anything but a whole number from 1 to 65535 is the default port. A
     // connection or attempt moves to a new port at once. Returns the port in use.
     int SetPort(const QString& text);
+    // A new role closes the link of the old one.
+    void SetRole(Role role);
+    Role CurrentRole() const { return role; }
+    // The address a server listens on: a numeric address of this machine, "localhost", or
+    // empty or 0.0.0.0 for any. While listening, a new address moves the listener there at once.
+    void SetListenAddress(const QString& text);
+    // Whether a second peer replaces the one connected, rather than being closed at once.
+    void SetReplacePeer(bool replace) { replacePeer = replace; }
+    // Opens the link in its role: connects, or starts listening.
     void Connect();
+    // Closes the connection; a server stops listening too.
     void Disconnect();
+    // Whether a connection is up: to the server, or from a peer.
     bool Connected() const;
+    bool Listening() const;
+    // What the status bar says of the link while it is open.
+    QString StatusText() const;
+    // The link as the link panel names it; with RFC 2217 what the server confirmed too
+    // ("host:port RFC 2217 115200 8N1").
+    QString LinkText() const;
     bool AttemptUnderWay() const;
     // The endpoint as typed, and the port.
     QString Target() const;
     int Port() const;
     const ClientSocket& Socket() const { return *csClient; }
-    // Counts from the next connection: one up or under way is made again with it.
+    // What a client speaks. Counts from the next connection: a client's connection up or under
+    // way is made again with it.
     void SetProtocol(Protocol protocol);
     Protocol CurrentProtocol() const { return protocol; }
-    // The live connection as the link panel names it: "host:port", and with RFC 2217 what the
-    // server confirmed ("host:port RFC 2217 115200 8N1").
-    QString LinkDescription() const;
     // Whether the server controls the far port: its modem lines are known, and the line is set.
     bool PortControlled() const;
     // The far line's settings, sent while the server controls the port.
@@ -59,7 +80,8 @@ signals:
     // An attempt began: the status names the endpoint as typed.
     void Connecting(const QString& target);
     void StatusChanged();
-    // errorCode: the system's error number, or 0 for a name that could not be looked up.
+    // errorCode: the system's error number, or 0 where message says it all (a name that could not
+    // be looked up, a port that cannot be listened on).
     void Error(int errorCode, const QString& message);
     // A connection ended with bytes that never reached the peer.
     void Unsent(qint64 bytes);
@@ -69,7 +91,13 @@ signals:
     void ModemLinesChanged(const std::optional<ModemLineState>& lines);
 
 private:
-    // The endpoint as the record names it: address or name as typed, and port.
+    void StartListening();
+    void StopListening();
+    void OnAccepted(qintptr descriptor);
+    // Where the server listens, as the status and the record say it: ":3040" for any address.
+    QString ListenText() const;
+    // The endpoint as the record names it: address or name as typed, and port; as a server, the
+    // peer.
     QString Endpoint() const;
     QString EndingText(ClientSocket::Ending how, const QString& reason) const;
     QString AttemptFailureText(int errorCode, const QString& message) const;
@@ -81,4 +109,12 @@ private:
     std::vector<std::uint8_t> decoded;
     std::size_t decodedTaken = 0;
     std::vector<std::uint8_t> received;
+    ServerSocket* listener = nullptr;
+    Role role = Role::Client;
+    QString listenAddress;
+    bool replacePeer = false;
+    // The peer connected to the server, or that was last.
+    QString peer;
+    // The newcomer that is taking the connected peer's place, while that one closes.
+    QString replacement;
 };

@@ -23,7 +23,7 @@
 namespace {
 
 const QString Usage =
-    "Usage: plimtor-tester [--serial PORT [--baud N] | --tcp HOST:PORT] "
+    "Usage: plimtor-tester [--serial PORT [--baud N] | --tcp HOST:PORT | --listen PORT] "
     "[--text|--hex|--decimal] [--timestamp] [--log FILE] [--profile NAME] [--help] "
     "[--version]";
 
@@ -37,6 +37,8 @@ QString Described(const StartOptions& options)
         parts << QStringLiteral("baud %1").arg(*options.baudRate);
     if (options.link == StartOptions::Link::Tcpip)
         parts << QStringLiteral("tcp %1 %2").arg(options.tcpipHost).arg(options.tcpipPort);
+    if (options.link == StartOptions::Link::Listen)
+        parts << QStringLiteral("listen %1").arg(options.tcpipPort);
     const char* const modes[] = { "", "text", "hex", "decimal" };
     if (options.displayMode != StartOptions::DisplayMode::Unchanged)
         parts << modes[int(options.displayMode)];
@@ -75,6 +77,8 @@ private slots:
     void connectsOverTcpAtStartWithLogAndLook();
     void opensSerialPortAtTheRateGiven_data();
     void opensSerialPortAtTheRateGiven();
+    void listensAtStartOnThePortGiven();
+    void tcpAtStartConnectsEvenWhenSavedAsServer();
 
 private:
     std::unique_ptr<TemporaryWorkingDirectory> directory;
@@ -132,6 +136,19 @@ void CommandLineTest::readsArgumentLists_data()
     bad("empty value", { "--serial", "" }, "plimtor-tester: missing value after '--serial'");
     bad("both links", { "--serial", "COM1", "--tcp", "h:1" },
         "plimtor-tester: --serial and --tcp cannot be used together");
+    bad("serial and listen", { "--serial", "COM1", "--listen", "3040" },
+        "plimtor-tester: --serial and --listen cannot be used together");
+    bad("tcp and listen", { "--listen", "3040", "--tcp", "h:1" },
+        "plimtor-tester: --tcp and --listen cannot be used together");
+    good("listen", { "--listen", "3040", "--hex" }, "listen 3040, hex");
+    good("listen on the highest port", { "--listen=65535" }, "listen 65535");
+    bad("listen without a port", { "--listen" }, "plimtor-tester: missing value after '--listen'");
+    for (const char* port : { "0", "65536", "-1", "+80", "30a", ":3040", "99999999999" }) {
+        QTest::newRow(qPrintable(QStringLiteral("listen %1").arg(port)))
+            << QStringList { "--listen", port } << QString()
+            << QStringLiteral("plimtor-tester: --listen takes a port from 1 to 65535, not '%1'")
+                   .arg(port);
+    }
     bad("rate without port", { "--baud", "9600" }, "plimtor-tester: --baud goes with --serial");
     bad("rate zero", { "--serial", "COM1", "--baud", "0" },
         "plimtor-tester: --baud takes a positive whole number, not '0'");
@@ -396,6 +413,52 @@ void CommandLineTest::opensSerialPortAtTheRateGiven()
     QVERIFY(line.Write("hi\r"));
     QTRY_COMPARE(TrafficLines(*window), QStringList { "hi[cr]" });
     window.reset();
+}
+
+void CommandLineTest::listensAtStartOnThePortGiven()
+{
+    // A port free a moment ago: the listener at start takes it.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const CommandLine commandLine = Parse({ "--listen", QString::number(port) });
+    QVERIFY(!commandLine.exitStatus);
+    window = ShowTesterWindow();
+    ApplyStartOptions(*window, commandLine.options);
+
+    QVERIFY(Tcp(*window).Listening());
+    QCOMPARE(Find<QTabWidget>(*window, "pgcConnection")->currentWidget(),
+        Find<QWidget>(*window, "TabTCPIP"));
+    QCOMPARE(Find<QComboBox>(*window, "cbTcpRole")->currentText(), QString("Server"));
+    QCOMPARE(Find<QLineEdit>(*window, "edtIPAddress")->text(), QString("0.0.0.0"));
+    QCOMPARE(StatusText(*window), QStringLiteral("Listening on :%1").arg(port));
+    QTcpSocket device;
+    device.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(device.waitForConnected(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    device.write("hello\r");
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), QStringList { "hello[cr]" }, 3000);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void CommandLineTest::tcpAtStartConnectsEvenWhenSavedAsServer()
+{
+    window = ShowTesterWindow();
+    Find<QComboBox>(*window, "cbTcpRole")->setCurrentIndex(1);
+    window.reset();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    window = ShowTesterWindow();
+    QCOMPARE(Find<QComboBox>(*window, "cbTcpRole")->currentText(), QString("Server"));
+    ApplyStartOptions(*window,
+        Parse({ "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()) }).options);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    QCOMPARE(Find<QComboBox>(*window, "cbTcpRole")->currentText(), QString("Client"));
+    QVERIFY(!Tcp(*window).Listening());
+    QVERIFY(server.hasPendingConnections() || server.waitForNewConnection(3000));
 }
 
 QTEST_MAIN(CommandLineTest)

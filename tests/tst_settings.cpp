@@ -62,6 +62,8 @@ const Control Controls[] = {
     { "edtByteDelayMs", Change::Type, "7" },
     { "edtIPAddress", Change::Type, "192.0.2.7" },
     { "edtIPPort", Change::Type, "5021" },
+    { "cbTcpRole", Change::Choose, "Server" },
+    { "chkTcpReplacePeer", Change::Click, nullptr },
     { "cbTcpProtocol", Change::Choose, "RFC 2217" },
     { "chkUseDelimiter", Change::Click, nullptr },
     { "edtDelimiter", Change::Type, "0A" },
@@ -145,6 +147,7 @@ private slots:
     void eachSettingComesBack();
     void everySettingComesBackTogether();
     void restoredFramingAndEndTakeEffect();
+    void eachTcpRoleKeepsItsOwnAddress();
     void quickSendButtonsComeBack();
     void windowPlaceAndSizeComeBack();
     void aFreshInstallStartsWithTheDefaultsAndWritesNothing();
@@ -296,9 +299,13 @@ void SettingsTest::eachSettingComesBack()
     int differing = 0;
     for (int index = 0; index < now.size(); ++index)
         differing += now[index] != defaults[index];
-    // A radio button changed changes its group's other buttons too.
+    // A radio button changed changes its group's other buttons too; the TCP role changes which
+    // address the address box shows.
     QCOMPARE(differing,
-        control.change == Change::Click && QByteArray(control.name).startsWith("rdb") ? 2 : 1);
+        (control.change == Change::Click && QByteArray(control.name).startsWith("rdb"))
+                || QByteArray(control.name) == "cbTcpRole"
+            ? 2
+            : 1);
     QVERIFY(boxes->boxes.isEmpty());
 }
 
@@ -327,6 +334,30 @@ void SettingsTest::restoredFramingAndEndTakeEffect()
     Reopen();
     QVERIFY2(Find<QLabel>(*window, "lblSendPreview")->text().endsWith(QLatin1String(" 0D 0A")),
         qPrintable(Find<QLabel>(*window, "lblSendPreview")->text()));
+}
+
+void SettingsTest::eachTcpRoleKeepsItsOwnAddress()
+{
+    Make(*window, { "edtIPAddress", Change::Type, "192.0.2.7" });
+    Make(*window, { "cbTcpRole", Change::Choose, "Server" });
+    QCOMPARE(Shown(*window, "edtIPAddress"), QString("0.0.0.0"));
+    Make(*window, { "edtIPAddress", Change::Type, "127.0.0.1" });
+    Reopen();
+    QCOMPARE(Shown(*window, "cbTcpRole"), QString("Server"));
+    QCOMPARE(Shown(*window, "edtIPAddress"), QString("127.0.0.1"));
+    // A server restored listens only when the lamp says so.
+    QVERIFY(!Tcp(*window).Listening());
+    Make(*window, { "cbTcpRole", Change::Choose, "Client" });
+    QCOMPARE(Shown(*window, "edtIPAddress"), QString("192.0.2.7"));
+    Reopen();
+    QCOMPARE(Shown(*window, "cbTcpRole"), QString("Client"));
+    QCOMPARE(Shown(*window, "edtIPAddress"), QString("192.0.2.7"));
+    Make(*window, { "cbTcpRole", Change::Choose, "Server" });
+    QCOMPARE(Shown(*window, "edtIPAddress"), QString("127.0.0.1"));
+    QSettings file(directory->SettingsFile(), QSettings::IniFormat);
+    QCOMPARE(file.value("tcp/address").toString(), QString("192.0.2.7"));
+    QCOMPARE(file.value("tcp/listenAddress").toString(), QString("127.0.0.1"));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SettingsTest::quickSendButtonsComeBack()
