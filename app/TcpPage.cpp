@@ -88,6 +88,9 @@ void TcpPage::FollowRole()
     serverShown = server;
     ui.lblTCPIPAddress->setText(
         server ? QStringLiteral("Listen on address") : QStringLiteral("IP Address / Name"));
+    // A device that calls in speaks no Telnet: the protocol is a client's choice, kept for when
+    // the page is a client again.
+    ui.cbTcpProtocol->setEnabled(!server);
     ApplyAddress();
     emit StatusChanged();
 }
