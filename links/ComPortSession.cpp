@@ -1,5 +1,7 @@
 #include "links/ComPortSession.h"
 
+#include <utility>
+
 namespace {
 
 using namespace telnet;
@@ -104,7 +106,9 @@ void ComPortSession::OnNegotiation(const Negotiation& negotiation)
     if (asked) {
         if (state == OptionState::Yes)
             return;
-        if (!Supported(option)) {
+        // Port control given up stays so: a late offer is refused, not half taken.
+        if (!Supported(option) || (option == OptionComPort && stage == Stage::TelnetOnly)) {
+            state = OptionState::No;
             SendNegotiation(no, option);
             return;
         }
@@ -244,6 +248,11 @@ void ComPortSession::GiveUpPortControl(const QString& why)
     answerTimer.stop();
     stage = Stage::TelnetOnly;
     confirmed = {};
+    // The server is told that port control is off, and an answer that comes late is refused.
+    if (std::exchange(ours[OptionComPort], OptionState::No) == OptionState::Yes)
+        SendNegotiation(Wont, OptionComPort);
+    if (std::exchange(theirs[OptionComPort], OptionState::No) == OptionState::Yes)
+        SendNegotiation(Dont, OptionComPort);
     emit LinkEvent(QStringLiteral("%1; going on as Telnet without port control, the line settings "
                                   "are not applied")
                        .arg(why));

@@ -359,11 +359,14 @@ void Rfc2217LinkTest::goesOnAsTelnetWhenPortControlFails()
     QTRY_COMPARE(server.received, Bytes({ 0x41, 0xFF, 0xFF, 0x42 }));
     peer->write(Bytes({ 0x43, 0xFF, 0xFF, 0x44 }));
     QTRY_COMPARE(Shown(TrafficLineKind::Received), Bytes({ 0x43, 0xFF, 0x44 }));
-    // A setting changed later is not sent, and no second event is said.
+    // A setting changed later is not sent, a late offer of port control is refused, and no
+    // second event is said.
     server.received.clear();
     TypeAndLeave(*window, "edtBaud", "57600");
-    QTest::qWait(500);
-    QVERIFY(server.received.isEmpty());
+    peer->write(Bytes({ Iac, Do, OptionComPort }));
+    QTRY_COMPARE(server.received, Bytes({ Iac, Wont, OptionComPort }));
+    QTest::qWait(300);
+    QCOMPARE(server.received, Bytes({ Iac, Wont, OptionComPort }));
     QCOMPARE(LinkEvents(*window).size(), 2);
     QVERIFY(Tcp(*window).Connected());
     QVERIFY(boxes->boxes.isEmpty());
