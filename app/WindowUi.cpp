@@ -406,6 +406,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     tcpipArea->setWidgetResizable(true);
     tcpipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tcpipArea->setWidget(tcpipSettings);
+    // A click on the lamp must not hand the focus to the area: the port box would be left, and
+    // its port taken, before the lamp acts.
+    tcpipArea->setFocusPolicy(Qt::NoFocus);
     auto* tcpipPageLayout = new QVBoxLayout(ui.TabTCPIP);
     tcpipPageLayout->setContentsMargins(0, 0, 0, 0);
     tcpipPageLayout->addWidget(tcpipArea);
