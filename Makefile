@@ -9,10 +9,12 @@ PREFIX ?= /usr/local
 # What building and running the program needs; the tests, benchmarks, fuzzing and the validators
 # of the desktop files need the rest.
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev qt6-svg-dev fonts-dejavu-core
-PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev libbenchmark-dev desktop-file-utils appstream
+PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev libbenchmark-dev desktop-file-utils appstream \
+	ser2net
 BENCH_PACKAGES := xvfb xauth
 FUZZ_TARGETS := send_text_fuzzer framer_fuzzer traffic_line_fuzzer integer_text_fuzzer \
-	history_text_fuzzer traffic_ring_fuzzer quick_send_file_fuzzer checksum_fuzzer
+	history_text_fuzzer traffic_ring_fuzzer quick_send_file_fuzzer checksum_fuzzer \
+	telnet_codec_fuzzer
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \

@@ -7,6 +7,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <algorithm>
 #include <QTabWidget>
@@ -58,7 +59,14 @@ void ConnectionStatus::Update()
     ui.sbMainPanel0->setText(text);
     ui.btnSerialNotConnected->setVisible(ui.btnSerialConnected->isHidden());
     ui.btnTCPIPNotConnected->setVisible(ui.btnTCPIPConnected->isHidden());
-    ui.modemLinesRow->setVisible(serial->Connected());
+    // The modem lines show beside the lamp of the live link that has them.
+    QHBoxLayout* lampRow = tcp->PortControlled() ? ui.tcpipLampRow : ui.serialLampRow;
+    if (lampRow->indexOf(ui.modemLinesRow) < 0) {
+        (lampRow == ui.tcpipLampRow ? ui.serialLampRow : ui.tcpipLampRow)
+            ->removeWidget(ui.modemLinesRow);
+        lampRow->insertWidget(2, ui.modemLinesRow);
+    }
+    ui.modemLinesRow->setVisible(serial->Connected() || tcp->PortControlled());
 
     const bool live = serial->Connected() || tcp->Connected();
     if (live && !linkWasLive) {

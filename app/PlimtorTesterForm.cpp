@@ -150,6 +150,16 @@ void TfrmRS232Tester::WireLinks()
             ShowErrorBox(this, message);
     });
     BindGuarded(this, tcpPage, &TcpPage::StatusChanged, this, [this] { status->Update(); });
+    // A server with port control sets its far line as the Serial page says, at once and after
+    // each change.
+    const auto sendLineSettings = [this] {
+        if (tcp->PortControlled())
+            tcp->SetLineSettings(ComPortSession::FromSerialSettings(serialPage->FieldSettings()));
+    };
+    BindGuarded(this, tcp, &TcpController::LineSettingsDue, this, sendLineSettings);
+    BindGuarded(this, serialPage, &SerialPage::LineSettingsEdited, this, sendLineSettings);
+    BindGuarded(this, tcp, &TcpController::ModemLinesChanged, this,
+        [this](const std::optional<ModemLineState>& lines) { serialPage->ShowModemLines(lines); });
     BindGuarded(this, tcpPage, &TcpPage::Failed, this, [this] { scheduler->StopRepeat(); });
 }
 

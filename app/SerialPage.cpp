@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariant>
 #include <utility>
@@ -62,7 +63,14 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
     , ui(windowUi)
     , serial(link)
     , committedPort(windowUi.edtComPort->currentText())
+    , tmrLineSettingsEdited(new QTimer(this))
 {
+    tmrLineSettingsEdited->setObjectName(QStringLiteral("tmrLineSettingsEdited"));
+    tmrLineSettingsEdited->setSingleShot(true);
+    tmrLineSettingsEdited->setInterval(200);
+    connect(tmrLineSettingsEdited, &QTimer::timeout, this, &SerialPage::LineSettingsEdited);
+    BindGuarded(window, ui.cbCTSFlow, &QCheckBox::toggled, this,
+        [this] { tmrLineSettingsEdited->start(); });
     BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this, [this] {
         // A click on the lamp commits the box too: the port opened is the one the box shows.
         committedPort = ui.edtComPort->currentText();
@@ -99,6 +107,7 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
 
 void SerialPage::SettingChanged()
 {
+    tmrLineSettingsEdited->start();
     if (serial->Connected())
         serial->Restart();
 }
@@ -115,11 +124,17 @@ void SerialPage::CommitPort()
 
 void SerialPage::OpenDue()
 {
+    SerialController::OpenRequest request;
+    request.settings = FieldSettings();
+    request.byIdDirectory = static_cast<PortListBox*>(ui.edtComPort)->sources.byIdDirectory;
+    serial->Open(request);
+}
+
+SerialPortComponent::Settings SerialPage::FieldSettings()
+{
     using Dtr = SerialPortComponent::DtrControl;
     using Rts = SerialPortComponent::RtsControl;
-    SerialController::OpenRequest request;
-    SerialPortComponent::Settings& settings = request.settings;
-    settings = serial->Port().settings;
+    SerialPortComponent::Settings settings = serial->Port().settings;
     settings.Port = committedPort;
 
     // Any positive integer is a rate: the driver is given rates beyond the list as they are.
@@ -157,8 +172,7 @@ void SerialPage::OpenDue()
     settings.OutCTSFlow = ui.cbCTSFlow->isChecked();
     settings.OutDSRFlow = ui.cbDSRFlow->isChecked();
     settings.Shared = ui.chkShareSerialPort->isChecked();
-    request.byIdDirectory = static_cast<PortListBox*>(ui.edtComPort)->sources.byIdDirectory;
-    serial->Open(request);
+    return settings;
 }
 
 void SerialPage::ShowOpenNote(const QString& note)

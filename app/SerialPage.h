@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/ModemLines.h"
+#include "links/SerialPortComponent.h"
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 
 struct WindowUi;
 class QMainWindow;
+class QTimer;
 class SerialController;
 
 // The Serial page: its lamps open and close the port, a changed setting restarts an open port (the
@@ -19,15 +21,22 @@ class SerialPage : public QObject
 public:
     SerialPage(QMainWindow* window, const WindowUi& ui, SerialController* serial);
 
+    // The line's settings as the fields give them; a field that names no entry is shown as the
+    // setting it leaves in use.
+    SerialPortComponent::Settings FieldSettings();
+    // Shows the modem lines of the live link: the serial port's, or a network server's far port.
+    void ShowModemLines(const std::optional<ModemLineState>& lines);
+
 signals:
     // The user asked for the port to open, or to close.
     void OpenRequested();
     void CloseRequested();
+    // A line setting changed and has stayed so for the settle time: a far port may follow it.
+    void LineSettingsEdited();
 
 private:
     void OpenDue();
     void ShowOpenNote(const QString& note);
-    void ShowModemLines(const std::optional<ModemLineState>& lines);
     void ShowLineErrors(const QString& text);
     void SettingChanged();
     // Takes the port box's text as the port, restarting an open port when the text is new.
@@ -41,4 +50,6 @@ private:
     QString committedPort;
     // What the fields said at the last open that the line did not use (a baud rate).
     QString fieldNote;
+    // A run of changes (a rate typed key by key) comes to one LineSettingsEdited.
+    QTimer* tmrLineSettingsEdited = nullptr;
 };

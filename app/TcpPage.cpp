@@ -51,6 +51,11 @@ TcpPage::TcpPage(
         ApplyPort();
         emit StatusChanged();
     });
+    BindGuarded(window, ui.cbTcpProtocol, &QComboBox::currentIndexChanged, this, [this](int index) {
+        tcp->SetProtocol(
+            index == 1 ? TcpController::Protocol::Rfc2217 : TcpController::Protocol::RawTcp);
+        emit StatusChanged();
+    });
     BindGuarded(window, tcp, &TcpController::Connecting, this, [this](const QString& target) {
         // A name has no address until it has been looked up: the status names what was typed.
         ui.sbMainPanel0->setText(QStringLiteral("Connecting to: %1").arg(target));
@@ -83,6 +88,9 @@ void TcpPage::FollowRole()
     serverShown = server;
     ui.lblTCPIPAddress->setText(
         server ? QStringLiteral("Listen on address") : QStringLiteral("IP Address / Name"));
+    // A device that calls in speaks no Telnet: the protocol is a client's choice, kept for when
+    // the page is a client again.
+    ui.cbTcpProtocol->setEnabled(!server);
     ApplyAddress();
     emit StatusChanged();
 }

@@ -132,6 +132,7 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
         });
     check("tcp/replacePeer", ui.chkTcpReplacePeer);
     field("tcp/port", ui.edtIPPort);
+    fixedList("tcp/protocol", ui.cbTcpProtocol);
     check("framing/useDelimiter", ui.chkUseDelimiter);
     field("framing/delimiter", ui.edtDelimiter);
     field("framing/maxLength", ui.edtMaxLength);

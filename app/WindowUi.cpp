@@ -336,6 +336,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     // The modem lines show beside the lamp while the port is open: no row of their own to scroll
     // to.
     auto* serialLampRow = new QHBoxLayout;
+    ui.serialLampRow = serialLampRow;
     serialLampRow->addWidget(ui.btnSerialNotConnected);
     serialLampRow->addWidget(ui.btnSerialConnected);
     serialLampRow->addWidget(ui.modemLinesRow);
@@ -383,7 +384,18 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     tcpipLayout->addWidget(ui.edtIPAddress);
     tcpipLayout->addWidget(ui.lblIPPort);
     tcpipLayout->addWidget(ui.edtIPPort);
+    ui.lblTcpProtocol = Named(new QLabel(QStringLiteral("Protocol")), "lblTcpProtocol");
+    ui.cbTcpProtocol = Named(new QComboBox, "cbTcpProtocol");
+    ui.cbTcpProtocol->addItems({ QStringLiteral("Raw TCP"), QStringLiteral("RFC 2217") });
+    ui.cbTcpProtocol->setToolTip(
+        QStringLiteral("Raw TCP carries the bytes as they are. RFC 2217 speaks Telnet with a "
+                       "serial-over-network server and sets its port as the Serial page says"));
+    auto* tcpProtocolRow = new QHBoxLayout;
+    tcpProtocolRow->addWidget(ui.lblTcpProtocol);
+    tcpProtocolRow->addWidget(ui.cbTcpProtocol, 1);
+    tcpipLayout->addLayout(tcpProtocolRow);
     auto* tcpipLampRow = new QHBoxLayout;
+    ui.tcpipLampRow = tcpipLampRow;
     tcpipLampRow->addWidget(ui.btnTCPIPNotConnected);
     tcpipLampRow->addWidget(ui.btnTCPIPConnected);
     tcpipLampRow->addStretch();
@@ -395,6 +407,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     tcpipArea->setWidgetResizable(true);
     tcpipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tcpipArea->setWidget(tcpipSettings);
+    // A click on the lamp must not hand the focus to the area: the port box would be left, and
+    // its port taken, before the lamp acts.
+    tcpipArea->setFocusPolicy(Qt::NoFocus);
     auto* tcpipPageLayout = new QVBoxLayout(ui.TabTCPIP);
     tcpipPageLayout->setContentsMargins(0, 0, 0, 0);
     tcpipPageLayout->addWidget(tcpipArea);

@@ -88,6 +88,9 @@ struct WindowUi
     // Leaves the port open to other programs: no lock, no exclusive mode.
     QCheckBox* chkShareSerialPort = nullptr;
     QWidget* modemLinesRow = nullptr;
+    // The rows of the lamps: the modem lines show beside the lamp of the live link.
+    QHBoxLayout* serialLampRow = nullptr;
+    QHBoxLayout* tcpipLampRow = nullptr;
     QLabel* lblCTS = nullptr;
     QLabel* lblDSR = nullptr;
     QLabel* lblDCD = nullptr;
@@ -107,6 +110,9 @@ struct WindowUi
     QLineEdit* edtIPAddress = nullptr;
     QLabel* lblIPPort = nullptr;
     QLineEdit* edtIPPort = nullptr;
+    // Raw TCP, or RFC 2217 in front of a serial-over-network server.
+    QLabel* lblTcpProtocol = nullptr;
+    QComboBox* cbTcpProtocol = nullptr;
     QToolButton* btnTCPIPNotConnected = nullptr;
     QToolButton* btnTCPIPConnected = nullptr;
     QGroupBox* GroupBox1 = nullptr;

@@ -6,6 +6,7 @@
 #include "links/ServerSocket.h"
 
 #include <QHostAddress>
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -33,22 +34,41 @@ std::optional<QHostAddress> ListenHostAddress(const QString& text)
 TcpController::TcpController(QObject* parent)
     : MessageLink(parent)
     , csClient(new ClientSocket(this))
+    , session(new ComPortSession(this))
     , listener(new ServerSocket(this))
 {
     csClient->setObjectName(QStringLiteral("csClient"));
+    session->setObjectName(QStringLiteral("comPortSession"));
     listener->setObjectName(QStringLiteral("serverSocket"));
     connect(listener, &ServerSocket::Accepted, this, &TcpController::OnAccepted);
     connect(csClient, &ClientSocket::Connecting, this, [this] { emit Connecting(Target()); });
     connect(csClient, &ClientSocket::Connected, this, [this] {
+        decoded.clear();
+        decodedTaken = 0;
         emit LinkEvent(role == Role::Server ? QStringLiteral("Peer %1 connected").arg(peer)
                                             : QStringLiteral("%1 connected").arg(Endpoint()));
+        // A device that calls in speaks no Telnet: COM port control is a client's.
+        if (role == Role::Client && protocol == Protocol::Rfc2217)
+            session->Begin();
         emit StatusChanged();
     });
     connect(csClient, &ClientSocket::Disconnected, this,
         [this](ClientSocket::Ending how, const QString& reason) {
+            session->End();
             emit LinkEvent(EndingText(how, reason));
             emit StatusChanged();
         });
+    connect(session, &ComPortSession::Send, this, [this](const QByteArray& bytes) {
+        // A socket that fails says so through its error; the protocol's bytes are no message.
+        csClient->SendBuf(std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    });
+    connect(session, &ComPortSession::LinkEvent, this, [this](const QString& text) {
+        emit LinkEvent(QStringLiteral("%1: %2").arg(Endpoint(), text));
+    });
+    connect(session, &ComPortSession::DescriptionChanged, this, &TcpController::StatusChanged);
+    connect(session, &ComPortSession::LineSettingsDue, this, &TcpController::LineSettingsDue);
+    connect(session, &ComPortSession::ModemLinesChanged, this, &TcpController::ModemLinesChanged);
     connect(csClient, &ClientSocket::AttemptFailed, this,
         [this](int errorCode, const QString& message) {
             emit LinkEvent(AttemptFailureText(errorCode, message));
@@ -63,6 +83,7 @@ TcpController::~TcpController()
 {
     // Nothing the closing socket says may reach a handler of a window coming apart.
     csClient->disconnect(this);
+    session->disconnect(this);
     listener->disconnect(this);
 }
 
@@ -108,6 +129,29 @@ int TcpController::SetPort(const QString& text)
             csClient->SetActive(true);
     }
     return csClient->Port;
+}
+
+void TcpController::SetProtocol(Protocol chosen)
+{
+    if (chosen == protocol)
+        return;
+    protocol = chosen;
+    const bool wasConnected =
+        role == Role::Client && (csClient->Active() || csClient->AttemptUnderWay());
+    if (wasConnected) {
+        csClient->SetActive(false);
+        csClient->SetActive(true);
+    }
+}
+
+bool TcpController::PortControlled() const
+{
+    return Connected() && session->CurrentStage() == ComPortSession::Stage::PortControl;
+}
+
+void TcpController::SetLineSettings(const ComPortSession::LineSettings& settings)
+{
+    session->SetLineSettings(settings);
 }
 
 void TcpController::SetRole(Role newRole)
@@ -236,7 +280,9 @@ QString TcpController::LinkText() const
 {
     if (role == Role::Server)
         return QStringLiteral("%1 on %2").arg(peer, ListenText());
-    return Endpoint();
+    const QString description = session->Description();
+    return description.isEmpty() ? Endpoint()
+                                 : QStringLiteral("%1 %2").arg(Endpoint(), description);
 }
 
 bool TcpController::AttemptUnderWay() const { return csClient->AttemptUnderWay(); }
@@ -299,8 +345,16 @@ QString TcpController::NotOpenText() const
     return QStringLiteral("TCPIP Socket is not Open");
 }
 
-MessageLink::WriteStart TcpController::Write(std::span<const std::uint8_t> bytes)
+MessageLink::WriteStart TcpController::Write(std::span<const std::uint8_t> message)
 {
+    // Telnet takes a 0xFF for a command: the device's 0xFF goes doubled, whether or not the server
+    // took up port control.
+    std::vector<std::uint8_t> escaped;
+    std::span<const std::uint8_t> bytes = message;
+    if (session->CurrentStage() != ComPortSession::Stage::Off) {
+        escaped = ComPortSession::Outgoing(message);
+        bytes = escaped;
+    }
     if (csClient->Queued() + qint64(bytes.size()) > ClientSocket::SendQueueLimit)
         throw TesterError(QStringLiteral("The peer is not reading: %1 bytes wait to be sent, and "
                                          "this message would make more than %2. Nothing was sent.")
@@ -321,5 +375,25 @@ MessageLink::WriteStart TcpController::Write(std::span<const std::uint8_t> bytes
 
 qint64 TcpController::Read(std::uint8_t* buffer, qint64 maximum)
 {
-    return csClient->ReceiveBuf(buffer, maximum);
+    for (;;) {
+        // What was decoded and not yet taken goes first, even when the session has ended since.
+        if (decodedTaken < decoded.size()) {
+            const std::size_t count =
+                std::min(decoded.size() - decodedTaken, std::size_t(std::max<qint64>(maximum, 0)));
+            std::copy_n(decoded.begin() + std::ptrdiff_t(decodedTaken), count, buffer);
+            decodedTaken += count;
+            return qint64(count);
+        }
+        if (session->CurrentStage() == ComPortSession::Stage::Off)
+            return csClient->ReceiveBuf(buffer, maximum);
+        decoded.clear();
+        decodedTaken = 0;
+        // As much as the caller takes at most: the data in it is never more.
+        received.resize(std::size_t(std::max<qint64>(maximum, 1)));
+        const qint64 count = csClient->ReceiveBuf(received.data(), qint64(received.size()));
+        if (count <= 0)
+            return count;
+        // Bytes that were all commands give no data: the socket is read again.
+        session->TakeIncoming(std::span(received.data(), std::size_t(count)), decoded);
+    }
 }

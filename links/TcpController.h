@@ -1,11 +1,15 @@
 #pragma once
 
 #include "links/ClientSocket.h"
+#include "links/ComPortSession.h"
 #include "links/MessageLink.h"
+#include "links/ModemLines.h"
 
 class ServerSocket;
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 // The TCP link, as a client or as a server. As a client: the endpoint as typed, connecting with a
 // time-out. As a server: listening on a port for one peer at a time. Either way one socket carries
@@ -16,6 +20,10 @@ class TcpController : public MessageLink
     Q_OBJECT
 public:
     static constexpr int DefaultPort = 3040;
+
+    // What the connection carries: the device's bytes as they are, or Telnet with COM port
+    // control in front of a serial-over-network server.
+    enum class Protocol { RawTcp, Rfc2217 };
 
     enum class Role { Client, Server };
 
@@ -45,13 +53,22 @@ public:
     bool Listening() const;
     // What the status bar says of the link while it is open.
     QString StatusText() const;
-    // The link as the link panel names it.
+    // The link as the link panel names it; with RFC 2217 what the server confirmed too
+    // ("host:port RFC 2217 115200 8N1").
     QString LinkText() const;
     bool AttemptUnderWay() const;
     // The endpoint as typed, and the port.
     QString Target() const;
     int Port() const;
     const ClientSocket& Socket() const { return *csClient; }
+    // What a client speaks. Counts from the next connection: a client's connection up or under
+    // way is made again with it.
+    void SetProtocol(Protocol protocol);
+    Protocol CurrentProtocol() const { return protocol; }
+    // Whether the server controls the far port: its modem lines are known, and the line is set.
+    bool PortControlled() const;
+    // The far line's settings, sent while the server controls the port.
+    void SetLineSettings(const ComPortSession::LineSettings& settings);
 
     bool IsOpen() const override { return Connected(); }
     QString NotOpenText() const override;
@@ -69,6 +86,10 @@ signals:
     void Error(int errorCode, const QString& message);
     // A connection ended with bytes that never reached the peer.
     void Unsent(qint64 bytes);
+    // The server took up port control: answer with SetLineSettings.
+    void LineSettingsDue();
+    // The far line's modem lines; nothing when they are not known.
+    void ModemLinesChanged(const std::optional<ModemLineState>& lines);
 
 private:
     void StartListening();
@@ -83,6 +104,12 @@ private:
     QString AttemptFailureText(int errorCode, const QString& message) const;
 
     ClientSocket* csClient = nullptr;
+    ComPortSession* session = nullptr;
+    Protocol protocol = Protocol::RawTcp;
+    // The device's bytes taken from the last read of the socket that the caller has not had yet.
+    std::vector<std::uint8_t> decoded;
+    std::size_t decodedTaken = 0;
+    std::vector<std::uint8_t> received;
     ServerSocket* listener = nullptr;
     Role role = Role::Client;
     QString listenAddress;

@@ -67,6 +67,7 @@ const Control Controls[] = {
     { "edtIPPort", Change::Type, "5021" },
     { "cbTcpRole", Change::Choose, "Server" },
     { "chkTcpReplacePeer", Change::Click, nullptr },
+    { "cbTcpProtocol", Change::Choose, "RFC 2217" },
     { "chkUseDelimiter", Change::Click, nullptr },
     { "edtDelimiter", Change::Type, "0A" },
     { "edtMaxLength", Change::Type, "64" },

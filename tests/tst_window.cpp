@@ -148,6 +148,8 @@ void WindowTest::showsEveryControlWithItsCaption_data()
     row("edtIPAddress", "QLineEdit", "localhost");
     row("lblIPPort", "QLabel", "Port");
     row("edtIPPort", "QLineEdit", "3040");
+    row("lblTcpProtocol", "QLabel", "Protocol");
+    row("cbTcpProtocol", "QComboBox", "Raw TCP");
     row("GroupBox1", "QGroupBox", "Data In and Out");
     row("btnSerialNotConnected", "QToolButton", "");
     row("btnSerialConnected", "QToolButton", "");
