@@ -62,6 +62,9 @@ struct WindowUi
     QToolButton* btnChecksumSwapBytes = nullptr;
     // The row over the traffic view for choices about what is sent.
     QHBoxLayout* sendToolsRow = nullptr;
+    // What the stamps show: the time of day, the time since the line before, or the reply time.
+    QLabel* lblStampMode = nullptr;
+    QComboBox* cbStampMode = nullptr;
     QTabWidget* pgcConnection = nullptr;
     QWidget* tabSerial = nullptr;
     QGroupBox* gbComSettings = nullptr;
@@ -124,6 +127,8 @@ struct WindowUi
     QLabel* sbLinkPanel = nullptr;
     QLabel* sbOpenPanel = nullptr;
     QLabel* sbLineErrorPanel = nullptr;
+    // The last reply time and the spread of the repeat run's.
+    QLabel* sbReplyPanel = nullptr;
 };
 
 // Builds the controls into window, which takes them over.
