@@ -169,7 +169,7 @@ void TrafficLineRing::Format(std::uint64_t number, std::string& line, StampMode 
 void TrafficLineRing::FormatTimedEntry(std::uint64_t number, std::string& entry) const
 {
     const TrafficLineStyle style = Style(number);
-    ::FormatTimedEntry(Bytes(number), style.time, style.kind, style.mode, entry);
+    ::FormatTimedEntry(Bytes(number), style.time, style.kind, style.mode, entry, style.sinceSentMs);
 }
 
 void TrafficLineRing::ReleaseUnusedBlocks()

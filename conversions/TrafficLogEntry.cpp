@@ -45,10 +45,11 @@ void FormatLogEntryStart(
 }
 
 void FormatTimedEntry(std::span<const std::uint8_t> bytes, const TimeStamp& time,
-    TrafficLineKind kind, DisplayMode mode, std::string& entry)
+    TrafficLineKind kind, DisplayMode mode, std::string& entry, std::int32_t replyMs)
 {
     entry.clear();
     AppendTimeAndDirection(time, kind, entry);
+    AppendElapsedStamp(replyMs, entry);
     if (IsTextLine(kind))
         entry.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     else

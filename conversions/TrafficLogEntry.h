@@ -32,8 +32,8 @@ inline constexpr std::size_t LogEntryReplyOffset = 33;
 inline constexpr std::size_t LogEntryDataOffset = LogEntryReplyOffset + StampColumnWidth;
 
 // Writes a line as its log entry holds it, less the date: "HH:MM:SS.mmm", a space, the direction,
-// a space, then the traffic's tokens in its display mode, or a note's or link event's text as it
-// stands (UTF-8). It is what Copy gives for each line, so that a pasted exchange says who sent
-// what, and when.
+// a space, the reply column and its space, then the traffic's tokens in its display mode, or a
+// note's or link event's text as it stands (UTF-8). It is what Copy gives for each line, so that a
+// pasted exchange says who sent what, when, and how soon the answer came.
 void FormatTimedEntry(std::span<const std::uint8_t> bytes, const TimeStamp& time,
-    TrafficLineKind kind, DisplayMode mode, std::string& entry);
+    TrafficLineKind kind, DisplayMode mode, std::string& entry, std::int32_t replyMs = NoElapsed);

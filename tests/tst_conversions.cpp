@@ -579,9 +579,13 @@ void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
             DisplayMode::Text, TimeStamp { 12, 0, 0, 0 }, false, 6, TrafficLineKind::SentCut });
     const QStringList shown { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
         "01:02:03.004 [note] caf\xC3\xA9 {1}", "[link] closed", "{5B}" };
-    const QStringList copied { "07:08:09.010 received A[cr]", "23:59:59.999 sent     {41}[cr]",
-        "00:00:00.000 received [65][cr]", "01:02:03.004 note     caf\xC3\xA9 {1}",
-        "23:59:59.999 link     closed", "12:00:00.000 sent-cut {5B}" };
+    const QString noReply(13, QLatin1Char(' '));
+    const QStringList copied { "07:08:09.010 received " + noReply + "A[cr]",
+        "23:59:59.999 sent     " + noReply + "{41}[cr]",
+        "00:00:00.000 received " + noReply + "[65][cr]",
+        "01:02:03.004 note     " + noReply + "caf\xC3\xA9 {1}",
+        "23:59:59.999 link     " + noReply + "closed",
+        "12:00:00.000 sent-cut " + noReply + "{5B}" };
     const QList<TrafficLineKind> kinds { TrafficLineKind::Received, TrafficLineKind::Sent,
         TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link,
         TrafficLineKind::SentCut };
