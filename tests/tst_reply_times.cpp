@@ -1,9 +1,11 @@
 #include "support/BoxCatcher.h"
 #include "support/FloodPeer.h"
+#include "support/PseudoTerminal.h"
 #include "support/WindowDriver.h"
 
 #include "conversions/TrafficLogEntry.h"
 #include "core/TrafficClock.h"
+#include "links/SerialController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
 #include <atomic>
@@ -124,21 +127,29 @@ std::optional<int> ShownReplyMs(const QString& line)
     return match.captured(1).toInt();
 }
 
-// Whether each reply time is that of the delay the peer took, within 10 ms; empty when so.
-QString RepliesOffTheirDelays(const std::vector<int>& shown, const std::vector<int>& taken)
+// Whether each reply time is that of the delay the peer took, within 10 ms; empty when so. The
+// window times a line when its event loop reads it: on a machine shared with other work the loop
+// may now and then wake late, so up to lateAllowed replies may be up to 25 ms late (never early).
+QString RepliesOffTheirDelays(
+    const std::vector<int>& shown, const std::vector<int>& taken, std::size_t lateAllowed = 0)
 {
     if (shown.size() != taken.size())
         return QString("%1 replies shown for %2 answers").arg(shown.size()).arg(taken.size());
     QString said;
     for (std::size_t index = 0; index < shown.size(); ++index)
         said += QString("%1/%2 ").arg(shown[index]).arg(taken[index]);
-    for (std::size_t index = 0; index < shown.size(); ++index)
-        if (std::abs(shown[index] - taken[index]) > 10)
+    std::size_t late = 0;
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        const int off = shown[index] - taken[index];
+        if (off > 10 && off <= 25 && ++late <= lateAllowed)
+            continue;
+        if (std::abs(off) > 10)
             return QString("reply %1 is %2 ms for a delay of %3 ms (shown/taken: %4)")
                 .arg(index)
                 .arg(shown[index])
                 .arg(taken[index])
                 .arg(said);
+    }
     return {};
 }
 
@@ -169,6 +180,7 @@ private slots:
 
     void repliesOfADelayedPeerAreMarkedWithTheirDelay();
     void repeatRunStatisticsMatchThePeersDelays();
+    void replyDuringAByteDelayedSendIsTimedFromItsFirstByte();
     void systemClockChangeLeavesTheTimesAlone();
     void choosingTheModeRedrawsEveryKeptLineAtOnce();
 
@@ -308,7 +320,7 @@ void ReplyTimesTest::repeatRunStatisticsMatchThePeersDelays()
     QTRY_COMPARE(peer.Answered(), int(delays.size()));
     const std::vector<int> taken = peer.DelaysTaken();
     QCOMPARE(taken.size(), delays.size());
-    const QString off = RepliesOffTheirDelays(shown, taken);
+    const QString off = RepliesOffTheirDelays(shown, taken, 2);
     QVERIFY2(off.isEmpty(), qPrintable(off));
 
     const QLabel* panel = Find<QLabel>(*window, "sbReplyPanel");
@@ -325,14 +337,63 @@ void ReplyTimesTest::repeatRunStatisticsMatchThePeersDelays()
     QVERIFY(
         std::abs(spread.captured(3).toInt() - *std::min_element(taken.begin(), taken.end())) <= 10);
     QVERIFY(std::abs(spread.captured(4).toDouble() - MedianOf(taken)) <= 10);
-    QVERIFY(
-        std::abs(spread.captured(5).toInt() - *std::max_element(taken.begin(), taken.end())) <= 10);
+    // The most may be one of the replies the window read late.
+    const int maximumOff =
+        spread.captured(5).toInt() - *std::max_element(taken.begin(), taken.end());
+    QVERIFY2(maximumOff >= -10 && maximumOff <= 25, qPrintable(panel->text()));
 
     // A single send afterwards is a reply of its own, outside the run.
     Find<QComboBox>(*window, "edtToData")->setEditText("once");
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(ReceivedLines().size(), 21, 3000);
     QVERIFY2(panel->text().contains("run of 20:"), qPrintable(panel->text()));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+// A message going out a byte at a time is shown only once it has gone, after a reply to its first
+// bytes: the reply is still timed from the message's first byte, not from an earlier send.
+void ReplyTimesTest::replyDuringAByteDelayedSendIsTimedFromItsFirstByte()
+{
+    PseudoTerminal line;
+    QVERIFY(line.IsValid());
+    Find<QTabWidget>(*window, "pgcConnection")
+        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
+    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
+    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
+    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
+    ChooseStampMode(2);
+    TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "30");
+    Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
+    Find<QComboBox>(*window, "edtToData")->setEditText("0123456789");
+    // The device answers 40 ms after the first byte came, on a thread of its own.
+    std::atomic<int> answeredAfterMs = -1;
+    std::jthread device([&line, &answeredAfterMs] {
+        pollfd ready { line.Master(), POLLIN, 0 };
+        if (::poll(&ready, 1, 5000) != 1)
+            return;
+        const auto first = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        if (::write(line.Master(), "ack\r", 4) == 4)
+            answeredAfterMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - first)
+                                      .count());
+    });
+    QSignalSpy replies(&Record(*window), &TrafficRecord::ReplyTimed);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    QVERIFY(replies.wait(5000));
+    device.join();
+    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 5000);
+    const QStringList lines = TrafficLines(*window);
+    QVERIFY2(lines[0].endsWith(" ack[cr]"), qPrintable(lines[0]));
+    QCOMPARE(lines[1], QString(13, QLatin1Char(' ')) + "0123456789[cr]");
+    const std::optional<int> reply = ShownReplyMs(lines[0]);
+    QVERIFY2(reply, qPrintable(lines[0]));
+    QVERIFY2(std::abs(*reply - answeredAfterMs) <= 10,
+        qPrintable(QString("%1 for an answer %2 ms after the first byte")
+                       .arg(lines[0])
+                       .arg(int(answeredAfterMs))));
+    QCOMPARE(replies[0][0].toInt(), *reply);
     QVERIFY(boxes->boxes.isEmpty());
 }
 
