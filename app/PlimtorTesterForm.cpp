@@ -18,6 +18,7 @@
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 #include "core/TesterError.h"
+#include "app/ReplyTimesPanel.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
@@ -38,13 +39,15 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     , ui(std::make_unique<WindowUi>())
 {
     BuildWindowUi(*this, *ui);
-    record = new TrafficRecord(this);
+    // Lines and sends read one clock, so that a reply is timed from its send on one scale.
+    const auto clock = std::make_shared<const TrafficClock>();
+    record = new TrafficRecord(this, clock);
     ui->reDataInOut->setModel(record->Model());
     serial = new SerialController(this);
     serial->setObjectName(QStringLiteral("serialController"));
     tcp = new TcpController(this);
     tcp->setObjectName(QStringLiteral("tcpController"));
-    scheduler = new SendScheduler(this);
+    scheduler = new SendScheduler(this, clock);
     history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
     status = new ConnectionStatus(*ui, serial, tcp, record, this);
     recordPanel = new RecordPanel(this, *ui, record);
@@ -52,9 +55,10 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     serialPage = new SerialPage(this, *ui, serial);
     tcpPage = new TcpPage(this, *ui, tcp, record);
     sendPanel = new SendPanel(this, *ui, scheduler);
-    fileSender = new FileSender(this);
+    fileSender = new FileSender(this, clock);
     fileSendPanel = new FileSendPanel(this, *ui, fileSender, scheduler);
     auto* quickSend = new QuickSendPanel(this, *ui, scheduler);
+    new ReplyTimesPanel(ui->sbReplyPanel, record, scheduler, this);
     WireLinks();
     WireSending();
     settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend, *tcpPage, *fileSendPanel);
@@ -165,19 +169,24 @@ void TfrmRS232Tester::WireLinks()
 
 void TfrmRS232Tester::WireSending()
 {
+    BindGuarded(this, scheduler, &SendScheduler::FirstByteWritten, this,
+        [this](const ClockReading& firstByte, bool forRepeatRun) {
+            record->SendBegan(firstByte, forRepeatRun);
+        });
     BindGuarded(this, scheduler, &SendScheduler::MessageSent, this,
-        [this](const QByteArray& bytes, const QString& text, qint64 firstByteMs) {
+        [this](const QByteArray& bytes, const QString& text, const ClockReading& firstByte) {
             const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                 std::size_t(bytes.size()));
-            record->ShowSent(data, false, firstByteMs);
+            record->ShowSent(data, false, firstByte);
             status->CountSent(data.size());
             history->Add(text);
         });
     BindGuarded(this, scheduler, &SendScheduler::MessageCut, this,
-        [this](const QByteArray& taken, qint64 total, const QString& reason, qint64 firstByteMs) {
+        [this](const QByteArray& taken, qint64 total, const QString& reason,
+            const ClockReading& firstByte) {
             record->ShowSent(std::span(reinterpret_cast<const std::uint8_t*>(taken.constData()),
                                  std::size_t(taken.size())),
-                true, firstByteMs);
+                true, firstByte);
             status->CountSent(std::uint64_t(taken.size()));
             record->AddLinkEvent(QStringLiteral("%1 of %2 bytes sent, then: %3")
                                      .arg(taken.size())
@@ -200,14 +209,16 @@ void TfrmRS232Tester::WireFileSending()
         return std::span(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
     };
+    BindGuarded(this, fileSender, &FileSender::FirstByteWritten, this,
+        [this](const ClockReading& firstByte) { record->SendBegan(firstByte, false); });
     BindGuarded(this, fileSender, &FileSender::RawSent, this,
-        [this, bytesOf](const QByteArray& bytes, qint64 firstByteMs) {
-            record->ShowSentStream(bytesOf(bytes), firstByteMs);
+        [this, bytesOf](const QByteArray& bytes, const ClockReading& firstByte) {
+            record->ShowSentStream(bytesOf(bytes), firstByte);
             status->CountSent(std::uint64_t(bytes.size()));
         });
     BindGuarded(this, fileSender, &FileSender::LineSent, this,
-        [this, bytesOf](const QByteArray& bytes, qint64 firstByteMs, bool cut) {
-            record->ShowSent(bytesOf(bytes), cut, firstByteMs);
+        [this, bytesOf](const QByteArray& bytes, const ClockReading& firstByte, bool cut) {
+            record->ShowSent(bytesOf(bytes), cut, firstByte);
             status->CountSent(std::uint64_t(bytes.size()));
         });
     BindGuarded(this, fileSender, &FileSender::Progress, this, [this] {

@@ -32,6 +32,8 @@ RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, Traf
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*> {
              ui.chkTimeStamp, ui.rdbText, ui.rdbHex, ui.rdbDecimal })
         BindGuarded(window, button, &QAbstractButton::toggled, this, [this] { ApplyDisplay(); });
+    BindGuarded(window, ui.cbStampMode, &QComboBox::currentIndexChanged, this,
+        [this] { ApplyStampMode(); });
     BindGuarded(
         window, ui.chkUseDelimiter, &QCheckBox::toggled, this, [this] { ApplyUseDelimiter(); });
     BindGuarded(window, ui.cbPauseFrom, &QComboBox::currentIndexChanged, this,
@@ -72,6 +74,7 @@ void RecordPanel::ResetAll()
 void RecordPanel::ApplyFields()
 {
     ApplyDisplay();
+    ApplyStampMode();
     ApplyUseDelimiter();
     ApplyPauseFrom();
     ApplyPauseMs();
@@ -85,6 +88,14 @@ void RecordPanel::ApplyDisplay()
         : ui.rdbHex->isChecked()                        ? DisplayMode::Hex
                                                         : DisplayMode::Text;
     record->SetDisplay(mode, ui.chkTimeStamp->isChecked());
+}
+
+void RecordPanel::ApplyStampMode()
+{
+    const int index = ui.cbStampMode->currentIndex();
+    record->SetStampMode(index == 1 ? StampMode::SincePreviousLine
+            : index == 2            ? StampMode::SinceLastSent
+                                    : StampMode::TimeOfDay);
 }
 
 void RecordPanel::ApplyUseDelimiter()

@@ -31,6 +31,7 @@ signals:
 
 private:
     void ApplyDisplay();
+    void ApplyStampMode();
     void ApplyUseDelimiter();
     void ApplyDelimiter();
     void ApplyMaxLength();

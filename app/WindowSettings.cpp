@@ -160,6 +160,7 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
             return false;
         });
     check("display/timeStamp", ui.chkTimeStamp);
+    fixedList("display/stampMode", ui.cbStampMode);
 
     // A button is named and given its message together: set alone, a name without its message
     // would make the button empty.

@@ -452,8 +452,25 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.sendToolsRow->addWidget(ui.lblChecksum);
     ui.sendToolsRow->addWidget(ui.cbChecksum);
     ui.sendToolsRow->addWidget(ui.btnChecksumSwapBytes);
+    // The stamps' choice heads the view whose left column it sets.
+    ui.cbStampMode = Named(new QComboBox, "cbStampMode");
+    ui.cbStampMode->addItems({ QStringLiteral("Time of day"), QStringLiteral("Since previous line"),
+        QStringLiteral("Since last sent line") });
+    ui.cbStampMode->setToolTip(
+        QStringLiteral("What Time Stamp shows on every line: the time of day, the time since the "
+                       "line before, or for received lines the time since the first byte of the "
+                       "last message sent (the reply time)"));
+    ui.lblStampMode = Named(new QLabel(QStringLiteral("Stamps")), "lblStampMode");
+    ui.lblStampMode->setBuddy(ui.cbStampMode);
+    auto* stampRow = new QHBoxLayout;
+    stampRow->setContentsMargins(0, 0, 0, 0);
+    stampRow->setSpacing(2);
+    stampRow->addWidget(ui.lblStampMode);
+    stampRow->addWidget(ui.cbStampMode);
+    stampRow->addStretch(1);
     auto* trafficLayout = new QVBoxLayout(ui.GroupBox1);
     trafficLayout->addLayout(ui.sendToolsRow);
+    trafficLayout->addLayout(stampRow);
     trafficLayout->addWidget(ui.reDataInOut);
     trafficLayout->addWidget(BuildFindBar(ui, fixedFont));
     trafficLayout->addWidget(ui.edtNote);
@@ -492,6 +509,14 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.sbLineErrorPanel = Named(new StatusPanel, "sbLineErrorPanel");
     ui.sbLineErrorPanel->hide();
     ui.sbMain->addWidget(ui.sbLineErrorPanel);
+    ui.sbReplyPanel =
+        Named(new StatusPanel(QStringLiteral("Reply 40 ms  ·  run of 20: 38 / 40 / 45 ms")),
+            "sbReplyPanel");
+    ui.sbReplyPanel->setToolTip(QStringLiteral(
+        "The time from the first byte of the last message sent to the first line received after "
+        "it, and the least, median and most of those of the repeat run"));
+    ui.sbReplyPanel->hide();
+    ui.sbMain->addWidget(ui.sbReplyPanel);
     // Where the bar is short of room, the connection state and the run's progress stay whole, and
     // the others give way.
     ui.sbLinkPanel = Named(new StatusPanel, "sbLinkPanel");

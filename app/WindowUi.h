@@ -65,6 +65,9 @@ struct WindowUi
     QToolButton* btnSendFile = nullptr;
     // The row over the traffic view for choices about what is sent.
     QHBoxLayout* sendToolsRow = nullptr;
+    // What the stamps show: the time of day, the time since the line before, or the reply time.
+    QLabel* lblStampMode = nullptr;
+    QComboBox* cbStampMode = nullptr;
     QTabWidget* pgcConnection = nullptr;
     QWidget* tabSerial = nullptr;
     QGroupBox* gbComSettings = nullptr;
@@ -141,6 +144,8 @@ struct WindowUi
     // A file's progress and its Stop, shown while it is sent.
     QProgressBar* pbSendFile = nullptr;
     QToolButton* btnStopSendFile = nullptr;
+    // The last reply time and the spread of the repeat run's.
+    QLabel* sbReplyPanel = nullptr;
 };
 
 // Builds the controls into window, which takes them over.

@@ -1,6 +1,7 @@
 // Floods the tester over a pseudo-terminal and over TCP on the loopback address and compares how
 // fast it is done with the flood (every line read, a row of the view and painted) with a plain
 // reading loop in the same run. Prints one table.
+#include "conversions/TrafficLogEntry.h"
 #include "app/PlimtorTesterForm.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
@@ -304,7 +305,7 @@ bool LogHoldsFlood(const QString& path, const Flood& flood, quint64 lines)
         return false;
     ShownBytes logged;
     quint64 entries = 0;
-    constexpr std::size_t entryStart = 33;
+    constexpr std::size_t entryStart = LogEntryDataOffset;
     while (!file.atEnd()) {
         const QByteArray entry = file.readLine();
         if (entry.mid(24, 9) == "link     ")

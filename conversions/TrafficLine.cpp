@@ -56,6 +56,34 @@ void AppendTimeStamp(const TimeStamp& time, std::string& line)
     line.push_back(' ');
 }
 
+void AppendElapsedStamp(std::int32_t milliseconds, std::string& line)
+{
+    constexpr std::size_t width = StampColumnWidth - 1;
+    if (milliseconds == NoElapsed) {
+        line.append(StampColumnWidth, ' ');
+        return;
+    }
+    const std::int64_t value = milliseconds;
+    const std::uint64_t magnitude = std::uint64_t(value < 0 ? -value : value);
+    // Beyond 9,999,999 ms the milliseconds say nothing more and would overrun the column.
+    const bool inSeconds = magnitude > 9'999'999;
+    char digits[24];
+    std::size_t length = 0;
+    std::uint64_t rest = inSeconds ? magnitude / 1000 : magnitude;
+    do {
+        digits[length++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    const std::size_t textLength = 1 + length + (inSeconds ? 2 : 3);
+    if (textLength < width)
+        line.append(width - textLength, ' ');
+    line.push_back(value < 0 ? '-' : '+');
+    while (length > 0)
+        line.push_back(digits[--length]);
+    line.append(inSeconds ? " s" : " ms");
+    line.push_back(' ');
+}
+
 void FormatTrafficLine(std::span<const std::uint8_t> bytes, DisplayMode mode,
     const std::optional<TimeStamp>& stamp, std::string& line)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,23 @@ struct TimeStamp
     int seconds = 0;
     int milliseconds = 0;
 };
+
+// What the view's stamp column shows: the time of day a line came, the time since the line before
+// it, or the time since the first byte of the last message sent (how long the device took to
+// answer).
+enum class StampMode : std::uint8_t { TimeOfDay, SincePreviousLine, SinceLastSent };
+
+// A time between two lines in milliseconds, or none (the first line, or a line with no message
+// sent before it).
+inline constexpr std::int32_t NoElapsed = std::numeric_limits<std::int32_t>::min();
+// How wide the view's stamp column is, with the space after it, whatever it shows: switching what
+// it shows never moves the data.
+inline constexpr std::size_t StampColumnWidth = 13;
+
+// Appends a time between two lines as the stamp column shows it: "+59 ms" (or "-3 ms" for a line
+// that came before the one it is measured from), in whole seconds ("+10800 s") from 10,000 s on,
+// right-aligned in the column's 12 characters, then a space. None appends the column blank.
+void AppendElapsedStamp(std::int32_t milliseconds, std::string& line);
 
 // Writes one traffic line into line (replacing its contents, reusing its capacity): the optional
 // "HH:MM:SS.mmm " stamp, then every byte as a token of the display mode. CR and LF are always

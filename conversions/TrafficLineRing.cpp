@@ -31,6 +31,23 @@ std::uint32_t PackLook(const TrafficLineStyle& style)
 
 } // namespace
 
+void TrafficLineStyle::AppendStamp(StampMode stampMode, std::string& line) const
+{
+    if (!timeShown)
+        return;
+    switch (stampMode) {
+    case StampMode::TimeOfDay:
+        AppendTimeStamp(time, line);
+        return;
+    case StampMode::SincePreviousLine:
+        AppendElapsedStamp(sincePreviousMs, line);
+        return;
+    case StampMode::SinceLastSent:
+        AppendElapsedStamp(sinceSentMs, line);
+        return;
+    }
+}
+
 TrafficLineRing::TrafficLineRing(std::size_t capacity, std::size_t byteBudget,
     std::size_t blockSize, std::uint32_t firstBlockNumber)
     : capacity(std::max<std::size_t>(capacity, 1))
@@ -67,6 +84,8 @@ void TrafficLineRing::Push(std::span<const std::uint8_t> bytes, const TrafficLin
     line.length = std::uint32_t(bytes.size());
     line.look = PackLook(style);
     line.colour = style.colour;
+    line.sincePreviousMs = style.sincePreviousMs;
+    line.sinceSentMs = style.sinceSentMs;
     block.bytes.insert(block.bytes.end(), bytes.begin(), bytes.end());
     ++end;
     endSlot = endSlot + 1 == capacity ? 0 : endSlot + 1;
@@ -113,6 +132,8 @@ TrafficLineStyle TrafficLineRing::Style(std::uint64_t number) const
     style.kind = UnpackKind(line.look);
     style.colour = line.colour;
     style.timeShown = (line.look & TimeShownBit) != 0;
+    style.sincePreviousMs = line.sincePreviousMs;
+    style.sinceSentMs = line.sinceSentMs;
     const int milliseconds = int(line.look >> MillisecondsShift);
     style.time = TimeStamp { milliseconds / 3600000, milliseconds / 60000 % 60,
         milliseconds / 1000 % 60, milliseconds % 1000 };
@@ -131,19 +152,24 @@ std::span<const std::uint8_t> TrafficLineRing::Bytes(std::uint64_t number) const
     return { block.bytes.data() + line.offset, line.length };
 }
 
-void TrafficLineRing::Format(std::uint64_t number, std::string& line) const
+void TrafficLineRing::Format(std::uint64_t number, std::string& line, StampMode stampMode) const
 {
     const TrafficLineStyle style = Style(number);
-    if (IsTextLine(style.kind))
-        FormatNoteLine(Bytes(number), style.ShownStamp(), line, style.kind);
-    else
-        FormatTrafficLine(Bytes(number), style.mode, style.ShownStamp(), line);
+    const std::span<const std::uint8_t> bytes = Bytes(number);
+    line.clear();
+    style.AppendStamp(stampMode, line);
+    if (IsTextLine(style.kind)) {
+        line.append(style.kind == TrafficLineKind::Link ? LinkMarker : NoteMarker);
+        line.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } else {
+        AppendTrafficTokens(bytes, style.mode, line);
+    }
 }
 
 void TrafficLineRing::FormatTimedEntry(std::uint64_t number, std::string& entry) const
 {
     const TrafficLineStyle style = Style(number);
-    ::FormatTimedEntry(Bytes(number), style.time, style.kind, style.mode, entry);
+    ::FormatTimedEntry(Bytes(number), style.time, style.kind, style.mode, entry, style.sinceSentMs);
 }
 
 void TrafficLineRing::ReleaseUnusedBlocks()

@@ -12,8 +12,11 @@
 #include <vector>
 
 // How a line is to be shown: the display mode in force when it was shown, its time of day,
-// whether the view starts it with that time, its colour as 0xAARRGGBB, and whose line it is. The
-// time is kept whether shown or not: Copy gives every line with its time, as the log does.
+// whether the view starts it with a stamp, its colour as 0xAARRGGBB, and whose line it is. The
+// time is kept whether shown or not: Copy gives every line with its time, as the log does. So are
+// the times since the line before and since the last message sent, measured when the line came,
+// so that the stamp column can show any of them for a million lines at once without looking
+// elsewhere.
 struct TrafficLineStyle
 {
     DisplayMode mode = DisplayMode::Text;
@@ -22,16 +25,19 @@ struct TrafficLineStyle
     bool timeShown = false;
     std::uint32_t colour = 0;
     TrafficLineKind kind = TrafficLineKind::Received;
+    // From the time of the line before to this line's, in milliseconds, or NoElapsed.
+    std::int32_t sincePreviousMs = NoElapsed;
+    // For a received line, from the first byte of the last message sent before it to its own
+    // first byte; NoElapsed for other lines and for a received line with no message before it.
+    std::int32_t sinceSentMs = NoElapsed;
 
-    // The stamp the view starts the line with, if any.
-    std::optional<TimeStamp> ShownStamp() const
-    {
-        return timeShown ? std::optional(time) : std::nullopt;
-    }
+    // The stamp the view starts the line with in that mode, if any, appended with the space after
+    // it.
+    void AppendStamp(StampMode mode, std::string& line) const;
 };
 
 // The newest traffic lines as they were shown, numbered in the order they came, up to a number of
-// lines and a budget of their bytes. Lines are kept as bytes with a 20-byte record and formatted
+// lines and a budget of their bytes. Lines are kept as bytes with a 28-byte record and formatted
 // only when asked, so a flood that scrolls past faster than anyone can read costs no formatting
 // for the lines that are never drawn. The bytes live in large blocks released once no kept line
 // uses them, so keeping a line allocates nothing of its own.
@@ -66,15 +72,16 @@ public:
     TrafficLineKind Kind(std::uint64_t number) const;
     std::uint32_t Colour(std::uint64_t number) const { return At(number).colour; }
     std::span<const std::uint8_t> Bytes(std::uint64_t number) const;
-    // The line as the traffic view shows it.
-    void Format(std::uint64_t number, std::string& line) const;
+    // The line as the traffic view shows it, its stamp (when it has one) showing what mode says.
+    void Format(
+        std::uint64_t number, std::string& line, StampMode mode = StampMode::TimeOfDay) const;
     // The line as Copy gives it: its log entry without the date (see FormatTimedEntry).
     void FormatTimedEntry(std::uint64_t number, std::string& entry) const;
 
 private:
     // The look is packed into one word: display mode, kind, whether the time is shown, and the
     // time as milliseconds of the day, which a million kept lines would otherwise pay for many
-    // times over.
+    // times over. The times since the line before and since the last message sent follow.
     // Left uninitialised until a line is kept in it, so that the records of a million lines take
     // memory only as lines come.
     struct Line
@@ -84,8 +91,10 @@ private:
         std::uint32_t length;
         std::uint32_t look;
         std::uint32_t colour;
+        std::int32_t sincePreviousMs;
+        std::int32_t sinceSentMs;
     };
-    static_assert(sizeof(Line) == 20);
+    static_assert(sizeof(Line) == 28);
     // Block numbers wrap; a kept line's block is found by its distance from the oldest block.
     struct Block
     {

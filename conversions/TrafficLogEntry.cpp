@@ -32,7 +32,8 @@ void AppendTimeAndDirection(const TimeStamp& time, TrafficLineKind kind, std::st
 
 } // namespace
 
-void FormatLogEntryStart(const LocalDateTime& when, TrafficLineKind kind, std::string& start)
+void FormatLogEntryStart(
+    const LocalDateTime& when, TrafficLineKind kind, std::int32_t replyMs, std::string& start)
 {
     char date[32];
     const int length =
@@ -40,13 +41,15 @@ void FormatLogEntryStart(const LocalDateTime& when, TrafficLineKind kind, std::s
     start.assign(
         date, std::clamp<std::size_t>(std::size_t(std::max(length, 0)), 0, sizeof date - 1));
     AppendTimeAndDirection(when.time, kind, start);
+    AppendElapsedStamp(replyMs, start);
 }
 
 void FormatTimedEntry(std::span<const std::uint8_t> bytes, const TimeStamp& time,
-    TrafficLineKind kind, DisplayMode mode, std::string& entry)
+    TrafficLineKind kind, DisplayMode mode, std::string& entry, std::int32_t replyMs)
 {
     entry.clear();
     AppendTimeAndDirection(time, kind, entry);
+    AppendElapsedStamp(replyMs, entry);
     if (IsTextLine(kind))
         entry.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     else

@@ -39,6 +39,8 @@ TrafficLineStyle StyleOf(std::uint8_t command, const Bytes& line)
     style.time =
         TimeStamp { int(seed % 24), int(seed % 60), int(seed / 60 % 60), int(seed * 7 % 1000) };
     style.timeShown = (command & 0x10) != 0;
+    style.sincePreviousMs = (command & 0x20) ? NoElapsed : std::int32_t(seed) - 30000;
+    style.sinceSentMs = (command & 0x40) ? NoElapsed : std::int32_t(seed * 40503u);
     return style;
 }
 
@@ -48,7 +50,23 @@ bool SameStyle(const TrafficLineStyle& kept, const TrafficLineStyle& expected)
         && kept.colour == expected.colour && kept.timeShown == expected.timeShown
         && kept.time.hours == expected.time.hours && kept.time.minutes == expected.time.minutes
         && kept.time.seconds == expected.time.seconds
-        && kept.time.milliseconds == expected.time.milliseconds;
+        && kept.time.milliseconds == expected.time.milliseconds
+        && kept.sincePreviousMs == expected.sincePreviousMs
+        && kept.sinceSentMs == expected.sinceSentMs;
+}
+
+// Whatever the stamp column shows, it is as wide and the data after it is the same.
+bool AllModesAlike(
+    const TrafficLineRing& ring, std::uint64_t number, const std::string& shown, std::size_t data)
+{
+    std::string other;
+    for (const StampMode mode : { StampMode::SincePreviousLine, StampMode::SinceLastSent }) {
+        ring.Format(number, other, mode);
+        if (other.size() != shown.size()
+            || other.compare(data, std::string::npos, shown, data) != 0)
+            return false;
+    }
+    return true;
 }
 
 // What Copy gives is the line's time, its direction and a space, and then what the view shows
@@ -60,13 +78,15 @@ bool CopyAgreesWithView(const TrafficLineRing& ring, std::uint64_t number)
     AppendTimeStamp(style.time, start);
     start.append(EntryDirection(style.kind));
     start.push_back(' ');
+    AppendElapsedStamp(style.sinceSentMs, start);
     ring.Format(number, shown);
     ring.FormatTimedEntry(number, entry);
     const std::size_t shownData =
         (style.timeShown ? 13 : 0) + (IsTextLine(style.kind) ? NoteMarker.size() : 0);
     return entry.starts_with(start) && shown.size() >= shownData
         && entry.compare(start.size(), std::string::npos, shown, shownData) == 0
-        && (!style.timeShown || shown.starts_with(start.substr(0, 13)));
+        && (!style.timeShown || shown.starts_with(start.substr(0, 13)))
+        && AllModesAlike(ring, number, shown, shownData);
 }
 
 bool Same(std::span<const std::uint8_t> kept, const Bytes& expected)

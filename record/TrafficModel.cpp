@@ -28,6 +28,15 @@ void TrafficModel::Clear()
     Publish();
 }
 
+void TrafficModel::SetStampMode(StampMode mode)
+{
+    if (mode == stampMode)
+        return;
+    stampMode = mode;
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), { Qt::DisplayRole });
+}
+
 void TrafficModel::Publish()
 {
     publishTimer.stop();
@@ -137,7 +146,7 @@ int TrafficModel::RowAtOrAfter(std::uint64_t number) const
 
 QString TrafficModel::LineText(std::uint64_t number) const
 {
-    lines.Format(number, formatted);
+    lines.Format(number, formatted, stampMode);
     return QString::fromUtf8(formatted.data(), qsizetype(formatted.size()));
 }
 

@@ -40,6 +40,11 @@ public:
     void Append(std::span<const std::uint8_t> bytes, const TrafficLineStyle& style);
     // Forgets every line and empties the model.
     void Clear();
+    // What the stamps of every row show from now on; the rows are drawn anew at once. Each line
+    // keeps every time its stamp may show, so the change costs only the drawing of what is on
+    // screen.
+    void SetStampMode(StampMode mode);
+    StampMode CurrentStampMode() const { return stampMode; }
     // Whether every line kept is a row.
     bool UpToDate() const { return rows.First() == lines.First() && rows.End() == lines.End(); }
     // The number the next row will carry.
@@ -104,6 +109,7 @@ private:
     bool onlyChosen = false;
     std::deque<std::uint64_t> chosen;
     int openBatches = 0;
+    StampMode stampMode = StampMode::TimeOfDay;
     QTimer publishTimer;
     mutable std::string formatted;
 };

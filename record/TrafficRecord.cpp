@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -15,14 +17,22 @@ constexpr QRgb ReceivedColour = 0xFF008000;
 constexpr QRgb NoteColour = 0xFF0000C0;
 constexpr QRgb LinkColour = 0xFFA0522D;
 
+// A time between two lines as the stamps and the log hold it.
+std::int32_t ElapsedMs(std::int64_t from, std::int64_t to)
+{
+    constexpr std::int64_t longest = std::numeric_limits<std::int32_t>::max();
+    return std::int32_t(std::clamp(to - from, -longest, longest));
+}
+
 } // namespace
 
-TrafficRecord::TrafficRecord(QObject* parent)
+TrafficRecord::TrafficRecord(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock)
     : QObject(parent)
     , traffic(new TrafficModel(TrafficLineCap, TrafficByteBudget, this))
     , trafficLog(new TrafficLog(this))
     , tmrRead(new QTimer(this))
-    , clock(std::make_unique<LocalClock>())
+    , clock(std::move(trafficClock))
+    , localClock(std::make_unique<LocalClock>())
 {
     setObjectName(QStringLiteral("trafficRecord"));
     tmrRead->setObjectName(QStringLiteral("tmrRead"));
@@ -48,6 +58,8 @@ void TrafficRecord::SetDisplay(DisplayMode mode, bool stamp)
     timeStamp = stamp;
 }
 
+void TrafficRecord::SetStampMode(StampMode mode) { traffic->SetStampMode(mode); }
+
 void TrafficRecord::SetFraming(const FramingSettings& settings) { framing = settings; }
 
 void TrafficRecord::SetPauseFrom(PauseFrom from) { pauseFrom = from; }
@@ -64,9 +76,32 @@ TrafficLineStyle TrafficRecord::CurrentStyle(TrafficLineKind kind, const LocalDa
     return { displayMode, now.time, timeStamp, colour, kind };
 }
 
-const LocalDateTime& TrafficRecord::ArrivalTime(std::optional<LocalDateTime>& ownTime)
+TrafficRecord::LineTime TrafficRecord::TimeOf(const ClockReading& reading)
 {
-    return drainTime ? *drainTime : ownTime.emplace(clock->Now());
+    return { localClock->At(reading.wallMs), reading.steadyMs };
+}
+
+const TrafficRecord::LineTime& TrafficRecord::ArrivalTime(std::optional<LineTime>& ownTime)
+{
+    return drainTime ? *drainTime : ownTime.emplace(TimeOf(clock->Now()));
+}
+
+std::int32_t TrafficRecord::ReplyTime(std::int64_t steadyMs) const
+{
+    if (latestSend && latestSend->steadyMs <= steadyMs)
+        return ElapsedMs(latestSend->steadyMs, steadyMs);
+    if (earlierSend && earlierSend->steadyMs <= steadyMs)
+        return ElapsedMs(earlierSend->steadyMs, steadyMs);
+    return NoElapsed;
+}
+
+void TrafficRecord::SendBegan(const ClockReading& firstByte, bool ofRepeatRun)
+{
+    if (latestSend && firstByte.steadyMs <= latestSend->steadyMs)
+        return;
+    earlierSend = latestSend;
+    latestSend = SendStart { firstByte.steadyMs, ofRepeatRun };
+    replyAwaited = true;
 }
 
 void TrafficRecord::DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read)
@@ -79,8 +114,9 @@ void TrafficRecord::DrainReceived(const std::function<qint64(std::uint8_t*, qint
     // start of its own.
     constexpr qint64 readChunk = 64 * 1024;
     const TrafficModel::Batch batch(*traffic);
-    drainTime = clock->Now();
-    drainStyle = CurrentStyle(TrafficLineKind::Received, *drainTime);
+    drainTime = TimeOf(clock->Now());
+    drainStyle = CurrentStyle(TrafficLineKind::Received, drainTime->local);
+    drainStyle->sinceSentMs = ReplyTime(drainTime->steadyMs);
     drainLogStart.clear();
     const auto forgetStyle = qScopeGuard([this] {
         drainStyle.reset();
@@ -114,18 +150,22 @@ void TrafficRecord::TellWaitingLine()
         false);
 }
 
-void TrafficRecord::ShowSentStream(std::span<const std::uint8_t> data, qint64 firstByteMs)
+void TrafficRecord::ShowSentStream(
+    std::span<const std::uint8_t> data, const ClockReading& firstByte)
 {
     const TrafficModel::Batch batch(*traffic);
-    const LocalDateTime now = clock->At(firstByteMs);
+    // A file's bytes are a send like any other: what comes back is timed from them.
+    SendBegan(firstByte, false);
+    const LineTime now = TimeOf(firstByte);
     bool carriedOver = sentStream.PendingCount() > 0;
     std::string entryStart;
-    const TrafficLineStyle style = CurrentStyle(TrafficLineKind::Sent, now);
+    TrafficLineStyle style = CurrentStyle(TrafficLineKind::Sent, now.local);
     sentStream.Accumulate(data, framing, [&](std::span<const std::uint8_t> line) {
         if (carriedOver) {
             std::string ownEntryStart;
-            RecordLine(line, CurrentStyle(TrafficLineKind::Sent, sentStreamLineTime),
-                sentStreamLineTime, ownEntryStart);
+            TrafficLineStyle ownStyle =
+                CurrentStyle(TrafficLineKind::Sent, sentStreamLineTime.local);
+            RecordLine(line, ownStyle, sentStreamLineTime, ownEntryStart);
             carriedOver = false;
             return;
         }
@@ -139,17 +179,16 @@ void TrafficRecord::EndSentStream(bool cut)
 {
     sentStream.Flush([&](std::span<const std::uint8_t> line) {
         std::string entryStart;
-        RecordLine(line,
-            CurrentStyle(
-                cut ? TrafficLineKind::SentCut : TrafficLineKind::Sent, sentStreamLineTime),
-            sentStreamLineTime, entryStart);
+        TrafficLineStyle style = CurrentStyle(
+            cut ? TrafficLineKind::SentCut : TrafficLineKind::Sent, sentStreamLineTime.local);
+        RecordLine(line, style, sentStreamLineTime, entryStart);
     });
 }
 
 bool TrafficRecord::FrameReceived(std::span<const std::uint8_t> data)
 {
-    std::optional<LocalDateTime> ownTime;
-    const LocalDateTime& now = ArrivalTime(ownTime);
+    std::optional<LineTime> ownTime;
+    const LineTime& now = ArrivalTime(ownTime);
     // A line stamps the time its first byte was read, however it ends: the first line to end here
     // may have begun in an earlier chunk.
     bool carriedOver = Receiver.PendingCount() > 0;
@@ -188,7 +227,7 @@ void TrafficRecord::EndWaitingLine()
 }
 
 void TrafficRecord::ShowReceivedLine(
-    std::span<const std::uint8_t> data, const LocalDateTime& firstByteTime)
+    std::span<const std::uint8_t> data, const LineTime& firstByteTime)
 {
     if (data.empty())
         return;
@@ -198,25 +237,35 @@ void TrafficRecord::ShowReceivedLine(
     // they lie, which keeps a copy per line off a flood's path.
     const bool ofThisDrain = drainStyle && &firstByteTime == &*drainTime;
     std::optional<TrafficLineStyle> ownStyle;
-    if (!ofThisDrain)
-        ownStyle = CurrentStyle(TrafficLineKind::Received, firstByteTime);
-    const TrafficLineStyle& style = ofThisDrain ? *drainStyle : *ownStyle;
+    if (!ofThisDrain) {
+        ownStyle = CurrentStyle(TrafficLineKind::Received, firstByteTime.local);
+        ownStyle->sinceSentMs = ReplyTime(firstByteTime.steadyMs);
+    }
+    TrafficLineStyle& style = ofThisDrain ? *drainStyle : *ownStyle;
     std::string ownEntryStart;
     RecordLine(data, style, firstByteTime, ofThisDrain ? drainLogStart : ownEntryStart);
+    // A line that began before the latest send is no reply to it.
+    if (replyAwaited && firstByteTime.steadyMs >= latestSend->steadyMs) {
+        replyAwaited = false;
+        emit ReplyTimed(style.sinceSentMs, latestSend->ofRepeatRun);
+    }
     if (watchReceived)
         emit ReceivedLine(
             QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())), true);
 }
 
 void TrafficRecord::ShowSent(
-    std::span<const std::uint8_t> data, bool cut, std::optional<qint64> firstByteMs)
+    std::span<const std::uint8_t> data, bool cut, std::optional<ClockReading> firstByte)
 {
     if (data.empty())
         return;
-    const LocalDateTime now = firstByteMs ? clock->At(*firstByteMs) : clock->Now();
+    const ClockReading reading = firstByte ? *firstByte : clock->Now();
+    SendBegan(reading, false);
+    const LineTime time = TimeOf(reading);
+    TrafficLineStyle style =
+        CurrentStyle(cut ? TrafficLineKind::SentCut : TrafficLineKind::Sent, time.local);
     std::string entryStart;
-    RecordLine(data, CurrentStyle(cut ? TrafficLineKind::SentCut : TrafficLineKind::Sent, now), now,
-        entryStart);
+    RecordLine(data, style, time, entryStart);
 }
 
 QString TrafficRecord::AsOneLine(QString text)
@@ -237,21 +286,25 @@ void TrafficRecord::AddTextLine(const QString& text, TrafficLineKind kind)
     if (note.trimmed().isEmpty())
         return;
     const QByteArray bytes = note.toUtf8();
-    const LocalDateTime now = clock->Now();
+    const LineTime now = TimeOf(clock->Now());
+    TrafficLineStyle style = CurrentStyle(kind, now.local);
     std::string entryStart;
     RecordLine(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                    std::size_t(bytes.size())),
-        CurrentStyle(kind, now), now, entryStart);
+        style, now, entryStart);
 }
 
-void TrafficRecord::RecordLine(std::span<const std::uint8_t> data, const TrafficLineStyle& style,
-    const LocalDateTime& now, std::string& entryStart)
+void TrafficRecord::RecordLine(std::span<const std::uint8_t> data, TrafficLineStyle& style,
+    const LineTime& time, std::string& entryStart)
 {
+    style.sincePreviousMs =
+        lastLineSteadyMs ? ElapsedMs(*lastLineSteadyMs, time.steadyMs) : NoElapsed;
+    lastLineSteadyMs = time.steadyMs;
     traffic->Append(data, style);
     if (!trafficLog->Active())
         return;
     if (entryStart.empty())
-        FormatLogEntryStart(now, style.kind, entryStart);
+        FormatLogEntryStart(time.local, style.kind, style.sinceSentMs, entryStart);
     logEntry = entryStart;
     // The entry has its own date and time, so the view's time stamp is left out.
     if (IsTextLine(style.kind))

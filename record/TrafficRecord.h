@@ -4,6 +4,7 @@
 #include "conversions/ReceiveFramer.h"
 #include "conversions/TrafficLineRing.h"
 #include "conversions/TrafficLogEntry.h"
+#include "core/TrafficClock.h"
 
 #include <QObject>
 #include <QString>
@@ -33,13 +34,17 @@ public:
     // The longest note taken, in characters.
     static constexpr int NoteLimit = 1024 * 1024;
 
-    explicit TrafficRecord(QObject* parent = nullptr);
+    // Lines are timed by clock (the system's by default), the one sends are timed by.
+    explicit TrafficRecord(QObject* parent = nullptr,
+        std::shared_ptr<const TrafficClock> clock = std::make_shared<const TrafficClock>());
     ~TrafficRecord() override;
 
     TrafficModel* Model() const { return traffic; }
 
     // How lines shown from now on look.
     void SetDisplay(DisplayMode mode, bool timeStamp);
+    // What the stamps of every line, those kept included, show.
+    void SetStampMode(StampMode mode);
     // How received bytes are cut into lines from now on.
     void SetFraming(const FramingSettings& settings);
     const FramingSettings& Framing() const { return framing; }
@@ -51,12 +56,16 @@ public:
     void DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read);
     void AccumulateReceived(std::span<const std::uint8_t> data);
     // A message that has gone, whole or (cut) in part, stamped with when its first byte was
-    // written (milliseconds since the epoch), or now.
+    // written, or now. Counts as a send begun then (see SendBegan).
     void ShowSent(std::span<const std::uint8_t> data, bool cut = false,
-        std::optional<qint64> firstByteMs = std::nullopt);
+        std::optional<ClockReading> firstByte = std::nullopt);
+    // The first byte of a message was written at firstByte: lines whose first byte comes later
+    // are timed from it, and the first of them is its reply. A send begun before the latest one
+    // known changes nothing.
+    void SendBegan(const ClockReading& firstByte, bool ofRepeatRun);
     // Bytes of a stream that has gone (a file sent as it is), cut into lines the way received
     // bytes are; the last line waits for more, or for EndSentStream.
-    void ShowSentStream(std::span<const std::uint8_t> data, qint64 firstByteMs);
+    void ShowSentStream(std::span<const std::uint8_t> data, const ClockReading& firstByte);
     // Shows the stream's last line, if one waits: cut when the stream ended early.
     void EndSentStream(bool cut);
     // Whether every received line, and the line being collected as it grows, is told by
@@ -94,30 +103,51 @@ signals:
     void LogFailed(const QString& message);
     // While watched: a received line shown (whole), or the line being collected as it stands.
     void ReceivedLine(const QByteArray& bytes, bool whole);
+    // The first line received after a send began, milliseconds after its send; ofRepeatRun when
+    // the send was one of a repeat run's.
+    void ReplyTimed(int milliseconds, bool ofRepeatRun);
 
 private:
     void OnPauseEnded();
+    // When a line came: the time of day it is shown with, and where it lies on the steady clock.
+    struct LineTime
+    {
+        LocalDateTime local;
+        std::int64_t steadyMs = 0;
+    };
+    // A send whose first byte has been written.
+    struct SendStart
+    {
+        std::int64_t steadyMs = 0;
+        bool ofRepeatRun = false;
+    };
+
     void AddTextLine(const QString& text, TrafficLineKind kind);
+    LineTime TimeOf(const ClockReading& reading);
     TrafficLineStyle CurrentStyle(TrafficLineKind kind, const LocalDateTime& now) const;
+    // From the latest send begun at or before steadyMs to then; NoElapsed when there is none.
+    std::int32_t ReplyTime(std::int64_t steadyMs) const;
     // When bytes handed over now arrived: the drain's time during a drain (the very object, which
     // tells its lines apart), otherwise now, kept in ownTime.
-    const LocalDateTime& ArrivalTime(std::optional<LocalDateTime>& ownTime);
+    const LineTime& ArrivalTime(std::optional<LineTime>& ownTime);
     bool FrameReceived(std::span<const std::uint8_t> data);
     void TellWaitingLine();
     void RestartReadTimer(bool finishedLine);
-    void ShowReceivedLine(std::span<const std::uint8_t> data, const LocalDateTime& firstByteTime);
+    void ShowReceivedLine(std::span<const std::uint8_t> data, const LineTime& firstByteTime);
     // Puts a line into the model, and into the log when one is kept. entryStart is how its log
-    // entry starts: made here when empty, so a drain makes it once.
-    void RecordLine(std::span<const std::uint8_t> data, const TrafficLineStyle& style,
-        const LocalDateTime& now, std::string& entryStart);
+    // entry starts: made here when empty, so a drain makes it once. Sets the style's time since
+    // the line before.
+    void RecordLine(std::span<const std::uint8_t> data, TrafficLineStyle& style,
+        const LineTime& time, std::string& entryStart);
 
     TrafficModel* traffic = nullptr;
     TrafficLog* trafficLog = nullptr;
     QTimer* tmrRead = nullptr;
-    std::unique_ptr<LocalClock> clock;
+    std::shared_ptr<const TrafficClock> clock;
+    std::unique_ptr<LocalClock> localClock;
     ReceiveFramer Receiver;
     ReceiveFramer sentStream;
-    LocalDateTime sentStreamLineTime;
+    LineTime sentStreamLineTime;
     bool watchReceived = false;
     ByteBuffer ReadBuf;
     FramingSettings framing;
@@ -128,11 +158,18 @@ private:
     std::uint64_t receivedLinesShown = 0;
     std::uint64_t receivedBytesShown = 0;
     // The time and look of the lines of the drain under way, taken once for all of them.
-    std::optional<LocalDateTime> drainTime;
+    std::optional<LineTime> drainTime;
     std::optional<TrafficLineStyle> drainStyle;
     // How the drain's log entries start, made when the first of them is logged.
     std::string drainLogStart;
     // When the first byte of the line waiting in the framer was read.
-    LocalDateTime pendingLineTime;
+    LineTime pendingLineTime;
+    // The steady time of the line shown last, for the next one's time since it.
+    std::optional<std::int64_t> lastLineSteadyMs;
+    // The latest send begun and the one before it: a line may have begun just before the latest.
+    std::optional<SendStart> latestSend;
+    std::optional<SendStart> earlierSend;
+    // Whether the latest send has had its reply yet.
+    bool replyAwaited = false;
     std::string logEntry;
 };

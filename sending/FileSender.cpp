@@ -3,19 +3,17 @@
 #include "core/TesterError.h"
 #include "links/MessageLink.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
 
 namespace {
 
-qint64 Now() { return QDateTime::currentMSecsSinceEpoch(); }
-
 } // namespace
 
-FileSender::FileSender(QObject* parent)
+FileSender::FileSender(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock)
     : QObject(parent)
+    , clock(std::move(trafficClock))
 {
     setObjectName(QStringLiteral("fileSender"));
     pace.setObjectName(QStringLiteral("tmrSendFilePace"));
@@ -211,11 +209,12 @@ void FileSender::Write(const QByteArray& bytes, qint64 fileBytes, qint64 pauseMs
     pieceFileBytes = fileBytes;
     pauseAfterMs = pauseMs;
     consumed += fileBytes;
-    pieceFirstByteMs = Now();
+    pieceFirstByte = clock->Now();
     if (bytes.isEmpty()) {
         PieceGone();
         return;
     }
+    emit FirstByteWritten(pieceFirstByte);
     MessageLink::WriteStart start = MessageLink::WriteStart::Done;
     try {
         start = link->Write(
@@ -239,7 +238,7 @@ void FileSender::PieceGone()
         lineEnds.Count(std::span(
             reinterpret_cast<const std::uint8_t*>(gone.constData()), std::size_t(gone.size())));
         linesSent = lineEnds.Total();
-        emit RawSent(gone, pieceFirstByteMs);
+        emit RawSent(gone, pieceFirstByte);
         emit Progress(sentBytes, totalBytes, linesSent);
         if (link->QueuedBytes() > QueueHighWater) {
             phase = Phase::WaitingForLink;
@@ -250,7 +249,7 @@ void FileSender::PieceGone()
         return;
     }
     ++linesSent;
-    emit LineSent(gone, pieceFirstByteMs, false);
+    emit LineSent(gone, pieceFirstByte, false);
     emit Progress(sentBytes, totalBytes, linesSent);
     if (replied) {
         ReplyCame();
@@ -316,9 +315,9 @@ void FileSender::ReportCut(qint64 taken)
     piece.clear();
     if (options.mode == FileSendOptions::Mode::Raw) {
         sentBytes += part.size();
-        emit RawSent(part, pieceFirstByteMs);
+        emit RawSent(part, pieceFirstByte);
     } else {
-        emit LineSent(part, pieceFirstByteMs, true);
+        emit LineSent(part, pieceFirstByte, true);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "conversions/FileLines.h"
 #include "conversions/LineMatcher.h"
+#include "core/TrafficClock.h"
 #include "sending/MessageEncoding.h"
 
 #include <QByteArray>
@@ -63,7 +64,9 @@ public:
 
     enum class Outcome { Done, Stopped, Failed };
 
-    explicit FileSender(QObject* parent = nullptr);
+    // Pieces are timed by clock, the one the record times lines by.
+    explicit FileSender(QObject* parent = nullptr,
+        std::shared_ptr<const TrafficClock> clock = std::make_shared<const TrafficClock>());
     ~FileSender() override;
 
     // Starts sending the file at path on link, each line of a line-by-line send ended by end.
@@ -83,10 +86,12 @@ public:
     void TakeReceived(const QByteArray& bytes, bool whole);
 
 signals:
-    // Bytes of a raw send that have gone, the first of them at firstByteMs (since the epoch).
-    void RawSent(const QByteArray& bytes, qint64 firstByteMs);
+    // A piece's first byte is being written now: what comes back is timed from it.
+    void FirstByteWritten(const ClockReading& firstByte);
+    // Bytes of a raw send that have gone, the first of them written at firstByte.
+    void RawSent(const QByteArray& bytes, const ClockReading& firstByte);
     // A line with its end that has gone, or the part of it that went when cut.
-    void LineSent(const QByteArray& bytes, qint64 firstByteMs, bool cut);
+    void LineSent(const QByteArray& bytes, const ClockReading& firstByte, bool cut);
     void Progress(qint64 bytesSent, qint64 totalBytes, quint64 lines);
     // Something the record keeps: a time-out gone past.
     void Note(const QString& text);
@@ -134,7 +139,8 @@ private:
     // The piece written and not gone yet.
     QByteArray piece;
     qint64 pieceFileBytes = 0;
-    qint64 pieceFirstByteMs = 0;
+    std::shared_ptr<const TrafficClock> clock;
+    ClockReading pieceFirstByte;
     qint64 pauseAfterMs = 0;
     // Lines mode: a reply came for the line under way, maybe before its write was done.
     bool replied = false;

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <utility>
 
-SendScheduler::SendScheduler(QObject* parent)
+SendScheduler::SendScheduler(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock)
     : QObject(parent)
+    , clock(std::move(trafficClock))
     , tmrRepeat(new RepeatTimer(this))
     , tmrByteDelay(new QTimer(this))
 {
@@ -91,10 +92,10 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
         return Outcome::NotSent;
     }
     if (bytes.isEmpty()) {
-        MessageGone(bytes, text, forRepeatRun, QDateTime::currentMSecsSinceEpoch());
+        MessageGone(bytes, text, forRepeatRun, clock->Now());
         return Outcome::Sent;
     }
-    const qint64 handedMs = QDateTime::currentMSecsSinceEpoch();
+    const ClockReading handed = clock->Now();
     MessageLink::WriteStart start = MessageLink::WriteStart::Done;
     try {
         start = link->Write(SendBuf);
@@ -102,11 +103,14 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
         emit Failed(QString::fromStdString(error.what()));
         return Outcome::NotSent;
     }
+    // Queued behind another message, its first byte goes when that one has gone.
+    if (awaited.empty())
+        emit FirstByteWritten(handed, forRepeatRun);
     if (start == MessageLink::WriteStart::Done) {
-        MessageGone(bytes, text, forRepeatRun, handedMs);
+        MessageGone(bytes, text, forRepeatRun, handed);
         return Outcome::Sent;
     }
-    awaited.push_back({ bytes, text, forRepeatRun, false, handedMs });
+    awaited.push_back({ bytes, text, forRepeatRun, false, handed });
     return Outcome::Started;
 }
 
@@ -114,7 +118,7 @@ SendScheduler::Outcome SendScheduler::StartDelayed(
     const QByteArray& bytes, const QString& text, bool forRepeatRun)
 {
     if (bytes.isEmpty()) {
-        MessageGone(bytes, text, forRepeatRun, QDateTime::currentMSecsSinceEpoch());
+        MessageGone(bytes, text, forRepeatRun, clock->Now());
         return Outcome::Sent;
     }
     delayed = DelayedSend { bytes, 0, text, forRepeatRun };
@@ -130,7 +134,7 @@ void SendScheduler::SendNextDelayedByte()
         std::span(reinterpret_cast<const std::uint8_t*>(send.bytes.constData()) + send.next, 1);
     // The line is stamped with its first byte, not with the last that completes it.
     if (send.next == 0)
-        send.firstByteMs = QDateTime::currentMSecsSinceEpoch();
+        send.firstByte = clock->Now();
     MessageLink::WriteStart start = MessageLink::WriteStart::Done;
     try {
         if (!link)
@@ -140,6 +144,8 @@ void SendScheduler::SendNextDelayedByte()
         emit Failed(EndSends(0, QString::fromStdString(error.what())));
         return;
     }
+    if (send.next == 0)
+        emit FirstByteWritten(send.firstByte, send.forRepeatRun);
     if (start == MessageLink::WriteStart::Done)
         DelayedByteGone();
     else
@@ -157,7 +163,7 @@ void SendScheduler::DelayedByteGone()
     const DelayedSend sent = std::move(send);
     delayed.reset();
     UpdateActivity();
-    MessageGone(sent.bytes, sent.text, sent.forRepeatRun, sent.firstByteMs);
+    MessageGone(sent.bytes, sent.text, sent.forRepeatRun, sent.firstByte);
     if (!sent.forRepeatRun && std::exchange(repeatTickWaiting, false) && repeatRun)
         SendRepeated();
 }
@@ -169,15 +175,19 @@ void SendScheduler::OnWriteFinished()
     const Awaited done = std::move(awaited.front());
     awaited.pop_front();
     // The link sends in order: the next message's first byte could not go before this one's last.
-    if (!awaited.empty())
-        awaited.front().firstByteMs =
-            std::max(awaited.front().firstByteMs, QDateTime::currentMSecsSinceEpoch());
+    if (!awaited.empty() && !awaited.front().delayedByte) {
+        Awaited& next = awaited.front();
+        const ClockReading now = clock->Now();
+        if (now.steadyMs > next.firstByte.steadyMs)
+            next.firstByte = now;
+        emit FirstByteWritten(next.firstByte, next.forRepeatRun);
+    }
     if (done.delayedByte) {
         if (delayed)
             DelayedByteGone();
         return;
     }
-    MessageGone(done.bytes, done.text, done.forRepeatRun, done.firstByteMs);
+    MessageGone(done.bytes, done.text, done.forRepeatRun, done.firstByte);
 }
 
 void SendScheduler::OnWriteFailed(const QString& message, qint64 taken)
@@ -203,18 +213,18 @@ QString SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
     // Only the oldest message can have gone out in part: the link drops those after it whole.
     QByteArray taken;
     qint64 total = 0;
-    qint64 firstByteMs = 0;
+    ClockReading firstByte;
     if (delayed) {
         const bool byteAwaited = !awaited.empty() && awaited.front().delayedByte;
         const qsizetype gone =
             delayed->next + (byteAwaited ? std::min<qint64>(takenOfOldest, 1) : 0);
         taken = delayed->bytes.left(gone);
         total = delayed->bytes.size();
-        firstByteMs = delayed->firstByteMs;
+        firstByte = delayed->firstByte;
     } else if (!awaited.empty()) {
         taken = awaited.front().bytes.left(takenOfOldest);
         total = awaited.front().bytes.size();
-        firstByteMs = awaited.front().firstByteMs;
+        firstByte = awaited.front().firstByte;
     }
     awaited.clear();
     delayed.reset();
@@ -222,7 +232,7 @@ QString SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
     EndRepeatRun();
     if (taken.isEmpty())
         return reason;
-    emit MessageCut(taken, total, reason, firstByteMs);
+    emit MessageCut(taken, total, reason, firstByte);
     return QStringLiteral("%1 of %2 bytes of the message were sent, then the send failed: %3")
         .arg(taken.size())
         .arg(total)
@@ -230,9 +240,9 @@ QString SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)
 }
 
 void SendScheduler::MessageGone(
-    const QByteArray& bytes, const QString& text, bool forRepeatRun, qint64 firstByteMs)
+    const QByteArray& bytes, const QString& text, bool forRepeatRun, const ClockReading& firstByte)
 {
-    emit MessageSent(bytes, text, firstByteMs);
+    emit MessageSent(bytes, text, firstByte);
     if (forRepeatRun)
         RepeatSendDone();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversions/ByteBuffer.h"
+#include "core/TrafficClock.h"
 #include "sending/MessageEncoding.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 
 class MessageLink;
@@ -21,7 +23,9 @@ class SendScheduler : public QObject
 {
     Q_OBJECT
 public:
-    explicit SendScheduler(QObject* parent = nullptr);
+    // Sends are timed by clock (the system's by default), the one the record times lines by.
+    explicit SendScheduler(QObject* parent = nullptr,
+        std::shared_ptr<const TrafficClock> clock = std::make_shared<const TrafficClock>());
 
     // The link messages go to from now on; nothing for none.
     void SetLink(MessageLink* link);
@@ -54,12 +58,15 @@ public:
     std::int32_t RepeatCount() const { return repeatCount; }
 
 signals:
-    // A message has gone; text is what was typed for it. firstByteMs is when its first byte was
-    // written, in milliseconds since the epoch.
-    void MessageSent(const QByteArray& bytes, const QString& text, qint64 firstByteMs);
+    // The first byte of a message was handed to the link at firstByte: what comes back from now
+    // on may answer it. Said before the message has gone, which may be long after.
+    void FirstByteWritten(const ClockReading& firstByte, bool forRepeatRun);
+    // A message has gone; text is what was typed for it. firstByte is when its first byte was
+    // written.
+    void MessageSent(const QByteArray& bytes, const QString& text, const ClockReading& firstByte);
     // A message failed after the part taken had gone out: total is its length, reason why.
-    void MessageCut(
-        const QByteArray& taken, qint64 total, const QString& reason, qint64 firstByteMs);
+    void MessageCut(const QByteArray& taken, qint64 total, const QString& reason,
+        const ClockReading& firstByte);
     // The link is not open: the box to show.
     void NotOpen(const QString& text);
     // A send failed: the error to show.
@@ -79,7 +86,7 @@ private:
         bool delayedByte = false;
         // When its first byte was written: when it was handed over, or, queued behind another
         // message, when that one had gone.
-        qint64 firstByteMs = 0;
+        ClockReading firstByte;
     };
     struct DelayedSend
     {
@@ -89,7 +96,7 @@ private:
         bool forRepeatRun = false;
         // Whether a send was refused while this one went out.
         bool refusedAnother = false;
-        qint64 firstByteMs = 0;
+        ClockReading firstByte;
     };
     struct RepeatRun
     {
@@ -106,14 +113,15 @@ private:
     // Ends everything under way; the part of the oldest message that went out is shown as cut.
     // Returns what to tell the user: the reason, and how much went out when a part did.
     QString EndSends(qint64 takenOfOldest, const QString& reason);
-    void MessageGone(
-        const QByteArray& bytes, const QString& text, bool forRepeatRun, qint64 firstByteMs);
+    void MessageGone(const QByteArray& bytes, const QString& text, bool forRepeatRun,
+        const ClockReading& firstByte);
     void OnRepeatTick();
     void SendRepeated();
     void RepeatSendDone();
     void EndRepeatRun();
     void UpdateActivity();
 
+    std::shared_ptr<const TrafficClock> clock;
     MessageLink* link = nullptr;
     MessageEnd messageEnd;
     QString holdReason;

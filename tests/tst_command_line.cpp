@@ -385,7 +385,8 @@ void CommandLineTest::connectsOverTcpAtStartWithLogAndLook()
     window.reset();
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().endsWith(" received {4F}{4B}[cr]\n"));
+    // Nothing was sent: the reply column is blank.
+    QVERIFY(file.readAll().endsWith(" received " + QByteArray(13, ' ') + "{4F}{4B}[cr]\n"));
     QVERIFY(boxes->boxes.isEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "conversions/TrafficLine.h"
 #include "conversions/TrafficLineRing.h"
 #include "conversions/TrafficLogEntry.h"
+#include "conversions/ReplyStatistics.h"
 
 #include <QTest>
 #include <cerrno>
@@ -66,6 +67,11 @@ private slots:
     void ringKeepsNewestLinesWhole();
     void ringFormatsEachLineInItsOwnStyle();
     void ringKeepsLinesWithinByteBudget();
+    void writesElapsedStamps_data();
+    void writesElapsedStamps();
+    void ringShowsTheStampColumnInEveryMode();
+    void replyStatisticsGiveTheSpread_data();
+    void replyStatisticsGiveTheSpread();
     void startsLogEntries_data();
     void startsLogEntries();
 
@@ -573,9 +579,13 @@ void ConversionsTest::ringFormatsEachLineInItsOwnStyle()
             DisplayMode::Text, TimeStamp { 12, 0, 0, 0 }, false, 6, TrafficLineKind::SentCut });
     const QStringList shown { "A[cr]", "23:59:59.999 {41}[cr]", "00:00:00.000 [65][cr]",
         "01:02:03.004 [note] caf\xC3\xA9 {1}", "[link] closed", "{5B}" };
-    const QStringList copied { "07:08:09.010 received A[cr]", "23:59:59.999 sent     {41}[cr]",
-        "00:00:00.000 received [65][cr]", "01:02:03.004 note     caf\xC3\xA9 {1}",
-        "23:59:59.999 link     closed", "12:00:00.000 sent-cut {5B}" };
+    const QString noReply(13, QLatin1Char(' '));
+    const QStringList copied { "07:08:09.010 received " + noReply + "A[cr]",
+        "23:59:59.999 sent     " + noReply + "{41}[cr]",
+        "00:00:00.000 received " + noReply + "[65][cr]",
+        "01:02:03.004 note     " + noReply + "caf\xC3\xA9 {1}",
+        "23:59:59.999 link     " + noReply + "closed",
+        "12:00:00.000 sent-cut " + noReply + "{5B}" };
     const QList<TrafficLineKind> kinds { TrafficLineKind::Received, TrafficLineKind::Sent,
         TrafficLineKind::Received, TrafficLineKind::Note, TrafficLineKind::Link,
         TrafficLineKind::SentCut };
@@ -612,27 +622,146 @@ void ConversionsTest::ringKeepsLinesWithinByteBudget()
     QVERIFY(ring.BlockCount() <= 2);
 }
 
+void ConversionsTest::writesElapsedStamps_data()
+{
+    QTest::addColumn<int>("milliseconds");
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("none") << NoElapsed << "             ";
+    QTest::newRow("zero") << 0 << "       +0 ms ";
+    QTest::newRow("a reply") << 59 << "      +59 ms ";
+    QTest::newRow("a line before its send") << -3 << "       -3 ms ";
+    QTest::newRow("longest in milliseconds") << 9'999'999 << " +9999999 ms ";
+    QTest::newRow("whole seconds from then on") << 10'000'999 << "    +10000 s ";
+    QTest::newRow("most the column holds")
+        << std::numeric_limits<std::int32_t>::max() << "  +2147483 s ";
+    QTest::newRow("most negative") << -std::numeric_limits<std::int32_t>::max() << "  -2147483 s ";
+}
+
+void ConversionsTest::writesElapsedStamps()
+{
+    QFETCH(int, milliseconds);
+    QFETCH(QString, stamp);
+    std::string line = "x";
+    AppendElapsedStamp(milliseconds, line);
+    QCOMPARE(QString::fromStdString(line), "x" + stamp);
+    // As wide as a time of day, so switching what the column shows never moves the data.
+    QCOMPARE(line.size() - 1, StampColumnWidth);
+}
+
+// Each line carries every time its stamp may show; lines shown without a stamp show none in any
+// mode.
+void ConversionsTest::ringShowsTheStampColumnInEveryMode()
+{
+    TrafficLineRing ring(8);
+    const auto style = [](TrafficLineKind kind, bool shown, std::int32_t sincePrevious,
+                           std::int32_t sinceSent) {
+        TrafficLineStyle lineStyle { DisplayMode::Text, TimeStamp { 8, 9, 20, 123 }, shown, 0,
+            kind };
+        lineStyle.sincePreviousMs = sincePrevious;
+        lineStyle.sinceSentMs = sinceSent;
+        return lineStyle;
+    };
+    ring.Push(Span("AT\r"), style(TrafficLineKind::Sent, true, NoElapsed, NoElapsed));
+    ring.Push(Span("OK\r"), style(TrafficLineKind::Received, true, 59, 59));
+    ring.Push(Span("cable"), style(TrafficLineKind::Note, true, 1000, NoElapsed));
+    ring.Push(Span("late\r"), style(TrafficLineKind::Received, true, 20, 1079));
+    ring.Push(Span("quiet\r"), style(TrafficLineKind::Received, false, 5, 1084));
+    const QList<QStringList> expected {
+        { "08:09:20.123 AT[cr]", "08:09:20.123 OK[cr]", "08:09:20.123 [note] cable",
+            "08:09:20.123 late[cr]", "quiet[cr]" },
+        { "             AT[cr]", "      +59 ms OK[cr]", "    +1000 ms [note] cable",
+            "      +20 ms late[cr]", "quiet[cr]" },
+        { "             AT[cr]", "      +59 ms OK[cr]", "             [note] cable",
+            "    +1079 ms late[cr]", "quiet[cr]" },
+    };
+    std::string line;
+    for (const StampMode mode :
+        { StampMode::TimeOfDay, StampMode::SincePreviousLine, StampMode::SinceLastSent }) {
+        QStringList shown;
+        for (std::uint64_t number = ring.First(); number < ring.End(); ++number) {
+            ring.Format(number, line, mode);
+            shown << QString::fromStdString(line);
+        }
+        QCOMPARE(shown, expected[int(mode)]);
+    }
+    QCOMPARE(ring.Style(3).sinceSentMs, 1079);
+    QCOMPARE(ring.Style(2).sincePreviousMs, 1000);
+}
+
+void ConversionsTest::replyStatisticsGiveTheSpread_data()
+{
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<double>("median");
+    QTest::addColumn<int>("maximum");
+    QTest::newRow("one") << QList<int> { 40 } << 40 << 40.0 << 40;
+    QTest::newRow("odd count, any order") << QList<int> { 50, 30, 40 } << 30 << 40.0 << 50;
+    QTest::newRow("even count: mean of the middle two")
+        << QList<int> { 41, 40, 39, 44 } << 39 << 40.5 << 44;
+    QTest::newRow("repeated times") << QList<int> { 7, 7, 7, 1, 7 } << 1 << 7.0 << 7;
+    QTest::newRow("negative counts as 0") << QList<int> { -3, 10, 20 } << 0 << 10.0 << 20;
+    QTest::newRow("one beyond the exact range")
+        << QList<int> { 10, 20, 3'600'000 } << 10 << 20.0 << 3'600'000;
+    QTest::newRow("median beyond the exact range")
+        << QList<int> { 10, 3'600'000, 3'600'001 } << 10 << -1.0 << 3'600'001;
+}
+
+void ConversionsTest::replyStatisticsGiveTheSpread()
+{
+    QFETCH(QList<int>, times);
+    QFETCH(int, minimum);
+    QFETCH(double, median);
+    QFETCH(int, maximum);
+    ReplyStatistics statistics;
+    statistics.Add(999);
+    statistics.Clear();
+    QCOMPARE(statistics.Count(), std::uint64_t(0));
+    QVERIFY(!statistics.Median());
+    for (const int time : times)
+        statistics.Add(time);
+    QCOMPARE(statistics.Count(), std::uint64_t(times.size()));
+    QCOMPARE(statistics.Minimum(), minimum);
+    QCOMPARE(statistics.Maximum(), maximum);
+    QCOMPARE(statistics.Median().value_or(-1.0), median);
+}
+
 void ConversionsTest::startsLogEntries_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("replyMs");
     QTest::addColumn<QString>("start");
-    QTest::newRow("sent") << int(TrafficLineKind::Sent) << "2026-01-02 03:04:05.006 sent     ";
-    QTest::newRow("received") << int(TrafficLineKind::Received)
-                              << "2026-01-02 03:04:05.006 received ";
-    QTest::newRow("note") << int(TrafficLineKind::Note) << "2026-01-02 03:04:05.006 note     ";
-    QTest::newRow("link") << int(TrafficLineKind::Link) << "2026-01-02 03:04:05.006 link     ";
-    QTest::newRow("sent-cut") << int(TrafficLineKind::SentCut)
-                              << "2026-01-02 03:04:05.006 sent-cut ";
+    const QString blank(12, QLatin1Char(' '));
+    QTest::newRow("sent") << int(TrafficLineKind::Sent) << NoElapsed
+                          << "2026-01-02 03:04:05.006 sent     " + blank + " ";
+    QTest::newRow("received without a send before")
+        << int(TrafficLineKind::Received) << NoElapsed
+        << "2026-01-02 03:04:05.006 received " + blank + " ";
+    QTest::newRow("received with its reply time")
+        << int(TrafficLineKind::Received) << 59 << "2026-01-02 03:04:05.006 received       +59 ms ";
+    QTest::newRow("received a long while after")
+        << int(TrafficLineKind::Received) << 10'800'000
+        << "2026-01-02 03:04:05.006 received     +10800 s ";
+    QTest::newRow("note") << int(TrafficLineKind::Note) << NoElapsed
+                          << "2026-01-02 03:04:05.006 note     " + blank + " ";
+    QTest::newRow("link") << int(TrafficLineKind::Link) << NoElapsed
+                          << "2026-01-02 03:04:05.006 link     " + blank + " ";
+    QTest::newRow("sent-cut") << int(TrafficLineKind::SentCut) << NoElapsed
+                              << "2026-01-02 03:04:05.006 sent-cut " + blank + " ";
 }
 
 void ConversionsTest::startsLogEntries()
 {
     QFETCH(int, kind);
+    QFETCH(int, replyMs);
     QFETCH(QString, start);
     std::string text = "left over";
-    FormatLogEntryStart(
-        LocalDateTime { 2026, 1, 2, TimeStamp { 3, 4, 5, 6 } }, TrafficLineKind(kind), text);
+    FormatLogEntryStart(LocalDateTime { 2026, 1, 2, TimeStamp { 3, 4, 5, 6 } },
+        TrafficLineKind(kind), replyMs, text);
     QCOMPARE(QString::fromStdString(text), start);
+    // The data starts at the same column in every entry, whatever it carries.
+    QCOMPARE(text.size(), LogEntryDataOffset);
+    QCOMPARE(text.substr(LogEntryReplyOffset - 9, 9),
+        std::string(EntryDirection(TrafficLineKind(kind))) + " ");
 }
 
 void ConversionsTest::readsHistoryText_data()

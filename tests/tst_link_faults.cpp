@@ -7,6 +7,7 @@
 #include "support/WindowDriver.h"
 
 #include "conversions/TrafficLine.h"
+#include "conversions/TrafficLogEntry.h"
 #include "links/ClientSocket.h"
 #include "links/SerialController.h"
 #include "links/SerialPortComponent.h"
@@ -270,7 +271,8 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QRegularExpression start(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} received $)");
+    // No message was sent: the reply column stays blank.
+    const QRegularExpression start(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} received {14}$)");
     ShownBytes logged;
     std::uint64_t entries = 0;
     QByteArray previousTime;
@@ -279,10 +281,13 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
         QVERIFY(entry.endsWith('\n'));
         if (entry.mid(24, 9) == "link     ")
             continue;
-        QVERIFY2(start.match(QString::fromLatin1(entry.left(33))).hasMatch(), entry.left(40));
+        QVERIFY2(
+            start.match(QString::fromLatin1(entry.left(qsizetype(LogEntryDataOffset)))).hasMatch(),
+            entry.left(60));
         QVERIFY(entry.left(23) >= previousTime);
         previousTime = entry.left(23);
-        logged.Decode(std::string_view(entry.constData() + 33, std::size_t(entry.size() - 34)));
+        logged.Decode(std::string_view(entry.constData() + LogEntryDataOffset,
+            std::size_t(entry.size()) - LogEntryDataOffset - 1));
         ++entries;
     }
     QVERIFY(!logged.malformed);

@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTime>
 #include <QToolButton>
 #include <sys/stat.h>
 
@@ -78,6 +79,7 @@ const Control Controls[] = {
     { "btnChecksumSwapBytes", Change::Click, nullptr },
     { "rdbHex", Change::Click, nullptr },
     { "chkTimeStamp", Change::Click, nullptr },
+    { "cbStampMode", Change::Choose, "Since last sent line" },
     { "edtTimesToRepeat", Change::Type, "9" },
     { "edtRepeatDelay", Change::Type, "1250" },
 };
@@ -592,7 +594,13 @@ void SettingsTest::resetReturnsTheDefaultsAndKeepsTrafficAndHistory()
     QCOMPARE(AllShown(), defaults);
     QCOMPARE(window->size(), size);
     QCOMPARE(window->pos(), place);
-    QCOMPARE(TrafficLines(*window), traffic);
+    // The lines stay; their stamps show the time of day again, as the stamp choice is reset.
+    QCOMPARE(TrafficLines(*window).size(), traffic.size());
+    for (qsizetype line = 0; line < traffic.size(); ++line) {
+        QCOMPARE(TrafficLines(*window)[line].mid(13), traffic[line].mid(13));
+        QVERIFY2(QTime::fromString(TrafficLines(*window)[line].left(12), "HH:mm:ss.zzz").isValid(),
+            qPrintable(TrafficLines(*window)[line]));
+    }
     QCOMPARE(HistoryItems(*window), history);
     // The defaults are what the next start finds.
     Reopen();

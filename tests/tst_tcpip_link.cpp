@@ -4,6 +4,7 @@
 #include "support/OpenFiles.h"
 #include "support/WindowDriver.h"
 
+#include "conversions/TrafficLogEntry.h"
 #include "links/ClientSocket.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
@@ -498,7 +499,7 @@ void TcpipLinkTest::recordsWhatHappensToTheLink()
     while (!file.atEnd()) {
         const QByteArray entry = file.readLine();
         QCOMPARE(entry.mid(23, 10), QByteArray(" link     "));
-        logged << QString::fromUtf8(entry.mid(33).chopped(1));
+        logged << QString::fromUtf8(entry.mid(qsizetype(LogEntryDataOffset)).chopped(1));
     }
     QCOMPARE(logged, expected);
 }

@@ -6,6 +6,7 @@
 #include "support/WindowDriver.h"
 
 #include "app/LogFileDialog.h"
+#include "conversions/TrafficLogEntry.h"
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
@@ -29,6 +30,12 @@
 #include <sys/sysmacros.h>
 
 namespace {
+
+// A log entry's direction and data, without its date, time and reply columns.
+QString DirectionAndData(const QString& entry)
+{
+    return entry.mid(24, 9) + entry.mid(qsizetype(LogEntryDataOffset));
+}
 
 const QColor NoteColour(0, 0, 192);
 
@@ -181,7 +188,7 @@ void TrafficRecordTest::noteTakesAnyLengthUpToItsLimit()
         QCOMPARE(TrafficLines(*window), QStringList { "[note] " + note });
         const QStringList logged = LogLines(path);
         QCOMPARE(logged.size(), 1);
-        QVERIFY(logged.first().endsWith(" note     " + note));
+        QCOMPARE(DirectionAndData(logged.first()), "note     " + note);
         QVERIFY(boxes->boxes.isEmpty());
     } else {
         QVERIFY(TrafficLines(*window).isEmpty());
@@ -249,8 +256,14 @@ void TrafficRecordTest::logHoldsEveryLineAndNoteAsShown()
     for (qsizetype index = 0; index < lines.size(); ++index) {
         QVERIFY2(time.match(lines[index]).hasMatch(), qPrintable(lines[index]));
         QCOMPARE(lines[index].left(10), today);
-        QCOMPARE(lines[index].mid(24), expected[index]);
+        QCOMPARE(DirectionAndData(lines[index]), expected[index]);
     }
+    // Only the reply to the message sent carries a reply time.
+    const QRegularExpression replyColumn(R"(^ {3,}\+\d+ ms $)");
+    QCOMPARE(lines[0].mid(33, 13), QString(13, QLatin1Char(' ')));
+    QCOMPARE(lines[1].mid(33, 13), QString(13, QLatin1Char(' ')));
+    QCOMPARE(lines[2].mid(33, 13), QString(13, QLatin1Char(' ')));
+    QVERIFY2(replyColumn.match(lines[3].mid(33, 13)).hasMatch(), qPrintable(lines[3]));
     QVERIFY(boxes->boxes.isEmpty());
 }
 
@@ -267,7 +280,7 @@ void TrafficRecordTest::logAppendsWhenAsked()
     // Reaches the file within a second, while the log is still running.
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(path).size(), 2, 1000);
     QCOMPARE(LogLines(path).first(), QString("earlier entry"));
-    QVERIFY(LogLines(path).last().endsWith(" received new[cr]"));
+    QCOMPARE(DirectionAndData(LogLines(path).last()), QString("received new[cr]"));
 
     // Cancelling the choice starts nothing.
     QTest::mouseClick(LogButton(), Qt::LeftButton);
@@ -385,7 +398,7 @@ void TrafficRecordTest::everyByteReadsBackFromViewAndLog()
         const QString direction = entry.mid(24, 9);
         if (direction != "sent     " && direction != "received ")
             continue;
-        QVERIFY2(DecodeTrafficLine(entry.mid(33).toStdString(),
+        QVERIFY2(DecodeTrafficLine(entry.mid(qsizetype(LogEntryDataOffset)).toStdString(),
                      direction == "sent     " ? loggedSent : loggedReceived),
             qPrintable(entry));
     }
@@ -425,8 +438,8 @@ void TrafficRecordTest::copyGivesEachLineWithItsTimeAndDirection()
     QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
 
     const QString copied = QApplication::clipboard()->text();
-    QVERIFY2(QRegularExpression(R"(^\d\d:\d\d:\d\d\.\d{3} sent     AT\[cr\]\n)"
-                                R"(\d\d:\d\d:\d\d\.\d{3} received OK\[cr\]\n$)")
+    QVERIFY2(QRegularExpression(R"(^\d\d:\d\d:\d\d\.\d{3} sent {18}AT\[cr\]\n)"
+                                R"(\d\d:\d\d:\d\d\.\d{3} received +\+\d+ ms OK\[cr\]\n$)")
                  .match(copied)
                  .hasMatch(),
         qPrintable(copied));
@@ -472,7 +485,7 @@ void TrafficRecordTest::waitingLineReachesTheLog()
     QTRY_VERIFY(!OpenInThisProcess(path));
     const QStringList logged = LogLines(path).filter(" received ");
     QCOMPARE(logged.size(), 1);
-    QVERIFY2(logged.first().endsWith(" received no end yet"), qPrintable(logged.first()));
+    QCOMPARE(DirectionAndData(logged.first()), QString("received no end yet"));
 }
 
 QTEST_MAIN(TrafficRecordTest)

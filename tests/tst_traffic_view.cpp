@@ -40,7 +40,7 @@ QString Copied(int number, const char* direction = "received")
                .arg(time.seconds, 2, 10, QChar('0'))
                .arg(time.milliseconds, 3, 10, QChar('0'))
                .arg(QString(direction).leftJustified(8))
-        + Line(number);
+        + QString(13, QLatin1Char(' ')) + Line(number);
 }
 
 QString RowText(const QAbstractItemModel& model, int row)
