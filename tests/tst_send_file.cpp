@@ -8,6 +8,7 @@
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -478,7 +479,9 @@ void SendFileTest::aLargeFileOverTcpArrivesWholeWithTheWindowLive()
     QTcpSocket* peer = server.nextPendingConnection();
     QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
 
-    const qint64 size = LoadBytes();
+    // 50 MB in every build, sanitized ones too: the file goes at the link's pace, so the size is
+    // what shows that nothing of it is held or lost, whatever the load tests are set to.
+    const qint64 size = std::max<qint64>(LoadBytes(), 50 * 1024 * 1024);
     const QString path = directory->FilePath("large.bin");
     QCryptographicHash written(QCryptographicHash::Sha1);
     {
