@@ -70,6 +70,21 @@ QToolButton* Lamp(const char* name, const QColor& colour)
     return lamp;
 }
 
+// Fills page with contents that scroll up and down when the window is made too short to show
+// them all, and are never cut at the side.
+QScrollArea* ScrollingPage(QWidget* page, QWidget* contents)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(contents);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(area);
+    return area;
+}
+
 } // namespace
 
 void BuildWindowUi(QMainWindow& window, WindowUi& ui)
@@ -342,18 +357,10 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     serialLampRow->addWidget(ui.modemLinesRow);
     serialLampRow->addStretch();
     settingsLayout->addRow(serialLampRow);
-    // The settings scroll when the window is made too short to show them all.
-    auto* settingsArea = new QScrollArea;
-    settingsArea->setFrameShape(QFrame::NoFrame);
-    settingsArea->setWidgetResizable(true);
-    settingsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    settingsArea->setWidget(ui.gbComSettings);
+    QScrollArea* settingsArea = ScrollingPage(ui.tabSerial, ui.gbComSettings);
     // The settings are never cut at the side: the column grows to fit them.
     settingsArea->setMinimumWidth(ui.gbComSettings->minimumSizeHint().width()
         + settingsArea->verticalScrollBar()->sizeHint().width());
-    auto* serialPageLayout = new QVBoxLayout(ui.tabSerial);
-    serialPageLayout->setContentsMargins(0, 0, 0, 0);
-    serialPageLayout->addWidget(settingsArea);
 
     ui.TabTCPIP = Named(new QWidget, "TabTCPIP");
     ui.lblTcpRole = Named(new QLabel(QStringLiteral("Role")), "lblTcpRole");
@@ -401,18 +408,9 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     tcpipLampRow->addStretch();
     tcpipLayout->addLayout(tcpipLampRow);
     tcpipLayout->addStretch();
-    // Like the serial settings, the page scrolls when the window is made too short to show it all.
-    auto* tcpipArea = new QScrollArea;
-    tcpipArea->setFrameShape(QFrame::NoFrame);
-    tcpipArea->setWidgetResizable(true);
-    tcpipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tcpipArea->setWidget(tcpipSettings);
     // A click on the lamp must not hand the focus to the area: the port box would be left, and
     // its port taken, before the lamp acts.
-    tcpipArea->setFocusPolicy(Qt::NoFocus);
-    auto* tcpipPageLayout = new QVBoxLayout(ui.TabTCPIP);
-    tcpipPageLayout->setContentsMargins(0, 0, 0, 0);
-    tcpipPageLayout->addWidget(tcpipArea);
+    ScrollingPage(ui.TabTCPIP, tcpipSettings)->setFocusPolicy(Qt::NoFocus);
 
     ui.pgcConnection->addTab(ui.tabSerial, QStringLiteral("Serial"));
     ui.pgcConnection->addTab(ui.TabTCPIP, QStringLiteral("TCPIP"));
