@@ -103,7 +103,6 @@ private:
     Contents ContentsOf(int index);
     void TypeIntoSendBox(const QString& text);
     void ConnectTcp();
-    void OpenSerial(const PseudoTerminal& line);
     QByteArray ReadFromPeer(int expected);
     void Import(const QString& path);
 
@@ -218,16 +217,6 @@ void QuickSendTest::ConnectTcp()
     QVERIFY(server->hasPendingConnections() || server->waitForNewConnection(3000));
     peer = server->nextPendingConnection();
     QVERIFY(peer);
-}
-
-void QuickSendTest::OpenSerial(const PseudoTerminal& line)
-{
-    QVERIFY(line.IsValid());
-    Find<QTabWidget>(*window, "pgcConnection")
-        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
-    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
-    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
 }
 
 QByteArray QuickSendTest::ReadFromPeer(int expected)
@@ -371,7 +360,7 @@ void QuickSendTest::sendsExactlyWhatSendSends()
     QFETCH(int, checksumWidth);
     PseudoTerminal line;
     if (serial)
-        OpenSerial(line);
+        OpenSerial(*window, line);
     else
         ConnectTcp();
     Find<QComboBox>(*window, "cbSendEnd")->setCurrentIndex(sendEnd);
@@ -640,7 +629,7 @@ void QuickSendTest::badFileChangesNoButton()
 void QuickSendTest::refusedLikeSendWhileAByteDelayedSendGoesOut()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     TypeIntoButton(0, "quick", "QUICK");
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "30");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
@@ -668,7 +657,7 @@ void QuickSendTest::refusedLikeSendWhileAByteDelayedSendGoesOut()
 void QuickSendTest::queuedLikeSendBehindASerialSend()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     TypeIntoButton(0, "quick", "QUICK");
     TypeIntoSendBox(QString(2000, 'z'));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);

@@ -114,7 +114,6 @@ private slots:
     void aPeerThatClosesEndsTheFileOnce();
 
 private:
-    void OpenSerial(const PseudoTerminal& line);
     QString MakeFile(const QString& name, const QByteArray& content);
     // Opens the dialog, types the path, lets setup set the rest and clicks Send.
     void SendFile(const QString& path, const DialogSetup& setup = {});
@@ -137,16 +136,6 @@ void SendFileTest::cleanup()
     window.reset();
     boxes.reset();
     directory.reset();
-}
-
-void SendFileTest::OpenSerial(const PseudoTerminal& line)
-{
-    QVERIFY(line.IsValid());
-    Find<QTabWidget>(*window, "pgcConnection")
-        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
-    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
-    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
 }
 
 QString SendFileTest::MakeFile(const QString& name, const QByteArray& content)
@@ -230,7 +219,7 @@ void SendFileTest::sendsRawWithDelaysAndRecordsLinesAsFramed()
     QFETCH(int, lineDelayMs);
     QFETCH(int, leastMs);
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     const QByteArray content("one\r\ntwo\nthree\rfour");
     QCOMPARE(content.size(), 19);
     QElapsedTimer clock;
@@ -273,7 +262,7 @@ void SendFileTest::sendsLineByLineAfterEachPrompt()
     QFETCH(QString, pattern);
     QFETCH(QString, kind);
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     AnsweringDevice device(line, reply, 80, 100);
     SendFile(MakeFile("script.txt", "set a 1\r\nset b 2\n\nsave"), [&](QWidget& dialog) {
         Find<QRadioButton>(dialog, "rdbSendFileLines")->setChecked(true);
@@ -307,7 +296,7 @@ void SendFileTest::aTimeOutStopsUnlessToldToGoOn()
 {
     QFETCH(bool, goOn);
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     // Answers the first line only.
     AnsweringDevice device(line, "> ", 20, 1);
     SendFile(MakeFile("script.txt", "a\nb\nc\n"), [&](QWidget& dialog) {
@@ -349,7 +338,7 @@ void SendFileTest::appendsTheChecksumOnlyWhenTheFileAsksForIt()
     auto* algorithms = Find<QComboBox>(*window, "cbChecksum");
     algorithms->setCurrentIndex(algorithms->findText("CRC-16/MODBUS"));
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     AnsweringDevice device(line, "> ", 10, 100);
     SendFile(MakeFile("frame.txt", "123456789\n"), [&](QWidget& dialog) {
         Find<QRadioButton>(dialog, "rdbSendFileLines")->setChecked(true);
@@ -382,7 +371,7 @@ void SendFileTest::aFileThatCannotBeReadIsSaidAndNothingSent()
     QVERIFY(QDir(directory->Path()).mkdir("folder"));
     QCOMPARE(::mkfifo(qPrintable(directory->FilePath("fifo")), 0600), 0);
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     SendFile(directory->FilePath(name));
     QCOMPARE(boxes->Texts().size(), 1);
     QVERIFY2(boxes->Texts().first().contains(said), qPrintable(boxes->Texts().first()));
@@ -397,7 +386,7 @@ void SendFileTest::aFileThatCannotBeReadIsSaidAndNothingSent()
 void SendFileTest::aFileThatGoesMidWayIsSaidOnceAndNothingMoreSent()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     QByteArray content(1024 * 1024, 'f');
     const QString path = MakeFile("going.bin", content);
     SendFile(path);
@@ -418,7 +407,7 @@ void SendFileTest::aFileThatGoesMidWayIsSaidOnceAndNothingMoreSent()
 void SendFileTest::aSlowReaderIsPacedNotOverrun()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     QByteArray content(384 * 1024, 0);
     for (int index = 0; index < content.size(); ++index)
         content[index] = char(index * 7 + index / 251);
@@ -442,7 +431,7 @@ void SendFileTest::aSlowReaderIsPacedNotOverrun()
 void SendFileTest::escapeStopsTheFileAndOtherSendsWaitMeanwhile()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     SendFile(MakeFile("long.txt", QByteArray(200, 'e')),
         [](QWidget& dialog) { Find<QSpinBox>(dialog, "edtSendFileByteDelay")->setValue(20); });
     QVERIFY(line.ReadAtLeast(3, 2000).size() >= 3);

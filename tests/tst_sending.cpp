@@ -104,7 +104,6 @@ private:
     QComboBox* SendBox() const { return Find<QComboBox>(*window, "edtToData"); }
     QString ActivityText() const { return Find<QLabel>(*window, "sbActivityPanel")->text(); }
     TrafficLineKind LineKind(int row) const;
-    void OpenSerial(const PseudoTerminal& line);
     void ConnectTcp();
     QByteArray ReadFromPeer(int expected);
     QList<qint64> SendTimesOfRun(int waitMs);
@@ -132,16 +131,6 @@ void SendingTest::cleanup()
     server.reset();
     boxes.reset();
     directory.reset();
-}
-
-void SendingTest::OpenSerial(const PseudoTerminal& line)
-{
-    QVERIFY(line.IsValid());
-    Find<QTabWidget>(*window, "pgcConnection")
-        ->setCurrentWidget(Find<QWidget>(*window, "tabSerial"));
-    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
-    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
 }
 
 void SendingTest::ConnectTcp()
@@ -344,7 +333,7 @@ void SendingTest::byteDelayedSendOnClosedPortRaisesWriteError()
 void SendingTest::sendsOnSerialLineWholeAndByteDelayed()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
 
     const QByteArray longText(1500, 'z');
     SendBox()->setEditText(QString::fromLatin1(longText));
@@ -374,7 +363,7 @@ void SendingTest::sendsOnSerialLineWholeAndByteDelayed()
 void SendingTest::byteDelayedSendKeepsWindowLive()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "50");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     QByteArray message(100, 'm');
@@ -410,7 +399,7 @@ void SendingTest::byteDelayedSendKeepsWindowLive()
 void SendingTest::byteDelayedLineCarriesItsFirstBytesTime()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "20");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     SendBox()->setEditText("0123456789");
@@ -439,7 +428,7 @@ void SendingTest::byteDelayedLineCarriesItsFirstBytesTime()
 void SendingTest::queuesSerialSendsWhileOneIsUnderWay()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     SendBox()->setEditText("first");
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QVERIFY(Scheduler(*window).SendsUnderWay());
@@ -467,7 +456,7 @@ void SendingTest::endingTheLinkCutsTheSendUnderWay()
 {
     QFETCH(QString, ending);
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "60");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     SendBox()->setEditText("abcdefghij");
@@ -1321,7 +1310,7 @@ void SendingTest::repeatRunSendsWhatTheBoxHeldAtTheClick()
 void SendingTest::repeatRunWaitsForByteDelayedSends()
 {
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "20");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "3");

@@ -1,4 +1,5 @@
 #include "WindowDriver.h"
+#include "PseudoTerminal.h"
 
 #include "links/ClientSocket.h"
 #include "links/SerialController.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <sys/resource.h>
@@ -131,6 +133,16 @@ void TypeAndLeave(const QWidget& window, const char* name, const QString& text)
 void Click(const QWidget& window, const char* name)
 {
     Named<QAbstractButton>(window, name).click();
+}
+
+void OpenSerial(const QWidget& window, const PseudoTerminal& line)
+{
+    QVERIFY(line.IsValid());
+    Named<QTabWidget>(window, "pgcConnection")
+        .setCurrentWidget(&Named<QWidget>(window, "tabSerial"));
+    Named<QComboBox>(window, "edtComPort").setEditText(line.SlavePath());
+    QTest::mouseClick(&Named<QWidget>(window, "btnSerialNotConnected"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Serial(window).Connected(), 3000);
 }
 
 qint64 TimerLatenessMs(int intervalMs)

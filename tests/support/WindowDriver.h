@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class PseudoTerminal;
+
 class QLabel;
 class SendHistory;
 class SendScheduler;
@@ -63,6 +65,8 @@ void TypeAndLeave(QWidget* field, const QString& text);
 void TypeAndLeave(const QWidget& window, const char* name, const QString& text);
 // Clicks the named button.
 void Click(const QWidget& window, const char* name);
+// Opens line's far end from the Serial page's lamp, as a user does, and waits until it is open.
+void OpenSerial(const QWidget& window, const PseudoTerminal& line);
 
 // The view's lines as shown, but for link events: the traffic, and notes.
 QStringList TrafficLines(const QWidget& window);
