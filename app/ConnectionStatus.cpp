@@ -2,6 +2,7 @@
 
 #include "app/WindowUi.h"
 #include "links/ClientSocket.h"
+#include "links/LinkSet.h"
 #include "links/SerialController.h"
 #include "links/SerialSettingsText.h"
 #include "links/TcpController.h"
@@ -14,12 +15,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-ConnectionStatus::ConnectionStatus(const WindowUi& windowUi, SerialController* serialLink,
-    TcpController* tcpLink, const TrafficRecord* trafficRecord, QObject* parent)
+ConnectionStatus::ConnectionStatus(
+    const WindowUi& windowUi, const LinkSet& links, const TrafficRecord* trafficRecord, QObject* parent)
     : QObject(parent)
     , ui(windowUi)
-    , serial(serialLink)
-    , tcp(tcpLink)
+    , serial(static_cast<const SerialController*>(links.Link(LinkKind::Serial)))
+    , tcp(static_cast<const TcpController*>(links.Link(LinkKind::Tcp)))
     , record(trafficRecord)
     , tmrLinkStatus(new QTimer(this))
 {
@@ -28,21 +29,8 @@ ConnectionStatus::ConnectionStatus(const WindowUi& windowUi, SerialController* s
     connect(tmrLinkStatus, &QTimer::timeout, this, &ConnectionStatus::UpdateLinkPanel);
 }
 
-bool ConnectionStatus::SerialInFront() const
-{
-    return ui.pgcConnection->currentWidget() == ui.tabSerial;
-}
-
 void ConnectionStatus::Update()
 {
-    if (SerialInFront() && (tcp->Connected() || tcp->AttemptUnderWay() || tcp->Listening()))
-        tcp->Disconnect();
-    // An open waiting for its delay is called off too: opening a port only to close it again
-    // pulses DTR, which resets many boards.
-    else if (!SerialInFront()
-        && (serial->Connected() || serial->OpenPending() || serial->WaitingForPort()))
-        serial->Close();
-
     QString text;
     if (serial->Connected()) {
         ui.btnSerialConnected->setVisible(true);

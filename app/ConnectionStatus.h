@@ -5,20 +5,20 @@
 
 struct WindowUi;
 class QTimer;
+class LinkSet;
 class SerialController;
 class TcpController;
 class TrafficRecord;
 
-// Only the link of the page in front may be live. After every change this closes the other one,
-// and shows which link is up: the lamps, the status text and the link panel with its byte counts.
+// Shows which link is up: the lamps, the status text and the link panel with its byte counts. It
+// only shows: which link may be live is the set of links' to say.
 class ConnectionStatus : public QObject
 {
     Q_OBJECT
 public:
-    ConnectionStatus(const WindowUi& ui, SerialController* serial, TcpController* tcp,
-        const TrafficRecord* record, QObject* parent = nullptr);
+    ConnectionStatus(const WindowUi& ui, const LinkSet& links, const TrafficRecord* record,
+        QObject* parent = nullptr);
 
-    bool SerialInFront() const;
     void Update();
     // Bytes of a message that went out on the live link.
     void CountSent(std::uint64_t bytes);
@@ -27,8 +27,8 @@ private:
     void UpdateLinkPanel();
 
     const WindowUi& ui;
-    SerialController* serial;
-    TcpController* tcp;
+    const SerialController* serial;
+    const TcpController* tcp;
     const TrafficRecord* record;
     QTimer* tmrLinkStatus;
     bool linkWasLive = false;

@@ -4,8 +4,9 @@
 #include "app/SendFileDialog.h"
 #include "app/WindowUi.h"
 #include "core/TesterError.h"
+#include "links/LinkSet.h"
 #include "links/MessageLink.h"
-#include "sending/SendScheduler.h"
+#include "sending/Commands.h"
 
 #include <QComboBox>
 #include <QLocale>
@@ -14,13 +15,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-FileSendPanel::FileSendPanel(
-    QMainWindow* mainWindow, const WindowUi& windowUi, FileSender* fileSender, SendScheduler* sends)
+FileSendPanel::FileSendPanel(QMainWindow* mainWindow, const WindowUi& windowUi,
+    FileSender* fileSender, Commands* commandSet, const LinkSet* linkSet)
     : QObject(mainWindow)
     , window(mainWindow)
     , ui(windowUi)
     , sender(fileSender)
-    , scheduler(sends)
+    , commands(commandSet)
+    , links(linkSet)
 {
     BindGuarded(window, ui.btnSendFile, &QToolButton::clicked, this, [this] { AskAndStart(); });
     BindGuarded(window, ui.btnStopSendFile, &QToolButton::clicked, this, [this] { Stop(); });
@@ -46,15 +48,9 @@ void FileSendPanel::AskAndStart()
 
 void FileSendPanel::Start(const QString& path)
 {
-    if (scheduler->SendsUnderWay() || scheduler->RepeatRunActive())
-        throw TesterError(QStringLiteral(
-            "A message or a repeat run is under way: the file is sent once it has ended."));
-    MessageEnd end = scheduler->MessageEndInUse();
-    if (!options.checksum)
-        end.checksum = ChecksumAlgorithm::None;
-    sender->Start(path, options, scheduler->Link(), end);
-    scheduler->HoldSends(QStringLiteral(
-        "A file is being sent: nothing else is sent until it has gone or is stopped (Esc)."));
+    const CommandResult started = commands->SendFile(path, options);
+    if (!started.Succeeded())
+        throw TesterError(started.Why());
     ui.btnStopSendFile->show();
     ui.pbSendFile->show();
 }
@@ -67,7 +63,7 @@ void FileSendPanel::StartWhenLinkUp(const QString& path)
 
 void FileSendPanel::LinkChanged()
 {
-    if (waitingPath.isEmpty() || !scheduler->Link() || !scheduler->Link()->IsOpen())
+    if (waitingPath.isEmpty() || !links->LiveLink()->IsOpen())
         return;
     const QString path = std::exchange(waitingPath, QString());
     lastPath = path;
@@ -93,7 +89,6 @@ void FileSendPanel::ShowProgress(qint64 sent, qint64 total, quint64 lines)
 
 void FileSendPanel::Ended()
 {
-    scheduler->HoldSends(QString());
     ui.btnStopSendFile->hide();
     ui.pbSendFile->hide();
 }

@@ -7,7 +7,8 @@
 
 struct WindowUi;
 class QMainWindow;
-class SendScheduler;
+class Commands;
+class LinkSet;
 
 // The Send file button, its dialog and the file's options, and the progress and Stop in the status
 // bar: what the user asks of the file sender. While a file goes out, nothing else is sent.
@@ -15,8 +16,8 @@ class FileSendPanel : public QObject
 {
     Q_OBJECT
 public:
-    FileSendPanel(
-        QMainWindow* window, const WindowUi& ui, FileSender* sender, SendScheduler* scheduler);
+    FileSendPanel(QMainWindow* window, const WindowUi& ui, FileSender* sender, Commands* commands,
+        const LinkSet* links);
 
     const FileSendOptions& Options() const { return options; }
     void SetOptions(const FileSendOptions& chosen) { options = chosen; }
@@ -39,7 +40,8 @@ private:
     QMainWindow* window;
     const WindowUi& ui;
     FileSender* sender;
-    SendScheduler* scheduler;
+    Commands* commands;
+    const LinkSet* links;
     FileSendOptions options;
     QString lastPath;
     QString waitingPath;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -72,15 +73,18 @@ void Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const Q
         catcher({ icon, title, text, parent != nullptr && parent->window()->isVisible() });
         return;
     }
-    ScreenBoundBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    // Modal, but without an event loop of its own: whatever asked for the box returns at once, so
+    // lines, link events and the log go on while the box waits for the user.
+    auto* box = new ScreenBoundBox(icon, title, QString(), QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     // Messages are plain text: a path holding "<b>" is shown as it is.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const QString shown = FittedText(text, box.fontMetrics(), screen->availableGeometry());
-    box.setText(shown);
+    const QString shown = FittedText(text, box->fontMetrics(), screen->availableGeometry());
+    box->setText(shown);
     if (shown != text)
-        box.setDetailedText(text);
-    box.exec();
+        box->setDetailedText(text);
+    box->open();
 }
 
 } // namespace
@@ -95,4 +99,9 @@ void ShowNoticeBox(QWidget* parent, const QString& text)
 void ShowErrorBox(QWidget* parent, const QString& message)
 {
     Show(parent, QMessageBox::Critical, QStringLiteral("Plimtor Tester"), message);
+}
+
+void PostErrorBox(QWidget* parent, const QString& message)
+{
+    QTimer::singleShot(0, parent, [parent, message] { ShowErrorBox(parent, message); });
 }

@@ -22,7 +22,12 @@ void ShowNoticeBox(QWidget* parent, const QString& text);
 // The standard error box for an error that ended a handler.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
-// Every box of the program goes through the two functions above. With a catcher set, each box is
+// The standard error box, asked for once the handler under way has returned: for what a link or a
+// send says, whose record (a line, a link event) is kept after the handler that hears of it first.
+void PostErrorBox(QWidget* parent, const QString& message);
+
+// Boxes are modal but return at once: no box runs an event loop inside the handler that asks for
+// it. Every box of the program goes through ShowNoticeBox and ShowErrorBox. With a catcher set, each box is
 // handed to it and answered with OK at once, instead of being shown; an empty catcher shows boxes
 // again. For running the window where no one can answer.
 using BoxCatcherFunction = std::function<void(const BoxShown&)>;

@@ -14,6 +14,7 @@
 #include "app/WindowPlacement.h"
 #include "app/WindowSettings.h"
 #include "app/WindowUi.h"
+#include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
@@ -22,6 +23,7 @@
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
+#include "sending/Commands.h"
 #include "sending/FileSender.h"
 #include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
@@ -43,21 +45,25 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     const auto clock = std::make_shared<const TrafficClock>();
     record = new TrafficRecord(this, clock);
     ui->reDataInOut->setModel(record->Model());
-    serial = new SerialController(this);
+    links = new LinkSet(this);
+    serial = new SerialController;
     serial->setObjectName(QStringLiteral("serialController"));
-    tcp = new TcpController(this);
+    links->Add(LinkKind::Serial, serial);
+    tcp = new TcpController;
     tcp->setObjectName(QStringLiteral("tcpController"));
+    links->Add(LinkKind::Tcp, tcp);
     scheduler = new SendScheduler(this, clock);
+    fileSender = new FileSender(this, clock);
+    commands = new Commands(*links, *scheduler, *fileSender, *record, this);
     history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
-    status = new ConnectionStatus(*ui, serial, tcp, record, this);
-    recordPanel = new RecordPanel(this, *ui, record);
+    status = new ConnectionStatus(*ui, *links, record, this);
+    recordPanel = new RecordPanel(this, *ui, record, commands);
     new FindPanel(this, *ui, record->Model());
     serialPage = new SerialPage(this, *ui, serial);
     tcpPage = new TcpPage(this, *ui, tcp, record);
-    sendPanel = new SendPanel(this, *ui, scheduler);
-    fileSender = new FileSender(this, clock);
-    fileSendPanel = new FileSendPanel(this, *ui, fileSender, scheduler);
-    auto* quickSend = new QuickSendPanel(this, *ui, scheduler);
+    sendPanel = new SendPanel(this, *ui, scheduler, commands);
+    fileSendPanel = new FileSendPanel(this, *ui, fileSender, commands, links);
+    auto* quickSend = new QuickSendPanel(this, *ui, commands);
     new ReplyTimesPanel(ui->sbReplyPanel, record, scheduler, this);
     WireLinks();
     WireSending();
@@ -91,6 +97,7 @@ TfrmRS232Tester::~TfrmRS232Tester()
     // shut-down asks for no box.
     // A file going out stops here, said in the record and the log, not when its link goes.
     fileSender->Stop();
+    links->disconnect(this);
     serial->disconnect(this);
     tcp->disconnect(this);
     fileSender->disconnect(this);
@@ -98,28 +105,31 @@ TfrmRS232Tester::~TfrmRS232Tester()
     // The links go while the window is still whole: nothing they say as they close may reach a
     // handler of a window coming apart.
     scheduler->SetLink(nullptr);
-    delete serial;
-    delete tcp;
+    delete links;
     delete record;
 }
 
 void TfrmRS232Tester::WireLinks()
 {
-    for (MessageLink* link : std::initializer_list<MessageLink*> { serial, tcp }) {
-        connect(link, &MessageLink::ReadyRead, record, [this, link] { DrainLink(link); });
-        // A line never holds bytes of two links, nor of two connections of one: whatever happens
-        // to the link ends the line it was sending.
-        BindGuarded(this, link, &MessageLink::LinkEvent, this, [this](const QString& text) {
-            record->EndWaitingLine();
-            record->AddLinkEvent(text);
-            // What the link says has reached every handler before a waiting file starts.
-            QTimer::singleShot(0, fileSendPanel,
-                [this] { RunGuarded(this, [this] { fileSendPanel->LinkChanged(); }); });
-        });
-    }
+    connect(links, &LinkSet::ReadyRead, record, [this](MessageLink* link) { DrainLink(link); });
+    // A line never holds bytes of two links, nor of two connections of one: whatever happens to
+    // the link ends the line it was sending.
+    BindGuarded(this, links, &LinkSet::LinkEvent, this, [this](MessageLink*, const QString& text) {
+        record->EndWaitingLine();
+        record->AddLinkEvent(text);
+        // What the link says has reached every handler before a waiting file starts.
+        QTimer::singleShot(0, fileSendPanel,
+            [this] { RunGuarded(this, [this] { fileSendPanel->LinkChanged(); }); });
+    });
+    BindGuarded(this, links, &LinkSet::StatusChanged, this, [this] { status->Update(); });
+    BindGuarded(this, links, &LinkSet::LiveChanged, this, [this] { FollowLiveLink(); });
     BindGuarded(this, ui->pgcConnection, &QTabWidget::currentChanged, this, [this] {
+        links->SetLive(KindInFront());
         status->Update();
-        FollowPageInFront();
+    });
+    BindGuarded(this, commands, &Commands::LinkSettingsChosen, this, [this](LinkKind kind) {
+        if (kind == LinkKind::Tcp)
+            tcpPage->ShowEndpoint();
     });
     // What came from the port and what went to it end with it, whatever closes it.
     BindGuarded(this, serial, &SerialController::AboutToClose, this, [this] {
@@ -127,11 +137,13 @@ void TfrmRS232Tester::WireLinks()
             DrainLink(serial);
         record->EndWaitingLine();
         if (scheduler->Link() == serial) {
-            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF), false);
+            const std::optional<QString> cut =
+                scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF));
             fileSender->Abandon(QStringLiteral("the serial port closed"));
+            if (cut)
+                ShowErrorBox(this, *cut);
         }
     });
-    BindGuarded(this, serial, &SerialController::StatusChanged, this, [this] { status->Update(); });
     BindGuarded(this, serialPage, &SerialPage::OpenRequested, this, [this] {
         // A byte delay that is no number stops the open with its box.
         sendPanel->ApplyByteDelay();
@@ -143,15 +155,21 @@ void TfrmRS232Tester::WireLinks()
     });
     BindGuarded(this, serial, &SerialController::Lost, this, [this](const QString& message) {
         // Waiting for the port to return asks for no box; a send under way says the loss once, by
-        // its write error.
+        // its write error; a file going out says it by its own.
         const bool waiting = serial->WaitingForPort();
         const bool fileSaid = fileSender->Active();
         fileSender->Abandon(SerialPortComponent::WriteErrorText(EIO));
-        const bool said =
-            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO), waiting) || fileSaid;
+        const std::optional<QString> cut =
+            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO));
         scheduler->StopRepeat();
-        if (!waiting && !said)
-            ShowErrorBox(this, message);
+        // The loss is recorded once this handler has returned: the box comes after it, so the view
+        // and the log hold the loss while the box waits for the user.
+        if (waiting)
+            return;
+        if (cut)
+            PostErrorBox(this, *cut);
+        else if (!fileSaid)
+            PostErrorBox(this, message);
     });
     BindGuarded(this, tcpPage, &TcpPage::StatusChanged, this, [this] { status->Update(); });
     // A server with port control sets its far line as the Serial page says, at once and after
@@ -232,10 +250,24 @@ void TfrmRS232Tester::WireFileSending()
             record->WatchReceived(false);
             record->EndSentStream(outcome != FileSender::Outcome::Done);
             record->AddLinkEvent(text);
+            // A file fails mostly because its link did: the box waits until the link's own
+            // events are recorded.
             if (outcome == FileSender::Outcome::Failed)
-                ShowErrorBox(this, text);
+                PostErrorBox(this, text);
         });
     connect(record, &TrafficRecord::ReceivedLine, fileSender, &FileSender::TakeReceived);
+}
+
+SerialController::OpenRequest TfrmRS232Tester::SerialFieldRequest() const
+{
+    return serialPage->OpenRequest();
+}
+
+QString TfrmRS232Tester::ListenAddress() const { return tcpPage->ListenAddress(); }
+
+void TfrmRS232Tester::ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp)
+{
+    recordPanel->ShowDisplay(mode, timeStamp);
 }
 
 void TfrmRS232Tester::SendFileWhenLinkUp(const QString& path)
@@ -249,11 +281,21 @@ void TfrmRS232Tester::DrainLink(MessageLink* link)
         [link](std::uint8_t* buffer, qint64 maximum) { return link->Read(buffer, maximum); });
 }
 
-void TfrmRS232Tester::FollowPageInFront()
+LinkKind TfrmRS232Tester::KindInFront() const
 {
-    const bool serialInFront = status->SerialInFront();
-    scheduler->SetLink(serialInFront ? static_cast<MessageLink*>(serial) : tcp);
-    sendPanel->FollowByteDelay(serialInFront);
+    return ui->pgcConnection->currentWidget() == ui->tabSerial ? LinkKind::Serial : LinkKind::Tcp;
+}
+
+void TfrmRS232Tester::FollowLiveLink()
+{
+    const LinkKind live = links->Live();
+    scheduler->SetLink(links->LiveLink());
+    sendPanel->FollowByteDelay(live == LinkKind::Serial);
+    // A link made live by a command brings its page to the front.
+    QWidget* page = live == LinkKind::Serial ? ui->tabSerial : ui->TabTCPIP;
+    if (ui->pgcConnection->currentWidget() != page)
+        ui->pgcConnection->setCurrentWidget(page);
+    status->Update();
 }
 
 void TfrmRS232Tester::FormCreate()
@@ -264,7 +306,10 @@ void TfrmRS232Tester::FormCreate()
     RunGuarded(this, [this] { tcpPage->ApplyAddress(); });
     RunGuarded(this, [this] { tcpPage->ApplyPort(); });
     RunGuarded(this, [this] { sendPanel->ApplyFields(); });
-    RunGuarded(this, [this] { FollowPageInFront(); });
+    RunGuarded(this, [this] {
+        links->SetLive(KindInFront());
+        FollowLiveLink();
+    });
     RunGuarded(this, [this] { recordPanel->ResetAll(); });
     sendPanel->UpdatePreview();
 }
@@ -315,8 +360,7 @@ void TfrmRS232Tester::ApplyFields()
 
 void TfrmRS232Tester::CloseLinks()
 {
-    serial->Close();
-    tcp->Disconnect();
+    links->CloseAll();
     status->Update();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "app/SettingsFile.h"
+#include "conversions/TrafficLine.h"
+#include "links/LinkKind.h"
+#include "links/SerialController.h"
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 struct WindowUi;
 class RecordPanel;
@@ -15,7 +19,9 @@ class SerialPage;
 class TcpController;
 class TcpPage;
 class TrafficRecord;
+class Commands;
 class ConnectionStatus;
+class LinkSet;
 class FileSender;
 class FileSendPanel;
 class MessageLink;
@@ -50,6 +56,15 @@ public:
     // Sends the file at path, with the saved file options, once the link in front is open.
     void SendFileWhenLinkUp(const QString& path);
 
+    // What every front end drives: opening links, sending, notes and the log.
+    Commands& Operations() const { return *commands; }
+    // The serial line as the Serial page's fields would open it.
+    SerialController::OpenRequest SerialFieldRequest() const;
+    // The address a server listens on, as the TCPIP page holds it.
+    QString ListenAddress() const;
+    // Shows lines from now on in mode (as they are, when none), with time stamps when timeStamp.
+    void ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -62,8 +77,10 @@ private:
     void WireFileSending();
     // Takes what the link holds into the record.
     void DrainLink(MessageLink* link);
-    // Hands the scheduler the link of the page in front.
-    void FollowPageInFront();
+    // The kind of link whose page is in front.
+    LinkKind KindInFront() const;
+    // Hands the scheduler the live link, and brings its page to the front.
+    void FollowLiveLink();
     // Reads the settings file into the controls; a file that cannot be used is said once.
     void LoadSettings();
     // Writes the settings file when a setting differs from what it was read as.
@@ -78,6 +95,8 @@ private:
 
     std::unique_ptr<WindowUi> ui;
     TrafficRecord* record = nullptr;
+    LinkSet* links = nullptr;
+    Commands* commands = nullptr;
     SerialController* serial = nullptr;
     TcpController* tcp = nullptr;
     SendScheduler* scheduler = nullptr;

@@ -5,7 +5,7 @@
 #include "app/QuickSendFileDialog.h"
 #include "app/QuickSendFileIo.h"
 #include "app/WindowUi.h"
-#include "sending/SendScheduler.h"
+#include "sending/Commands.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,11 +41,11 @@ QString NameFromMessage(const QString& message)
 } // namespace
 
 QuickSendPanel::QuickSendPanel(
-    QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends)
+    QMainWindow* mainWindow, const WindowUi& windowUi, Commands* commandSet)
     : QObject(mainWindow)
     , window(mainWindow)
     , ui(windowUi)
-    , scheduler(sends)
+    , commands(commandSet)
 {
     Build();
     for (std::size_t index = 0; index < buttonWidgets.size(); ++index) {
@@ -149,7 +149,8 @@ void QuickSendPanel::Trigger(std::size_t index)
         return;
     }
     Hint({});
-    scheduler->Send(button.message);
+    // What the scheduler refuses it says by its signals, in the boxes the window shows.
+    commands->Send(button.message);
 }
 
 void QuickSendPanel::ShowMenu(std::size_t index, const QPoint& at)

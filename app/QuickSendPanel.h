@@ -14,7 +14,7 @@ class QMenu;
 class QMainWindow;
 class QuickSendButton;
 class QWidget;
-class SendScheduler;
+class Commands;
 
 // The quick-send buttons: twelve messages, each sent by its button or its function key exactly
 // as Send sends the send box; right-clicked, a button is edited in a row under them, set from the
@@ -23,7 +23,7 @@ class QuickSendPanel : public QObject
 {
     Q_OBJECT
 public:
-    QuickSendPanel(QMainWindow* window, const WindowUi& ui, SendScheduler* scheduler);
+    QuickSendPanel(QMainWindow* window, const WindowUi& ui, Commands* commands);
 
     struct Button
     {
@@ -53,7 +53,7 @@ private:
 
     QMainWindow* window;
     const WindowUi& ui;
-    SendScheduler* scheduler;
+    Commands* commands;
     Buttons buttons;
     std::array<QuickSendButton*, QuickSendButtonCount> buttonWidgets {};
     QLabel* hint = nullptr;

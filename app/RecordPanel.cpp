@@ -7,6 +7,7 @@
 #include "conversions/SendTextEncoder.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
+#include "sending/Commands.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -21,11 +22,13 @@
 #include <QRadioButton>
 #include <QShortcut>
 
-RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, TrafficRecord* traffic)
+RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, TrafficRecord* traffic,
+    Commands* commandSet)
     : QObject(mainWindow)
     , window(mainWindow)
     , ui(windowUi)
     , record(traffic)
+    , commands(commandSet)
 {
     BindGuarded(window, ui.btnResetAll, &QPushButton::clicked, this, [this] { ResetAll(); });
     BindGuarded(window, ui.reDataInOut, &TrafficView::ClearRequested, this, [this] { ResetAll(); });
@@ -80,6 +83,17 @@ void RecordPanel::ApplyFields()
     ApplyPauseMs();
     ApplyDelimiter();
     ApplyMaxLength();
+}
+
+void RecordPanel::ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp)
+{
+    if (mode)
+        (*mode == DisplayMode::Decimal ? ui.rdbDecimal
+                : *mode == DisplayMode::Hex ? ui.rdbHex
+                                            : ui.rdbText)
+            ->setChecked(true);
+    if (timeStamp)
+        ui.chkTimeStamp->setChecked(true);
 }
 
 void RecordPanel::ApplyDisplay()
@@ -153,17 +167,13 @@ void RecordPanel::NoteTyped(const QString& text)
 
 void RecordPanel::FinishNote()
 {
-    const QString text = ui.edtNote->text();
-    if (text.size() > TrafficRecord::NoteLimit) {
+    const CommandResult added = commands->AddNote(ui.edtNote->text());
+    if (!added.Succeeded()) {
         // The note stays open to be shortened; nothing of it is added.
-        ShowNoticeBox(window,
-            QStringLiteral("A note holds at most %L1 characters; this one has more. It was not "
-                           "added: shorten it, or keep the text in a file of its own.")
-                .arg(TrafficRecord::NoteLimit));
+        ShowNoticeBox(window, added.Why());
         return;
     }
     DropNote();
-    record->AddNote(text);
 }
 
 void RecordPanel::DropNote()
@@ -189,10 +199,10 @@ void RecordPanel::LogClicked()
 
 bool RecordPanel::StartLog(const QString& path, bool append)
 {
-    const QString error = record->StartLog(path, append);
+    const CommandResult started = commands->StartLog(path, append);
     ui.btnLog->setChecked(record->LogActive());
-    if (!error.isEmpty()) {
-        ReportLogStopped(error);
+    if (!started.Succeeded()) {
+        ReportLogStopped(started.Why());
         return false;
     }
     ui.sbLogPanel->setText(QStringLiteral("Log: %1").arg(QFileInfo(path).fileName()));
@@ -203,7 +213,7 @@ bool RecordPanel::StartLog(const QString& path, bool append)
 
 void RecordPanel::StopLog()
 {
-    record->StopLog();
+    commands->StopLog();
     ui.btnLog->setChecked(false);
     if (ui.sbLogPanel->text().startsWith(QStringLiteral("Log: "))) {
         ui.sbLogPanel->clear();

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "conversions/ReceiveFramer.h"
+#include "conversions/TrafficLine.h"
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 struct WindowUi;
 class QMainWindow;
+class Commands;
 class TrafficRecord;
 
 // What the user sets of the record: how lines look (mode, time stamp), how received bytes are cut
@@ -15,13 +18,16 @@ class RecordPanel : public QObject
 {
     Q_OBJECT
 public:
-    RecordPanel(QMainWindow* window, const WindowUi& ui, TrafficRecord* record);
+    RecordPanel(
+        QMainWindow* window, const WindowUi& ui, TrafficRecord* record, Commands* commands);
 
     // Empties the record and applies the display and framing fields as they stand now.
     void ResetAll();
     // Applies the display and framing fields as they stand now, keeping the record.
     void ApplyFields();
     bool StartLog(const QString& path, bool append);
+    // Shows lines from now on in mode (as they are, when none), with time stamps when timeStamp.
+    void ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp);
     void StopLog();
 
 signals:
@@ -46,5 +52,6 @@ private:
     QMainWindow* window;
     const WindowUi& ui;
     TrafficRecord* record;
+    Commands* commands;
     FramingSettings framing;
 };

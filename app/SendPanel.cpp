@@ -6,6 +6,7 @@
 #include "core/TesterError.h"
 #include "sending/HistoryKeys.h"
 #include "sending/SendPreview.h"
+#include "sending/Commands.h"
 #include "sending/SendScheduler.h"
 
 #include <QCheckBox>
@@ -23,20 +24,22 @@ constexpr std::int32_t DefaultRepeatDelay = 500;
 
 } // namespace
 
-SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends)
+SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends, Commands* commandSet)
     : QObject(mainWindow)
     , window(mainWindow)
     , ui(windowUi)
     , scheduler(sends)
+    , commands(commandSet)
 {
     new HistoryKeys(ui.edtToData);
-    const auto send = [this] { scheduler->Send(ui.edtToData->currentText()); };
+    // What the scheduler refuses it says by its signals, in the boxes the window shows.
+    const auto send = [this] { commands->Send(ui.edtToData->currentText()); };
     BindGuarded(window, ui.btnSend, &QPushButton::clicked, this, send);
     BindGuarded(window, ui.edtToData->lineEdit(), &QLineEdit::returnPressed, this, send);
     BindGuarded(window, ui.btnRepeat, &QPushButton::clicked, this,
-        [this] { scheduler->StartRepeat(ui.edtToData->currentText(), TimesToRepeat); });
+        [this] { commands->StartRepeat(ui.edtToData->currentText(), TimesToRepeat); });
     BindGuarded(
-        window, ui.btnStopRepeat, &QPushButton::clicked, this, [this] { scheduler->StopRepeat(); });
+        window, ui.btnStopRepeat, &QPushButton::clicked, this, [this] { commands->StopRepeat(); });
     OnLeave(window, ui.edtTimesToRepeat, [this] { ApplyTimesToRepeat(); });
     OnLeave(window, ui.edtRepeatDelay, [this] { ApplyRepeatDelay(); });
     OnLeave(window, ui.edtByteDelayMs, [this] { ApplyByteDelay(); });

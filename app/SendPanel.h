@@ -9,6 +9,7 @@
 struct WindowUi;
 class QMainWindow;
 class SendHistory;
+class Commands;
 class SendScheduler;
 
 // The send box and its buttons, the repeat fields and the byte delay: what the user asks of the
@@ -18,7 +19,7 @@ class SendPanel : public QObject
 {
     Q_OBJECT
 public:
-    SendPanel(QMainWindow* window, const WindowUi& ui, SendScheduler* scheduler);
+    SendPanel(QMainWindow* window, const WindowUi& ui, SendScheduler* scheduler, Commands* commands);
 
     // Applies the repeat and byte delay fields as they stand now.
     void ApplyFields();
@@ -38,6 +39,7 @@ private:
     QMainWindow* window;
     const WindowUi& ui;
     SendScheduler* scheduler;
+    Commands* commands;
     std::int32_t TimesToRepeat = 2;
     bool serialInFront = false;
     MessageEnd end;

@@ -14,16 +14,48 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <QToolButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QVariant>
+#include <array>
 #include <utility>
 
 namespace {
 
+template <typename Value> using Entry = std::pair<const char*, Value>;
+template <typename Value, std::size_t Count> using EntryTable = std::array<Entry<Value>, Count>;
+
+using Dtr = SerialPortComponent::DtrControl;
+using Rts = SerialPortComponent::RtsControl;
+
+// The entries of the lists, each with the setting it stands for.
+const EntryTable<QSerialPort::Parity, 3> ParityEntries {
+    { { ParityName(QSerialPort::NoParity), QSerialPort::NoParity },
+        { ParityName(QSerialPort::EvenParity), QSerialPort::EvenParity },
+        { ParityName(QSerialPort::OddParity), QSerialPort::OddParity } }
+};
+const EntryTable<QSerialPort::StopBits, 2> StopBitsEntries { { { "1", QSerialPort::OneStop },
+    { "2", QSerialPort::TwoStop } } };
+const EntryTable<QSerialPort::DataBits, 4> DataBitsEntries { { { "5", QSerialPort::Data5 },
+    { "6", QSerialPort::Data6 }, { "7", QSerialPort::Data7 }, { "8", QSerialPort::Data8 } } };
+const EntryTable<Dtr, 3> DtrEntries { { { "Enabled", Dtr::Enable }, { "Disabled", Dtr::Disable },
+    { "Handshake", Dtr::Handshake } } };
+const EntryTable<Rts, 4> RtsEntries { { { "Enabled", Rts::Enable }, { "Disabled", Rts::Disable },
+    { "Toggle", Rts::Toggle }, { "Handshake", Rts::Handshake } } };
+
+// Shows the entry that stands for setting.
+template <typename Value, std::size_t Count>
+void ShowListed(QComboBox* box, const EntryTable<Value, Count>& table, Value setting)
+{
+    for (const auto& [name, value] : table)
+        if (value == setting && box->currentText() != QLatin1String(name))
+            box->setEditText(QLatin1String(name));
+}
+
 // Takes the box's entry, whatever its case, and shows the entry in use: one the user typed that is
 // no entry leaves the setting as it was, and the box then says what that is.
-template <typename Value>
-void ChooseListed(
-    QComboBox* box, std::initializer_list<std::pair<const char*, Value>> table, Value& setting)
+template <typename Value, std::size_t Count>
+void ChooseListed(QComboBox* box, const EntryTable<Value, Count>& table, Value& setting)
 {
     const QString text = box->currentText();
     for (const auto& [name, value] : table) {
@@ -32,12 +64,7 @@ void ChooseListed(
             break;
         }
     }
-    for (const auto& [name, value] : table) {
-        if (value == setting && text != QLatin1String(name)) {
-            box->setEditText(QLatin1String(name));
-            break;
-        }
-    }
+    ShowListed(box, table, setting);
 }
 
 // Shows one line as on, off or unavailable; the look changes only when the state does.
@@ -97,6 +124,12 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
     BindGuarded(window, ui.chkReconnect, &QCheckBox::toggled, this,
         [this](bool on) { serial->SetReconnect(on); });
     BindGuarded(window, serial, &SerialController::OpenDue, this, [this] { OpenDue(); });
+    // An open asked for without the fields (the command line, a script) shows what it uses.
+    BindGuarded(window, serial, &SerialController::SettingsChosen, this,
+        [this](const SerialPortComponent::Settings& settings) {
+            if (!openingFromFields)
+                ShowSettings(settings);
+        });
     BindGuarded(window, serial, &SerialController::OpenNoteChanged, this,
         [this](const QString& note) { ShowOpenNote(note); });
     BindGuarded(window, serial, &SerialController::ModemLinesChanged, this,
@@ -124,16 +157,43 @@ void SerialPage::CommitPort()
 
 void SerialPage::OpenDue()
 {
+    // The fields show these settings already, a rate that is no number included as typed.
+    const QScopedValueRollback reading(openingFromFields, true);
+    serial->Open(OpenRequest());
+}
+
+SerialController::OpenRequest SerialPage::OpenRequest()
+{
     SerialController::OpenRequest request;
     request.settings = FieldSettings();
     request.byIdDirectory = static_cast<PortListBox*>(ui.edtComPort)->sources.byIdDirectory;
-    serial->Open(request);
+    return request;
+}
+
+void SerialPage::ShowSettings(const SerialPortComponent::Settings& settings)
+{
+    // The fields take what the line uses; nothing of it is a change of the user's.
+    const std::array<QSignalBlocker, 8> quiet { QSignalBlocker(ui.edtComPort),
+        QSignalBlocker(ui.edtBaud), QSignalBlocker(ui.edtDataBits), QSignalBlocker(ui.edtparity),
+        QSignalBlocker(ui.edtStopBits), QSignalBlocker(ui.edtDTR), QSignalBlocker(ui.edtRTS),
+        QSignalBlocker(ui.cbCTSFlow) };
+    committedPort = settings.Port;
+    ui.edtComPort->setEditText(settings.Port);
+    ui.edtComPort->setToolTip(settings.Port);
+    if (ParseInteger(ui.edtBaud->currentText().toStdString()) != settings.BaudRate)
+        ui.edtBaud->setEditText(QString::number(settings.BaudRate));
+    ShowListed(ui.edtparity, ParityEntries, settings.Parity);
+    ShowListed(ui.edtStopBits, StopBitsEntries, settings.StopBits);
+    ShowListed(ui.edtDataBits, DataBitsEntries, settings.DataBits);
+    ShowListed(ui.edtDTR, DtrEntries, settings.ControlDTR);
+    ShowListed(ui.edtRTS, RtsEntries, settings.ControlRTS);
+    ui.cbCTSFlow->setChecked(settings.OutCTSFlow);
+    ui.cbDSRFlow->setChecked(settings.OutDSRFlow);
+    ui.chkShareSerialPort->setChecked(settings.Shared);
 }
 
 SerialPortComponent::Settings SerialPage::FieldSettings()
 {
-    using Dtr = SerialPortComponent::DtrControl;
-    using Rts = SerialPortComponent::RtsControl;
     SerialPortComponent::Settings settings = serial->Port().settings;
     settings.Port = committedPort;
 
@@ -148,27 +208,13 @@ SerialPortComponent::Settings SerialPage::FieldSettings()
                                    "line runs at %2")
                         .arg(baudText)
                         .arg(settings.BaudRate);
-    ChooseListed(ui.edtparity,
-        { std::pair { ParityName(QSerialPort::NoParity), QSerialPort::NoParity },
-            std::pair { ParityName(QSerialPort::EvenParity), QSerialPort::EvenParity },
-            std::pair { ParityName(QSerialPort::OddParity), QSerialPort::OddParity } },
-        settings.Parity);
-    ChooseListed(ui.edtStopBits, { { "1", QSerialPort::OneStop }, { "2", QSerialPort::TwoStop } },
-        settings.StopBits);
+    ChooseListed(ui.edtparity, ParityEntries, settings.Parity);
+    ChooseListed(ui.edtStopBits, StopBitsEntries, settings.StopBits);
     // Data bits fall back to 8, not to the setting before.
     settings.DataBits = QSerialPort::Data8;
-    ChooseListed(ui.edtDataBits,
-        { { "5", QSerialPort::Data5 }, { "6", QSerialPort::Data6 }, { "7", QSerialPort::Data7 },
-            { "8", QSerialPort::Data8 } },
-        settings.DataBits);
-    ChooseListed(ui.edtDTR,
-        { { "Enabled", Dtr::Enable }, { "Disabled", Dtr::Disable },
-            { "Handshake", Dtr::Handshake } },
-        settings.ControlDTR);
-    ChooseListed(ui.edtRTS,
-        { { "Enabled", Rts::Enable }, { "Disabled", Rts::Disable }, { "Toggle", Rts::Toggle },
-            { "Handshake", Rts::Handshake } },
-        settings.ControlRTS);
+    ChooseListed(ui.edtDataBits, DataBitsEntries, settings.DataBits);
+    ChooseListed(ui.edtDTR, DtrEntries, settings.ControlDTR);
+    ChooseListed(ui.edtRTS, RtsEntries, settings.ControlRTS);
     settings.OutCTSFlow = ui.cbCTSFlow->isChecked();
     settings.OutDSRFlow = ui.cbDSRFlow->isChecked();
     settings.Shared = ui.chkShareSerialPort->isChecked();

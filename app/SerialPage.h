@@ -1,6 +1,7 @@
 #pragma once
 
 #include "links/ModemLines.h"
+#include "links/SerialController.h"
 #include "links/SerialPortComponent.h"
 
 #include <QObject>
@@ -24,6 +25,10 @@ public:
     // The line's settings as the fields give them; a field that names no entry is shown as the
     // setting it leaves in use.
     SerialPortComponent::Settings FieldSettings();
+    // An open of the port as the fields ask for it.
+    SerialController::OpenRequest OpenRequest();
+    // Puts settings into the fields, as the line uses them; nothing is restarted.
+    void ShowSettings(const SerialPortComponent::Settings& settings);
     // Shows the modem lines of the live link: the serial port's, or a network server's far port.
     void ShowModemLines(const std::optional<ModemLineState>& lines);
 
@@ -50,6 +55,8 @@ private:
     QString committedPort;
     // What the fields said at the last open that the line did not use (a baud rate).
     QString fieldNote;
+    // The open under way reads the fields: they need not be shown what they hold.
+    bool openingFromFields = false;
     // A run of changes (a rate typed key by key) comes to one LineSettingsEdited.
     QTimer* tmrLineSettingsEdited = nullptr;
 };

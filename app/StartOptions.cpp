@@ -1,19 +1,56 @@
 #include "app/CommandLine.h"
 #include "app/HandlerGuard.h"
 #include "app/PlimtorTesterForm.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QToolButton>
+#include "core/TesterError.h"
+#include "sending/Commands.h"
 
 namespace {
 
-template <typename Control> Control* Named(TfrmRS232Tester& window, const char* name)
+std::optional<DisplayMode> ModeOf(StartOptions::DisplayMode mode)
 {
-    return window.findChild<Control*>(QLatin1String(name));
+    switch (mode) {
+    case StartOptions::DisplayMode::Unchanged:
+        return std::nullopt;
+    case StartOptions::DisplayMode::Text:
+        return DisplayMode::Text;
+    case StartOptions::DisplayMode::Hex:
+        return DisplayMode::Hex;
+    case StartOptions::DisplayMode::Decimal:
+        return DisplayMode::Decimal;
+    }
+    return std::nullopt;
+}
+
+// A link the command line names but cannot open is said in a box, as a click would say it.
+void Require(const CommandResult& result)
+{
+    if (!result.Succeeded())
+        throw TesterError(result.Why());
+}
+
+void OpenLink(TfrmRS232Tester& window, const StartOptions& options)
+{
+    Commands& commands = window.Operations();
+    switch (options.link) {
+    case StartOptions::Link::None:
+        break;
+    case StartOptions::Link::Serial: {
+        // What the command line leaves out is as the Serial page's fields hold it.
+        SerialController::OpenRequest request = window.SerialFieldRequest();
+        request.settings.Port = options.serialPort;
+        if (options.baudRate)
+            request.settings.BaudRate = *options.baudRate;
+        Require(commands.OpenSerial(request));
+        break;
+    }
+    case StartOptions::Link::Tcpip:
+        Require(commands.ConnectTcp(options.tcpipHost, options.tcpipPort));
+        break;
+    case StartOptions::Link::Listen:
+        // A server listens on any address unless the user chose one on the page.
+        Require(commands.ListenTcp(options.tcpipPort, window.ListenAddress()));
+        break;
+    }
 }
 
 } // namespace
@@ -28,49 +65,8 @@ void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options)
     // options still apply.
     if (!options.logFile.isEmpty())
         window.StartLog(options.logFile, true);
-    switch (options.displayMode) {
-    case StartOptions::DisplayMode::Unchanged:
-        break;
-    case StartOptions::DisplayMode::Text:
-        Named<QRadioButton>(window, "rdbText")->setChecked(true);
-        break;
-    case StartOptions::DisplayMode::Hex:
-        Named<QRadioButton>(window, "rdbHex")->setChecked(true);
-        break;
-    case StartOptions::DisplayMode::Decimal:
-        Named<QRadioButton>(window, "rdbDecimal")->setChecked(true);
-        break;
-    }
-    if (options.timeStamp)
-        Named<QCheckBox>(window, "chkTimeStamp")->setChecked(true);
-
-    auto* pages = Named<QTabWidget>(window, "pgcConnection");
-    switch (options.link) {
-    case StartOptions::Link::None:
-        break;
-    case StartOptions::Link::Serial:
-        pages->setCurrentWidget(Named<QWidget>(window, "tabSerial"));
-        Named<QComboBox>(window, "edtComPort")->setEditText(options.serialPort);
-        if (options.baudRate)
-            Named<QComboBox>(window, "edtBaud")->setEditText(QString::number(*options.baudRate));
-        Named<QToolButton>(window, "btnSerialNotConnected")->click();
-        break;
-    case StartOptions::Link::Tcpip:
-        pages->setCurrentWidget(Named<QWidget>(window, "TabTCPIP"));
-        // The saved settings may have left the page a server: the address is a client's.
-        Named<QComboBox>(window, "cbTcpRole")->setCurrentIndex(0);
-        Named<QLineEdit>(window, "edtIPAddress")->setText(options.tcpipHost);
-        Named<QLineEdit>(window, "edtIPPort")->setText(QString::number(options.tcpipPort));
-        Named<QToolButton>(window, "btnTCPIPNotConnected")->click();
-        break;
-    case StartOptions::Link::Listen:
-        // The address box keeps the address a server listens on: any, unless the user chose one.
-        pages->setCurrentWidget(Named<QWidget>(window, "TabTCPIP"));
-        Named<QComboBox>(window, "cbTcpRole")->setCurrentIndex(1);
-        Named<QLineEdit>(window, "edtIPPort")->setText(QString::number(options.tcpipPort));
-        Named<QToolButton>(window, "btnTCPIPNotConnected")->click();
-        break;
-    }
+    window.ShowDisplay(ModeOf(options.displayMode), options.timeStamp);
+    RunGuarded(&window, [&] { OpenLink(window, options); });
     // A file that cannot be sent says so in a box when the link is up.
     if (!options.sendFile.isEmpty())
         RunGuarded(&window, [&] { window.SendFileWhenLinkUp(options.sendFile); });

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 TcpPage::TcpPage(
@@ -82,6 +83,13 @@ void TcpPage::FollowRole()
     // The link of the old role closes before the box takes the other address, which must not move
     // it.
     tcp->SetRole(server ? TcpController::Role::Server : TcpController::Role::Client);
+    ShowRole(server);
+    ApplyAddress();
+    emit StatusChanged();
+}
+
+void TcpPage::ShowRole(bool server)
+{
     const QString shown = ui.edtIPAddress->text();
     ui.edtIPAddress->setText(hiddenAddress);
     hiddenAddress = shown;
@@ -91,7 +99,20 @@ void TcpPage::FollowRole()
     // A device that calls in speaks no Telnet: the protocol is a client's choice, kept for when
     // the page is a client again.
     ui.cbTcpProtocol->setEnabled(!server);
-    ApplyAddress();
+}
+
+void TcpPage::ShowEndpoint()
+{
+    const bool server = tcp->CurrentRole() == TcpController::Role::Server;
+    if (server != serverShown) {
+        // The link has its role already: the box only shows it.
+        const QSignalBlocker quiet(ui.cbTcpRole);
+        ui.cbTcpRole->setCurrentIndex(server ? 1 : 0);
+        ShowRole(server);
+    }
+    if (!server)
+        ui.edtIPAddress->setText(tcp->Target());
+    ui.edtIPPort->setText(QString::number(tcp->Port()));
     emit StatusChanged();
 }
 

@@ -19,6 +19,9 @@ public:
     // Applies the fields as they stand now; a value already in use changes nothing.
     void ApplyAddress();
     void ApplyPort();
+    // Shows the role, address and port the link was given without the fields (the command line,
+    // a script); nothing moves.
+    void ShowEndpoint();
 
     // The address box serves both roles: it shows the address of the role chosen and keeps the
     // other one's, so that switching back finds what was typed.
@@ -38,6 +41,8 @@ signals:
 
 private:
     void FollowRole();
+    // Swaps the address box to the role's address, and its label.
+    void ShowRole(bool server);
 
     QMainWindow* window;
     const WindowUi& ui;

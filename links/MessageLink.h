@@ -22,6 +22,10 @@ public:
     using QObject::QObject;
 
     virtual bool IsOpen() const = 0;
+    // Whether the link is open or on its way to it: connecting, listening, or waiting to open.
+    virtual bool Engaged() const { return IsOpen(); }
+    // Closes the link, and calls off whatever would open it.
+    virtual void Close() = 0;
     // What a send says when this link is not open.
     virtual QString NotOpenText() const = 0;
     // Hands the bytes to the link. Raises TesterError, having taken none of them, when it cannot.
@@ -46,4 +50,6 @@ signals:
     // Something happened to the link that the record keeps: it opened, closed, was refused, lost or
     // came back. text names the link and says what happened.
     void LinkEvent(const QString& text);
+    // The link opened, closed, or began or gave up trying.
+    void StatusChanged();
 };

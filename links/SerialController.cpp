@@ -26,7 +26,12 @@ SerialController::SerialController(QObject* parent)
     tmrPortOpen->setSingleShot(true);
     // A coarse timer may fire 5 % early; this delay is promised to the user.
     tmrPortOpen->setTimerType(Qt::PreciseTimer);
-    connect(tmrPortOpen, &QTimer::timeout, this, &SerialController::OpenDue);
+    connect(tmrPortOpen, &QTimer::timeout, this, [this] {
+        if (chosenRequest)
+            Open(*std::exchange(chosenRequest, std::nullopt));
+        else
+            emit OpenDue();
+    });
 
     connect(ComPort1, &SerialPortComponent::RxChar, this, &MessageLink::ReadyRead);
     connect(
@@ -80,8 +85,15 @@ void SerialController::StopWaiting()
     emit OpenNoteChanged(QString());
 }
 
+void SerialController::OpenAfterSettle(const OpenRequest& request)
+{
+    Restart();
+    chosenRequest = request;
+}
+
 void SerialController::Restart()
 {
+    chosenRequest.reset();
     reopening = reopening || Connected();
     StopWaiting();
     emit AboutToClose();
@@ -95,8 +107,10 @@ void SerialController::Restart()
 void SerialController::Open(const OpenRequest& request)
 {
     tmrPortOpen->stop();
+    chosenRequest.reset();
     const bool reopen = std::exchange(reopening, false);
     ComPort1->settings = request.settings;
+    emit SettingsChosen(request.settings);
     const SerialPortComponent::Settings& settings = ComPort1->settings;
     const QString path = SerialPortComponent::DevicePath(settings.Port);
     if (settings.Port.isEmpty()) {
@@ -182,6 +196,7 @@ void SerialController::StartProbe(const FailureProbe& probe)
 void SerialController::Close()
 {
     tmrPortOpen->stop();
+    chosenRequest.reset();
     reopening = false;
     StopWaiting();
     emit AboutToClose();

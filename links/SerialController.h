@@ -33,11 +33,14 @@ public:
     // Closes the port and opens it again after the settle delay; OpenDue asks for the settings
     // then.
     void Restart();
+    // Closes the port and opens it with request after the settle delay, whatever the window's
+    // fields say.
+    void OpenAfterSettle(const OpenRequest& request);
     // Opens the port now with request; why it failed is told by OpenNoteChanged.
     void Open(const OpenRequest& request);
     // Closes the port; an open waiting for its delay is called off, and so is a wait for a lost
     // port to return.
-    void Close();
+    void Close() override;
     bool Connected() const;
     bool OpenPending() const;
     void SetReconnect(bool reconnect);
@@ -49,6 +52,7 @@ public:
     QString LineDescription() const;
 
     bool IsOpen() const override { return Connected(); }
+    bool Engaged() const override { return Connected() || OpenPending() || WaitingForPort(); }
     QString NotOpenText() const override;
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override;
@@ -57,10 +61,10 @@ public:
 signals:
     // The settle delay after a click or a change has passed: answer with Open().
     void OpenDue();
+    // An open is made with settings: whoever shows them shows these from now on.
+    void SettingsChosen(const SerialPortComponent::Settings& settings);
     // The port is about to be closed or restarted: the writes under way end with it.
     void AboutToClose();
-    // The port opened, closed or was lost.
-    void StatusChanged();
     // Why the port is not open, or what Reconnect waits for; empty when there is nothing to say.
     void OpenNoteChanged(const QString& note);
     // The port went away while open; it is closed.
@@ -104,6 +108,8 @@ private:
     bool reconnect = false;
     // The open under way follows a restart of a port that was open: it reopens with new settings.
     bool reopening = false;
+    // What the open after the settle delay uses, when it was given rather than asked for.
+    std::optional<OpenRequest> chosenRequest;
     // A failure that came while the probe looked into an earlier one.
     std::optional<FailureProbe> nextProbe;
     // The failure last explained while Reconnect waits: the same one is not looked into again.

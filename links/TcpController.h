@@ -71,6 +71,8 @@ public:
     void SetLineSettings(const ComPortSession::LineSettings& settings);
 
     bool IsOpen() const override { return Connected(); }
+    bool Engaged() const override { return Connected() || AttemptUnderWay() || Listening(); }
+    void Close() override { Disconnect(); }
     QString NotOpenText() const override;
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override { return 0; }
@@ -80,7 +82,6 @@ public:
 signals:
     // An attempt began: the status names the endpoint as typed.
     void Connecting(const QString& target);
-    void StatusChanged();
     // errorCode: the system's error number, or 0 where message says it all (a name that could not
     // be looked up, a port that cannot be listened on).
     void Error(int errorCode, const QString& message);

@@ -33,6 +33,10 @@ void SendScheduler::SetLink(MessageLink* newLink)
 {
     if (newLink == link)
         return;
+    // A message half written to one link must not finish on another, nor wait for an answer that
+    // link will never give.
+    if (link && SendsUnderWay())
+        AbandonSends(QStringLiteral("another link is in use"));
     if (link)
         link->disconnect(this);
     link = newLink;
@@ -59,17 +63,30 @@ std::uint32_t SendScheduler::RepeatInterval() const { return tmrRepeat->Interval
 
 void SendScheduler::Send(const QString& text) { SendMessage(text, false); }
 
-SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forRepeatRun)
+void SendScheduler::SendBytes(const QByteArray& bytes)
+{
+    if (MayStart() && link)
+        SendEncoded(bytes, QString(), false);
+}
+
+bool SendScheduler::MayStart()
 {
     if (!holdReason.isEmpty()) {
         emit Failed(holdReason);
-        return Outcome::NotSent;
+        return false;
     }
     if (delayed) {
         delayed->refusedAnother = true;
         UpdateActivity();
-        return Outcome::NotSent;
+        return false;
     }
+    return true;
+}
+
+SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forRepeatRun)
+{
+    if (!MayStart())
+        return Outcome::NotSent;
     // Each character is sent as one byte: one that has no byte of its own would go out as "?".
     if (const auto beyond = FindCharacterBeyondLatin1(text)) {
         emit Failed(QStringLiteral("\"%1\" (%2) at position %3 is no Latin-1 character: it cannot "
@@ -81,8 +98,14 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
     if (!link)
         return Outcome::NotSent;
     EncodeMessage(text, messageEnd, SendBuf, HexBuf, DecBuf);
-    const QByteArray bytes(
-        reinterpret_cast<const char*>(SendBuf.data()), qsizetype(SendBuf.size()));
+    return SendEncoded(
+        QByteArray(reinterpret_cast<const char*>(SendBuf.data()), qsizetype(SendBuf.size())), text,
+        forRepeatRun);
+}
+
+SendScheduler::Outcome SendScheduler::SendEncoded(
+    const QByteArray& bytes, const QString& text, bool forRepeatRun)
+{
     // A byte-delayed send does not ask whether the port is open: its first byte's write error
     // says so.
     if (byteDelayed)
@@ -98,7 +121,8 @@ SendScheduler::Outcome SendScheduler::SendMessage(const QString& text, bool forR
     const ClockReading handed = clock->Now();
     MessageLink::WriteStart start = MessageLink::WriteStart::Done;
     try {
-        start = link->Write(SendBuf);
+        start = link->Write(std::span(
+            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     } catch (const TesterError& error) {
         emit Failed(QString::fromStdString(error.what()));
         return Outcome::NotSent;
@@ -197,15 +221,12 @@ void SendScheduler::OnWriteFailed(const QString& message, qint64 taken)
     emit Failed(EndSends(taken, message));
 }
 
-bool SendScheduler::AbandonSends(const QString& reason, bool quiet)
+std::optional<QString> SendScheduler::AbandonSends(const QString& reason)
 {
     if (!SendsUnderWay())
-        return false;
+        return std::nullopt;
     const qint64 taken = link ? link->CancelWrites() : 0;
-    const QString said = EndSends(taken, reason);
-    if (!quiet)
-        emit Failed(said);
-    return true;
+    return EndSends(taken, reason);
 }
 
 QString SendScheduler::EndSends(qint64 takenOfOldest, const QString& reason)

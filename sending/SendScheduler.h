@@ -27,7 +27,8 @@ public:
     explicit SendScheduler(QObject* parent = nullptr,
         std::shared_ptr<const TrafficClock> clock = std::make_shared<const TrafficClock>());
 
-    // The link messages go to from now on; nothing for none.
+    // The link messages go to from now on; nothing for none. Whatever was still being sent on the
+    // link before ends there: the part that went out is shown as cut.
     void SetLink(MessageLink* link);
     MessageLink* Link() const { return link; }
     // What ends each message from now on.
@@ -44,12 +45,15 @@ public:
 
     // Sends text, as typed into the send box, as one message.
     void Send(const QString& text);
+    // Sends bytes as they are, without the message end, as one message.
+    void SendBytes(const QByteArray& bytes);
     // Sends text times times (at least once), the repeat interval after each send has gone.
     void StartRepeat(const QString& text, std::int32_t times);
     void StopRepeat();
-    // The link closed or went away: every send under way ends, the part of a message that went out
-    // is shown as cut, and reason is said unless quiet. Says whether a send was under way.
-    bool AbandonSends(const QString& reason, bool quiet);
+    // The link closed or went away: every send under way ends, and the part of a message that went
+    // out is shown as cut. Returns what to tell the user when a send was under way: the caller
+    // says it once the record holds what happened to the link.
+    std::optional<QString> AbandonSends(const QString& reason);
 
     bool ByteDelayedSendUnderWay() const { return delayed.has_value(); }
     // Whether a message was handed to the link that has not gone yet.
@@ -104,7 +108,10 @@ private:
         std::int32_t total = 1;
     };
 
+    // Whether a send may start now; says why not when something holds it back.
+    bool MayStart();
     Outcome SendMessage(const QString& text, bool forRepeatRun);
+    Outcome SendEncoded(const QByteArray& bytes, const QString& text, bool forRepeatRun);
     Outcome StartDelayed(const QByteArray& bytes, const QString& text, bool forRepeatRun);
     void SendNextDelayedByte();
     void DelayedByteGone();

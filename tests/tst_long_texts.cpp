@@ -85,7 +85,8 @@ ShownBox ShowAndAnswer(const std::function<void()>& show)
     ShownBox shown;
     QTimer answer;
     answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&shown] {
+    bool answered = false;
+    QObject::connect(&answer, &QTimer::timeout, [&shown, &answered] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
@@ -118,9 +119,12 @@ ShownBox ShowAndAnswer(const std::function<void()>& show)
             shown.frameWithDetails = box->frameGeometry();
         }
         box->button(QMessageBox::Ok)->click();
+        answered = true;
     });
     answer.start();
     show();
+    // The box holds no event loop of its own: the program is back before anyone answered it.
+    QTest::qWaitFor([&answered] { return answered; }, 10000);
     return shown;
 }
 

@@ -1,0 +1,162 @@
+#include "sending/Commands.h"
+
+#include "core/TesterError.h"
+#include "links/LinkSet.h"
+#include "links/TcpController.h"
+#include "record/TrafficRecord.h"
+#include "sending/SendScheduler.h"
+
+#include <optional>
+
+Commands::Commands(LinkSet& linkSet, SendScheduler& sendScheduler, FileSender& fileSender,
+    TrafficRecord& trafficRecord, QObject* parent)
+    : QObject(parent)
+    , links(linkSet)
+    , scheduler(sendScheduler)
+    , files(fileSender)
+    , record(trafficRecord)
+{
+    setObjectName(QStringLiteral("commands"));
+    // The file has the link to itself while it goes out, whoever started it.
+    connect(&files, &FileSender::Ended, this, [this] { scheduler.HoldSends(QString()); });
+}
+
+CommandResult Commands::OpenSerial(const SerialController::OpenRequest& request)
+{
+    if (request.settings.Port.isEmpty())
+        return CommandResult::Refused(QStringLiteral("No serial port named"));
+    if (request.settings.BaudRate <= 0)
+        return CommandResult::Refused(
+            QStringLiteral("Baud rate %1 is no positive integer").arg(request.settings.BaudRate));
+    links.SetLive(LinkKind::Serial);
+    static_cast<SerialController*>(links.Link(LinkKind::Serial))->OpenAfterSettle(request);
+    emit LinkSettingsChosen(LinkKind::Serial);
+    return CommandResult::Done();
+}
+
+CommandResult Commands::ConnectTcp(const QString& host, int port)
+{
+    if (host.isEmpty())
+        return CommandResult::Refused(QStringLiteral("No host named"));
+    if (port < 1 || port > 65535)
+        return CommandResult::Refused(QStringLiteral("Port %1 is not from 1 to 65535").arg(port));
+    links.SetLive(LinkKind::Tcp);
+    auto* tcp = static_cast<TcpController*>(links.Link(LinkKind::Tcp));
+    // Closed first: a new endpoint given to a live connection would move it there on its own.
+    tcp->Disconnect();
+    tcp->SetRole(TcpController::Role::Client);
+    tcp->SetAddress(host);
+    tcp->SetPort(QString::number(port));
+    emit LinkSettingsChosen(LinkKind::Tcp);
+    tcp->Connect();
+    return CommandResult::Done();
+}
+
+CommandResult Commands::ListenTcp(int port, const QString& listenAddress)
+{
+    if (port < 1 || port > 65535)
+        return CommandResult::Refused(QStringLiteral("Port %1 is not from 1 to 65535").arg(port));
+    links.SetLive(LinkKind::Tcp);
+    auto* tcp = static_cast<TcpController*>(links.Link(LinkKind::Tcp));
+    tcp->Disconnect();
+    tcp->SetRole(TcpController::Role::Server);
+    tcp->SetListenAddress(listenAddress);
+    tcp->SetPort(QString::number(port));
+    emit LinkSettingsChosen(LinkKind::Tcp);
+    tcp->Connect();
+    return CommandResult::Done();
+}
+
+CommandResult Commands::CloseLink()
+{
+    links.LiveLink()->Close();
+    return CommandResult::Done();
+}
+
+template <typename Start> CommandResult Commands::RunSend(Start start)
+{
+    // The scheduler says at once what it refuses; what fails later is told by its signals.
+    std::optional<QString> refused;
+    const auto take = [&refused](const QString& why) {
+        if (!refused)
+            refused = why;
+    };
+    const QMetaObject::Connection notOpen = connect(&scheduler, &SendScheduler::NotOpen, this, take);
+    const QMetaObject::Connection failed = connect(&scheduler, &SendScheduler::Failed, this, take);
+    try {
+        start();
+    } catch (...) {
+        disconnect(notOpen);
+        disconnect(failed);
+        throw;
+    }
+    disconnect(notOpen);
+    disconnect(failed);
+    return refused ? CommandResult::Refused(*refused) : CommandResult::Done();
+}
+
+CommandResult Commands::Send(const QString& text)
+{
+    return RunSend([&] { scheduler.Send(text); });
+}
+
+CommandResult Commands::SendBytes(const QByteArray& bytes)
+{
+    return RunSend([&] { scheduler.SendBytes(bytes); });
+}
+
+CommandResult Commands::StartRepeat(const QString& text, std::int32_t times)
+{
+    return RunSend([&] { scheduler.StartRepeat(text, times); });
+}
+
+void Commands::StopRepeat() { scheduler.StopRepeat(); }
+
+CommandResult Commands::SendFile(const QString& path, const FileSendOptions& options)
+{
+    if (scheduler.SendsUnderWay() || scheduler.RepeatRunActive())
+        return CommandResult::Refused(QStringLiteral(
+            "A message or a repeat run is under way: the file is sent once it has ended."));
+    MessageEnd end = scheduler.MessageEndInUse();
+    if (!options.checksum)
+        end.checksum = ChecksumAlgorithm::None;
+    try {
+        files.Start(path, options, links.LiveLink(), end);
+    } catch (const TesterError& error) {
+        return CommandResult::Refused(QString::fromStdString(error.what()));
+    }
+    scheduler.HoldSends(QStringLiteral(
+        "A file is being sent: nothing else is sent until it has gone or is stopped (Esc)."));
+    return CommandResult::Done();
+}
+
+CommandResult Commands::StopFile()
+{
+    if (!files.Active())
+        return CommandResult::Refused(QStringLiteral("No file is being sent."));
+    files.Stop();
+    return CommandResult::Done();
+}
+
+CommandResult Commands::AddNote(const QString& text)
+{
+    if (text.size() > TrafficRecord::NoteLimit)
+        return CommandResult::Refused(
+            QStringLiteral("A note holds at most %L1 characters; this one has more. It was not "
+                           "added: shorten it, or keep the text in a file of its own.")
+                .arg(TrafficRecord::NoteLimit));
+    record.AddNote(text);
+    return CommandResult::Done();
+}
+
+CommandResult Commands::StartLog(const QString& path, bool append)
+{
+    const QString why = record.StartLog(path, append);
+    return why.isEmpty() ? CommandResult::Done() : CommandResult::Refused(why);
+}
+
+CommandResult Commands::StopLog()
+{
+    record.StopLog();
+    return CommandResult::Done();
+}
