@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <QToolButton>
 
-ConnectionStatus::ConnectionStatus(
-    const WindowUi& windowUi, const LinkSet& links, const TrafficRecord* trafficRecord, QObject* parent)
+ConnectionStatus::ConnectionStatus(const WindowUi& windowUi, const LinkSet& links,
+    const TrafficRecord* trafficRecord, QObject* parent)
     : QObject(parent)
     , ui(windowUi)
     , serial(static_cast<const SerialController*>(links.Link(LinkKind::Serial)))

@@ -27,8 +27,8 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 void PostErrorBox(QWidget* parent, const QString& message);
 
 // Boxes are modal but return at once: no box runs an event loop inside the handler that asks for
-// it. Every box of the program goes through ShowNoticeBox and ShowErrorBox. With a catcher set, each box is
-// handed to it and answered with OK at once, instead of being shown; an empty catcher shows boxes
-// again. For running the window where no one can answer.
+// it. Every box of the program goes through ShowNoticeBox and ShowErrorBox. With a catcher set,
+// each box is handed to it and answered with OK at once, instead of being shown; an empty catcher
+// shows boxes again. For running the window where no one can answer.
 using BoxCatcherFunction = std::function<void(const BoxShown&)>;
 void SetBoxCatcher(BoxCatcherFunction catcher);

@@ -22,8 +22,8 @@
 #include <QRadioButton>
 #include <QShortcut>
 
-RecordPanel::RecordPanel(QMainWindow* mainWindow, const WindowUi& windowUi, TrafficRecord* traffic,
-    Commands* commandSet)
+RecordPanel::RecordPanel(
+    QMainWindow* mainWindow, const WindowUi& windowUi, TrafficRecord* traffic, Commands* commandSet)
     : QObject(mainWindow)
     , window(mainWindow)
     , ui(windowUi)
@@ -88,7 +88,7 @@ void RecordPanel::ApplyFields()
 void RecordPanel::ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp)
 {
     if (mode)
-        (*mode == DisplayMode::Decimal ? ui.rdbDecimal
+        (*mode == DisplayMode::Decimal      ? ui.rdbDecimal
                 : *mode == DisplayMode::Hex ? ui.rdbHex
                                             : ui.rdbText)
             ->setChecked(true);

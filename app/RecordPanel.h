@@ -18,8 +18,7 @@ class RecordPanel : public QObject
 {
     Q_OBJECT
 public:
-    RecordPanel(
-        QMainWindow* window, const WindowUi& ui, TrafficRecord* record, Commands* commands);
+    RecordPanel(QMainWindow* window, const WindowUi& ui, TrafficRecord* record, Commands* commands);
 
     // Empties the record and applies the display and framing fields as they stand now.
     void ResetAll();

@@ -24,7 +24,8 @@ constexpr std::int32_t DefaultRepeatDelay = 500;
 
 } // namespace
 
-SendPanel::SendPanel(QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends, Commands* commandSet)
+SendPanel::SendPanel(
+    QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends, Commands* commandSet)
     : QObject(mainWindow)
     , window(mainWindow)
     , ui(windowUi)

@@ -19,7 +19,8 @@ class SendPanel : public QObject
 {
     Q_OBJECT
 public:
-    SendPanel(QMainWindow* window, const WindowUi& ui, SendScheduler* scheduler, Commands* commands);
+    SendPanel(
+        QMainWindow* window, const WindowUi& ui, SendScheduler* scheduler, Commands* commands);
 
     // Applies the repeat and byte delay fields as they stand now.
     void ApplyFields();

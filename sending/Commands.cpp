@@ -81,7 +81,8 @@ template <typename Start> CommandResult Commands::RunSend(Start start)
         if (!refused)
             refused = why;
     };
-    const QMetaObject::Connection notOpen = connect(&scheduler, &SendScheduler::NotOpen, this, take);
+    const QMetaObject::Connection notOpen =
+        connect(&scheduler, &SendScheduler::NotOpen, this, take);
     const QMetaObject::Connection failed = connect(&scheduler, &SendScheduler::Failed, this, take);
     try {
         start();

@@ -2,7 +2,11 @@
 
 BoxCatcher::BoxCatcher()
 {
-    SetBoxCatcher([this](const BoxShown& box) { boxes.append(box); });
+    SetBoxCatcher([this](const BoxShown& box) {
+        if (whenAsked)
+            whenAsked(box);
+        boxes.append(box);
+    });
 }
 
 BoxCatcher::~BoxCatcher() { SetBoxCatcher({}); }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // While it lives, every box the program asks for is recorded here and answered with OK at once,
 // through the program's own seam for boxes: no box ever shows, and nothing polls for one.
@@ -18,6 +19,8 @@ public:
     BoxCatcher& operator=(const BoxCatcher&) = delete;
 
     QList<Box> boxes;
+    // Runs at the moment each box is asked for, before it is kept: what the program holds then.
+    std::function<void(const Box&)> whenAsked;
     QStringList Texts() const;
     void Clear() { boxes.clear(); }
 };
