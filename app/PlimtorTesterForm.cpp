@@ -71,8 +71,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     defaultSettings = settings->Take();
     BindGuarded(this, ui->actResetSettings, &QAction::triggered, this, [this] { ResetSettings(); });
     BindGuarded(this, ui->actSaveProfile, &QAction::triggered, this, [this] {
-        if (const std::optional<QString> name = AskForProfileName(this))
-            SaveProfile(*name);
+        AskForProfileName(
+            this, [this](const QString& name) { RunGuarded(this, [&] { SaveProfile(name); }); });
     });
     BindGuarded(this, ui->actOpenProfile, &QAction::triggered, this, [this] {
         const QStringList names = SavedProfileNames();
@@ -81,8 +81,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
                 this, QStringLiteral("No profile is saved yet: Save profile as… makes one."));
             return;
         }
-        if (const std::optional<QString> name = AskForProfileChoice(this, names))
-            OpenProfile(*name);
+        AskForProfileChoice(this, names,
+            [this](const QString& name) { RunGuarded(this, [&] { OpenProfile(name); }); });
     });
     LoadSettings();
     FormCreate();

@@ -16,23 +16,42 @@ void SetProfileChoiceAnswerer(ProfileChoiceAnswerer answerer)
     choiceAnswerer = std::move(answerer);
 }
 
-std::optional<QString> AskForProfileName(QWidget* parent)
+namespace {
+
+// Asks for a name in dialog, window-modal and without an event loop of its own.
+void Ask(QInputDialog* dialog, const ProfileChosen& chosen)
 {
-    if (nameAnswerer)
-        return nameAnswerer();
-    bool ok = false;
-    const QString name = QInputDialog::getText(parent, QStringLiteral("Save profile"),
-        QStringLiteral("Save every setting as the profile named:"), QLineEdit::Normal, QString(),
-        &ok);
-    return ok ? std::optional(name) : std::nullopt;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QInputDialog::textValueSelected, dialog, chosen);
+    dialog->open();
 }
 
-std::optional<QString> AskForProfileChoice(QWidget* parent, const QStringList& names)
+} // namespace
+
+void AskForProfileName(QWidget* parent, ProfileChosen chosen)
 {
-    if (choiceAnswerer)
-        return choiceAnswerer(names);
-    bool ok = false;
-    const QString name = QInputDialog::getItem(parent, QStringLiteral("Open profile"),
-        QStringLiteral("Open the profile:"), names, 0, false, &ok);
-    return ok ? std::optional(name) : std::nullopt;
+    if (nameAnswerer) {
+        if (const std::optional<QString> name = nameAnswerer())
+            chosen(*name);
+        return;
+    }
+    auto* dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("Save profile"));
+    dialog->setLabelText(QStringLiteral("Save every setting as the profile named:"));
+    Ask(dialog, chosen);
+}
+
+void AskForProfileChoice(QWidget* parent, const QStringList& names, ProfileChosen chosen)
+{
+    if (choiceAnswerer) {
+        if (const std::optional<QString> name = choiceAnswerer(names))
+            chosen(*name);
+        return;
+    }
+    auto* dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("Open profile"));
+    dialog->setLabelText(QStringLiteral("Open the profile:"));
+    dialog->setComboBoxItems(names);
+    dialog->setComboBoxEditable(false);
+    Ask(dialog, chosen);
 }

@@ -7,11 +7,15 @@
 
 class QWidget;
 
-// Asks the name to save the settings under. Nothing when the user cancels.
-std::optional<QString> AskForProfileName(QWidget* parent);
+// chosen runs with the name once the user has given it, not at all when they cancel. The dialogs
+// are window-modal and return at once: they run no event loop of their own.
+using ProfileChosen = std::function<void(const QString& name)>;
 
-// Asks which of the saved profiles (names, never empty) to open. Nothing when the user cancels.
-std::optional<QString> AskForProfileChoice(QWidget* parent, const QStringList& names);
+// Asks the name to save the settings under.
+void AskForProfileName(QWidget* parent, ProfileChosen chosen);
+
+// Asks which of the saved profiles (names, never empty) to open.
+void AskForProfileChoice(QWidget* parent, const QStringList& names, ProfileChosen chosen);
 
 // Answer every later question in place of the dialogs; an empty one brings the dialog back. For
 // running the window where no one can answer.

@@ -8,9 +8,10 @@ class QWidget;
 
 enum class QuickSendFileUse { Import, Export };
 
-// Asks which file to import the quick-send buttons from, or to export them to. Nothing when the
-// user cancels.
-std::optional<QString> AskForQuickSendFile(QWidget* parent, QuickSendFileUse use);
+// Asks which file to import the quick-send buttons from, or to export them to. chosen runs once
+// the user has chosen, not at all when they cancel; the dialog runs no event loop of its own.
+using QuickSendFileChosen = std::function<void(const QString& path)>;
+void AskForQuickSendFile(QWidget* parent, QuickSendFileUse use, QuickSendFileChosen chosen);
 
 // Answers every later question in place of the dialog; an empty one brings the dialog back. For
 // running the window where no one can answer.

@@ -251,11 +251,14 @@ void QuickSendPanel::SetAllButtons(const Buttons& all)
 
 void QuickSendPanel::Import()
 {
-    const std::optional<QString> path = AskForQuickSendFile(window, QuickSendFileUse::Import);
-    if (!path)
-        return;
+    AskForQuickSendFile(window, QuickSendFileUse::Import,
+        [this](const QString& path) { RunGuarded(window, [&] { ImportFrom(path); }); });
+}
+
+void QuickSendPanel::ImportFrom(const QString& path)
+{
     // Read whole before any button changes: a bad file leaves every button as it was.
-    const QuickSendItems read = ReadQuickSendFile(*path);
+    const QuickSendItems read = ReadQuickSendFile(path);
     editor->hide();
     for (std::size_t index = 0; index < read.size(); ++index)
         Set(index,
@@ -266,12 +269,15 @@ void QuickSendPanel::Import()
 
 void QuickSendPanel::Export()
 {
-    const std::optional<QString> path = AskForQuickSendFile(window, QuickSendFileUse::Export);
-    if (!path)
-        return;
+    AskForQuickSendFile(window, QuickSendFileUse::Export,
+        [this](const QString& path) { RunGuarded(window, [&] { ExportTo(path); }); });
+}
+
+void QuickSendPanel::ExportTo(const QString& path)
+{
     QuickSendItems written;
     for (std::size_t index = 0; index < buttons.size(); ++index)
         written[index] = { buttons[index].name.toStdString(),
             buttons[index].message.toStdString() };
-    WriteQuickSendFile(*path, written);
+    WriteQuickSendFile(path, written);
 }

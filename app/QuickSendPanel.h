@@ -48,7 +48,9 @@ private:
     void Set(std::size_t index, Button button);
     void Hint(const QString& text);
     void Import();
+    void ImportFrom(const QString& path);
     void Export();
+    void ExportTo(const QString& path);
     QString KeyName(std::size_t index) const;
 
     QMainWindow* window;

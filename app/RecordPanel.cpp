@@ -193,8 +193,9 @@ void RecordPanel::LogClicked()
     ui.btnLog->setChecked(false);
     const QString suggested = QDir::current().filePath(QDateTime::currentDateTime().toString(
         QStringLiteral("'traffic-'yyyy-MM-dd_HH-mm-ss'.log'")));
-    if (const std::optional<LogFileChoice> choice = AskForLogFile(window, suggested))
-        StartLog(choice->path, choice->append);
+    AskForLogFile(window, suggested, [this](const LogFileChoice& choice) {
+        RunGuarded(window, [&] { StartLog(choice.path, choice.append); });
+    });
 }
 
 bool RecordPanel::StartLog(const QString& path, bool append)
