@@ -3,23 +3,22 @@
 #include "core/TesterError.h"
 #include "links/MessageLink.h"
 #include "sending/MessageEncoding.h"
-#include "sending/RepeatTimer.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
 
-SendScheduler::SendScheduler(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock)
+SendScheduler::SendScheduler(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock,
+    std::unique_ptr<RepeatWait> givenRepeatWait)
     : QObject(parent)
     , clock(std::move(trafficClock))
-    , tmrRepeat(new RepeatTimer(this))
+    , repeatWait(givenRepeatWait ? givenRepeatWait.release() : new RepeatTimer)
     , tmrByteDelay(new QTimer(this))
 {
     setObjectName(QStringLiteral("sendScheduler"));
-    tmrRepeat->setObjectName(QStringLiteral("tmrRepeat"));
-    tmrRepeat->setTimerType(Qt::PreciseTimer);
-    connect(tmrRepeat, &QTimer::timeout, this, &SendScheduler::OnRepeatTick);
+    repeatWait->setParent(this);
+    connect(repeatWait, &RepeatWait::Ended, this, &SendScheduler::OnRepeatTick);
     tmrByteDelay->setObjectName(QStringLiteral("tmrByteDelay"));
     tmrByteDelay->setSingleShot(true);
     tmrByteDelay->setTimerType(Qt::PreciseTimer);
@@ -56,10 +55,10 @@ void SendScheduler::SetByteDelay(bool on, std::int32_t milliseconds)
 
 void SendScheduler::SetRepeatInterval(std::uint32_t milliseconds)
 {
-    tmrRepeat->SetInterval(milliseconds);
+    repeatWait->SetInterval(milliseconds);
 }
 
-std::uint32_t SendScheduler::RepeatInterval() const { return tmrRepeat->Interval(); }
+std::uint32_t SendScheduler::RepeatInterval() const { return repeatWait->Interval(); }
 
 void SendScheduler::Send(const QString& text) { SendMessage(text, false); }
 
@@ -188,8 +187,7 @@ void SendScheduler::DelayedByteGone()
     delayed.reset();
     UpdateActivity();
     MessageGone(sent.bytes, sent.text, sent.forRepeatRun, sent.firstByte);
-    if (!sent.forRepeatRun && std::exchange(repeatTickWaiting, false) && repeatRun)
-        SendRepeated();
+    SendWaitingTick();
 }
 
 void SendScheduler::OnWriteFinished()
@@ -212,6 +210,7 @@ void SendScheduler::OnWriteFinished()
         return;
     }
     MessageGone(done.bytes, done.text, done.forRepeatRun, done.firstByte);
+    SendWaitingTick();
 }
 
 void SendScheduler::OnWriteFailed(const QString& message, qint64 taken)
@@ -283,7 +282,7 @@ void SendScheduler::StartRepeat(const QString& text, std::int32_t times)
     // The run sends what the box holds now; what is typed meanwhile is for the next run.
     repeatRun = RepeatRun { text, std::max(times, 1) };
     repeatTickWaiting = false;
-    tmrRepeat->Disarm();
+    repeatWait->Disarm();
     repeatCount = 0;
     emit RepeatRunChanged(true);
     SendRepeated();
@@ -302,6 +301,12 @@ void SendScheduler::OnRepeatTick()
     SendRepeated();
 }
 
+void SendScheduler::SendWaitingTick()
+{
+    if (repeatRun && !delayed && awaited.empty() && std::exchange(repeatTickWaiting, false))
+        SendRepeated();
+}
+
 void SendScheduler::SendRepeated()
 {
     ++repeatCount;
@@ -318,7 +323,7 @@ void SendScheduler::RepeatSendDone()
     if (repeatCount >= repeatRun->total)
         EndRepeatRun();
     else
-        tmrRepeat->Arm();
+        repeatWait->Arm();
 }
 
 void SendScheduler::EndRepeatRun()
@@ -326,7 +331,7 @@ void SendScheduler::EndRepeatRun()
     const bool wasActive = repeatRun.has_value();
     repeatRun.reset();
     repeatTickWaiting = false;
-    tmrRepeat->Disarm();
+    repeatWait->Disarm();
     UpdateActivity();
     if (wasActive)
         emit RepeatRunChanged(false);

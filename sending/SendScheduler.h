@@ -3,6 +3,7 @@
 #include "conversions/ByteBuffer.h"
 #include "core/TrafficClock.h"
 #include "sending/MessageEncoding.h"
+#include "sending/RepeatTimer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -14,7 +15,6 @@
 #include <optional>
 
 class MessageLink;
-class RepeatTimer;
 
 // Sends messages on the link in front: single sends, sends a byte at a time, and repeat runs. No
 // send waits: each is handed to the link, and what became of it is told by signals once the link
@@ -23,9 +23,12 @@ class SendScheduler : public QObject
 {
     Q_OBJECT
 public:
-    // Sends are timed by clock (the system's by default), the one the record times lines by.
+    // Sends are timed by clock (the system's by default), the one the record times lines by. A
+    // repeat run waits between its sends on repeatWait (a RepeatTimer when none is given), which
+    // becomes a child of the scheduler.
     explicit SendScheduler(QObject* parent = nullptr,
-        std::shared_ptr<const TrafficClock> clock = std::make_shared<const TrafficClock>());
+        std::shared_ptr<const TrafficClock> clock = std::make_shared<const TrafficClock>(),
+        std::unique_ptr<RepeatWait> repeatWait = nullptr);
 
     // The link messages go to from now on; nothing for none. Whatever was still being sent on the
     // link before ends there: the part that went out is shown as cut.
@@ -123,6 +126,9 @@ private:
     void MessageGone(const QByteArray& bytes, const QString& text, bool forRepeatRun,
         const ClockReading& firstByte);
     void OnRepeatTick();
+    // A tick of the run that came while another message went out: the run's send follows once
+    // nothing is under way.
+    void SendWaitingTick();
     void SendRepeated();
     void RepeatSendDone();
     void EndRepeatRun();
@@ -141,8 +147,8 @@ private:
     std::optional<DelayedSend> delayed;
     std::optional<RepeatRun> repeatRun;
     std::int32_t repeatCount = 0;
-    // A tick of the run came while a byte-delayed send went out: the run's send follows it.
+    // A tick of the run came while another message went out: the run's send follows it.
     bool repeatTickWaiting = false;
-    RepeatTimer* tmrRepeat = nullptr;
+    RepeatWait* repeatWait = nullptr;
     QTimer* tmrByteDelay = nullptr;
 };

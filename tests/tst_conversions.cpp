@@ -62,6 +62,10 @@ private slots:
     void framesReceivedChunks();
     void lowerMaximumEndsLineAtNextByte();
     void flushAndClearEmptyThePendingLine();
+    void stepsThePause_data();
+    void stepsThePause();
+    void endsWaitingLinesAtThePause_data();
+    void endsWaitingLinesAtThePause();
 
     void ringKeepsNewestLinesWhole_data();
     void ringKeepsNewestLinesWhole();
@@ -462,6 +466,118 @@ void ConversionsTest::flushAndClearEmptyThePendingLine()
     framer.Clear();
     framer.Accumulate(Span("d\r"), { true, 0x0D, 255 }, sink);
     QCOMPARE(flushed, QByteArray("d\r"));
+}
+
+void ConversionsTest::stepsThePause_data()
+{
+    QTest::addColumn<PauseFrom>("from");
+    QTest::addColumn<bool>("lineWaiting");
+    QTest::addColumn<bool>("finishedLine");
+    QTest::addColumn<bool>("pauseRunning");
+    QTest::addColumn<PauseStep>("step");
+    for (const PauseFrom from : { PauseFrom::FirstByte, PauseFrom::LastByte }) {
+        const char* name = from == PauseFrom::FirstByte ? "first byte" : "last byte";
+        for (const bool finishedLine : { false, true })
+            for (const bool pauseRunning : { false, true })
+                QTest::addRow("%s, nothing waits%s%s", name, finishedLine ? ", a line ended" : "",
+                    pauseRunning ? ", pause running" : "")
+                    << from << false << finishedLine << pauseRunning << PauseStep::Stop;
+        QTest::addRow("%s, a line begins", name)
+            << from << true << false << false << PauseStep::Restart;
+        QTest::addRow("%s, a line begins after another ended", name)
+            << from << true << true << true << PauseStep::Restart;
+        QTest::addRow("%s, a line begins after another ended, no pause running", name)
+            << from << true << true << false << PauseStep::Restart;
+    }
+    QTest::newRow("first byte, the waiting line grows")
+        << PauseFrom::FirstByte << true << false << true << PauseStep::Keep;
+    QTest::newRow("last byte, the waiting line grows")
+        << PauseFrom::LastByte << true << false << true << PauseStep::Restart;
+}
+
+void ConversionsTest::stepsThePause()
+{
+    QFETCH(PauseFrom, from);
+    QFETCH(bool, lineWaiting);
+    QFETCH(bool, finishedLine);
+    QFETCH(bool, pauseRunning);
+    QFETCH(PauseStep, step);
+    QCOMPARE(NextPauseStep(from, lineWaiting, finishedLine, pauseRunning), step);
+}
+
+void ConversionsTest::endsWaitingLinesAtThePause_data()
+{
+    // Chunks as (milliseconds after the first, bytes); the lines they make with a pause of
+    // pauseMs.
+    QTest::addColumn<PauseFrom>("from");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<QByteArrayList>("lines");
+    const QList<int> slow { 0, 120, 240, 360, 480 };
+    const QByteArrayList ready { "R", "E", "A", "D", "Y" };
+    QTest::newRow("first byte: a slow line is cut at the pause")
+        << PauseFrom::FirstByte << 300 << slow << ready << QByteArrayList { "REA", "DY" };
+    QTest::newRow("last byte: a slow line stays whole")
+        << PauseFrom::LastByte << 300 << slow << ready << QByteArrayList { "READY" };
+    QTest::newRow("first byte: more bytes within the pause")
+        << PauseFrom::FirstByte << 300 << QList<int> { 0, 150 } << QByteArrayList { "RE", "AD" }
+        << QByteArrayList { "READ" };
+    QTest::newRow("last byte: a silence ends the line")
+        << PauseFrom::LastByte << 300 << QList<int> { 0, 450 } << QByteArrayList { "AB", "CD" }
+        << QByteArrayList { "AB", "CD" };
+    QTest::newRow("last byte: the delimiter still ends a line at once")
+        << PauseFrom::LastByte << 300 << QList<int> { 0, 100, 200 }
+        << QByteArrayList { "OK", "\rx", "y" } << QByteArrayList { "OK\r", "xy" };
+    QTest::newRow("first byte: a line begun after another ended waits its own pause")
+        << PauseFrom::FirstByte << 300 << QList<int> { 0, 200, 380 }
+        << QByteArrayList { "x", "\ry", "z" } << QByteArrayList { "x\r", "yz" };
+    // Frames 100 ms apart: a short pause keeps them apart, the default joins them.
+    QTest::newRow("a short pause ends each frame")
+        << PauseFrom::FirstByte << 50 << QList<int> { 0, 100 } << QByteArrayList { "AB", "CD" }
+        << QByteArrayList { "AB", "CD" };
+    QTest::newRow("the default pause joins them")
+        << PauseFrom::FirstByte << 300 << QList<int> { 0, 100 } << QByteArrayList { "AB", "CD" }
+        << QByteArrayList { "ABCD" };
+}
+
+// The framer and the pause step together, as the record drives them, on a clock of the test's:
+// a pause that runs out before the next chunk comes shows the waiting line.
+void ConversionsTest::endsWaitingLinesAtThePause()
+{
+    QFETCH(PauseFrom, from);
+    QFETCH(int, pauseMs);
+    QFETCH(QList<int>, times);
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(QByteArrayList, lines);
+    ReceiveFramer framer;
+    QByteArrayList shown;
+    const auto sink = [&](std::span<const std::uint8_t> line) {
+        shown << QByteArray(reinterpret_cast<const char*>(line.data()), qsizetype(line.size()));
+    };
+    std::optional<int> pauseEnds;
+    for (qsizetype index = 0; index < chunks.size(); ++index) {
+        if (pauseEnds && *pauseEnds < times[index]) {
+            framer.Flush(sink);
+            pauseEnds.reset();
+        }
+        const bool finishedLine = framer.Accumulate(Span(chunks[index]), { true, 0x0D, 255 }, sink);
+        switch (
+            NextPauseStep(from, framer.PendingCount() > 0, finishedLine, pauseEnds.has_value())) {
+        case PauseStep::Stop:
+            pauseEnds.reset();
+            break;
+        case PauseStep::Restart:
+            pauseEnds = times[index] + pauseMs;
+            break;
+        case PauseStep::Keep:
+            break;
+        }
+    }
+    if (pauseEnds)
+        framer.Flush(sink);
+    QCOMPARE(shown, lines);
+    QCOMPARE(framer.PendingCount(), std::size_t(0));
 }
 
 void ConversionsTest::convertsIntegerText_data()

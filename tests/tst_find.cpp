@@ -1,4 +1,5 @@
 #include "support/BoxCatcher.h"
+#include "support/RecordFeed.h"
 #include "support/LoopbackPeer.h"
 #include "support/WindowDriver.h"
 
@@ -121,10 +122,7 @@ void FindTest::Show(DisplayMode mode)
     Find<QRadioButton>(*window, button)->setChecked(true);
 }
 
-void FindTest::Receive(const QByteArray& bytes)
-{
-    Record(*window).AccumulateReceived(BytesOf(bytes));
-}
+void FindTest::Receive(const QByteArray& bytes) { FeedRecord(Record(*window), bytes); }
 
 void FindTest::AddFixedRecord()
 {
@@ -393,12 +391,9 @@ void FindTest::escapeClosesTheBarAndLeavesTheRepeatRun()
     auto* bar = Find<QWidget>(*window, "findBar");
     QVERIFY(!bar->isVisible());
     LoopbackPeer server;
-    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
-    TypeAndLeave(*window, "edtIPPort", QString::number(server.Port()));
-    Click(*window, "btnTCPIPNotConnected");
+    ConnectTcp(*window, server.Port());
     QTcpSocket* peer = server.WaitForConnection();
     QVERIFY(peer);
-    QTRY_VERIFY(Tcp(*window).Connected());
     TypeAndLeave(*window, "edtTimesToRepeat", "1000");
     TypeAndLeave(*window, "edtRepeatDelay", "50");
     Click(*window, "btnRepeat");

@@ -3,6 +3,7 @@
 #include "support/LoadFigures.h"
 #include "support/OpenFiles.h"
 #include "support/PseudoTerminal.h"
+#include "support/RecordFeed.h"
 #include "support/ShownBytes.h"
 #include "support/WindowDriver.h"
 
@@ -88,8 +89,6 @@ private:
     void ShowPage(const char* page);
     // Shows received bytes in Hex and follows every received line shown from now on.
     void ObserveInHexMode();
-    void OpenSerial(const PseudoTerminal& line);
-    void ConnectTcp(int port);
     void VerifyQuietAndWorking();
     void VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint64 size);
 
@@ -125,21 +124,6 @@ void LinkFaultsTest::ObserveInHexMode()
     tap = std::make_unique<ReceivedLineTap>(*Record(*window).Model());
 }
 
-void LinkFaultsTest::OpenSerial(const PseudoTerminal& line)
-{
-    ShowPage("tabSerial");
-    Find<QComboBox>(*window, "edtComPort")->setEditText(line.SlavePath());
-    QTest::mouseClick(Find<QToolButton>(*window, "btnSerialNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
-}
-
-void LinkFaultsTest::ConnectTcp(int port)
-{
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(port));
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-}
-
 // Once the view has caught up with a flood, it holds the newest lines up to its cap, and they read
 // back as the last bytes of the flood, whole and in order.
 void LinkFaultsTest::VerifyViewHoldsFloodTail(const FloodPattern& pattern, qint64 size)
@@ -167,8 +151,7 @@ void LinkFaultsTest::VerifyQuietAndWorking()
     QVERIFY2(spent < 300, qPrintable(QString("%1 ms of CPU in an idle second").arg(spent)));
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(TrafficLines(*window).isEmpty());
-    Record(*window).AccumulateReceived(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("ok\r"), 3));
+    FeedRecord(Record(*window), "ok\r");
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 1, 2000);
 }
 
@@ -201,9 +184,9 @@ void LinkFaultsTest::floodArrivesWholeAndInOrder()
     std::jthread writer;
     if (overTcp) {
         writer = FloodFirstConnection(server, pattern, size);
-        ConnectTcp(server.Port());
+        StartTcpConnect(*window, server.Port());
     } else {
-        OpenSerial(line);
+        OpenSerial(*window, line);
         writer = std::jthread(
             [&](std::stop_token stop) { WriteFlood(line.Master(), pattern, size, stop); });
     }
@@ -253,7 +236,7 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
         ++clears;
     });
     std::jthread writer = FloodFirstConnection(server, pattern, size);
-    ConnectTcp(server.Port());
+    StartTcpConnect(*window, server.Port());
     if (clearEveryMs > 0)
         clearer.start();
     const bool arrived =
@@ -297,17 +280,34 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     QVERIFY(boxes->boxes.isEmpty());
 }
 
+// The far end closes the line amid a flood. The close waits until the view shows the flood's
+// first 64 KiB, so that there is something to check; from then on the writer floods on and closes
+// at once. A pseudo-terminal throws away what it still held at the hang-up, so what the view shows
+// can only be asked to be a beginning of the flood, whole and at least those 64 KiB.
 void LinkFaultsTest::serialFarEndClosedInBurst()
 {
     const FloodPattern pattern = FloodPattern::TextLines(64);
+    constexpr qint64 firstPart = 64 * 1024;
+    // The pattern repeats every 64 KiB: the rest of the flood starts where a flood starts.
+    QCOMPARE(qint64(pattern.block.size()), firstPart);
     PseudoTerminal line;
     ObserveInHexMode();
-    OpenSerial(line);
+    OpenSerial(*window, line);
+    std::atomic<bool> firstPartShown { false };
     std::atomic<qint64> written { 0 };
     std::jthread writer([&](std::stop_token stop) {
-        written = WriteFlood(line.Master(), pattern, 1024 * 1024, stop);
+        written = WriteFlood(line.Master(), pattern, firstPart, stop);
+        while (!firstPartShown && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        written += WriteFlood(line.Master(), pattern, 1024 * 1024 - firstPart, stop);
         line.CloseMaster();
     });
+    const ShownBytes& shown = tap->Shown();
+    // The last line of the first part waits for the pause: its CR ends a line, its LF begins one.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return shown.count >= firstPart || tap->Gap() || shown.malformed; }, 30000),
+        qPrintable(QString("%1 bytes shown").arg(shown.count)));
+    firstPartShown = true;
     QTRY_VERIFY_WITH_TIMEOUT(!Serial(*window).Connected(), 30000);
     writer.join();
     QTRY_COMPARE_WITH_TIMEOUT(boxes->boxes.size(), 1, 3000);
@@ -316,11 +316,12 @@ void LinkFaultsTest::serialFarEndClosedInBurst()
     QCOMPARE(StatusText(*window), QString("No Active Connections"));
     QVERIFY(!Find<QToolButton>(*window, "btnSerialNotConnected")->isHidden());
     // What arrived before the line went away is shown as it was sent.
-    QTest::qWait(400);
-    const ShownBytes& shown = tap->Shown();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Record(*window).RxCount() == 0 && Record(*window).ModelComplete(), 3000);
     QVERIFY(!tap->Gap());
     QVERIFY(!shown.malformed);
-    QVERIFY(shown.count <= written);
+    QVERIFY2(shown.count >= firstPart && shown.count <= written,
+        qPrintable(QString("%1 of %2 bytes written shown").arg(shown.count).arg(written)));
     QCOMPARE(shown.hash, pattern.HashOfPrefix(shown.count));
     VerifyQuietAndWorking();
     QCOMPARE(boxes->boxes.size(), 1);
@@ -386,7 +387,7 @@ void LinkFaultsTest::byteDelayedSendEndsCleanly()
     QFETCH(QString, ending);
     QFETCH(QString, error);
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     TypeAndLeave(Find<QLineEdit>(*window, "edtByteDelayMs"), "10");
     Find<QCheckBox>(*window, "cbByteDelayed")->setChecked(true);
     // Two seconds of bytes: the send is still under way however busy the machine is.
@@ -451,8 +452,7 @@ void LinkFaultsTest::tcpPeerResetInBurst()
         written = WriteFlood(connection, pattern, 2 * 1024 * 1024, stop);
         LoopbackServer::Reset(connection);
     });
-    ConnectTcp(server.Port());
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    ConnectTcp(*window, server.Port());
     connected = true;
     // Joined only once the reset has come: until then the burst may need the tester to read.
     QTRY_VERIFY_WITH_TIMEOUT(!Tcp(*window).Connected(), 30000);
@@ -474,8 +474,7 @@ void LinkFaultsTest::tcpPeerResetInBurst()
 void LinkFaultsTest::tcpSendQueueIsBoundedAndUnsentBytesAreSaid()
 {
     LoopbackServer server;
-    ConnectTcp(server.Port());
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    ConnectTcp(*window, server.Port());
     const int peer = server.Accept();
     QVERIFY(peer >= 0);
     const QByteArray message(1024 * 1024, 'x');
@@ -512,8 +511,7 @@ void LinkFaultsTest::tcpSendQueueIsBoundedAndUnsentBytesAreSaid()
 void LinkFaultsTest::tcpPeerResetWithQueuedBytesSaysTheyWereNotSent()
 {
     LoopbackServer server;
-    ConnectTcp(server.Port());
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    ConnectTcp(*window, server.Port());
     const int peer = server.Accept();
     QVERIFY(peer >= 0);
     Find<QComboBox>(*window, "edtToData")->setEditText(QString(1024 * 1024, 'z'));
@@ -539,7 +537,7 @@ void LinkFaultsTest::openCloseCyclesLeakNoDescriptors()
     // One cycle of each first, so that what is made once and kept is not counted as a leak. The
     // first open goes through the lamp and its delay; the cycles after it open with the settings
     // the page chose then, without the delay.
-    OpenSerial(line);
+    OpenSerial(*window, line);
     Click(*window, "btnSerialConnected");
     QVERIFY(!Serial(*window).Connected());
     SerialController::OpenRequest request;
@@ -585,7 +583,7 @@ void LinkFaultsTest::unwritableHistoryKeepsPreviousFile()
     window = ShowTesterWindow();
     // A message joins the history once it has gone.
     PseudoTerminal line;
-    OpenSerial(line);
+    OpenSerial(*window, line);
     auto* sendBox = Find<QComboBox>(*window, "edtToData");
     for (int index = 0; index < 10; ++index) {
         sendBox->setEditText(QString("a longer new item %1").arg(index));

@@ -85,7 +85,8 @@ private:
     bool OpenFromRedLamp(const QString& path);
     // Commits the focused field by Enter, by leaving it, or by the named lamp.
     void Commit(QWidget* field, const QString& how, const char* lamp);
-    bool ConnectTcp();
+    // Connects to the peer and takes its end of the connection.
+    bool ConnectToPeer();
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -159,10 +160,10 @@ void LinkFieldsTest::Commit(QWidget* field, const QString& how, const char* lamp
         QTest::mouseClick(Find<QToolButton>(*window, lamp), Qt::LeftButton);
 }
 
-bool LinkFieldsTest::ConnectTcp()
+bool LinkFieldsTest::ConnectToPeer()
 {
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return Tcp(*window).Connected(); }, 3000))
+    ConnectTcp(*window, peer->Port());
+    if (!Tcp(*window).Connected())
         return false;
     far = peer->WaitForConnection();
     attempts->clear();
@@ -387,7 +388,7 @@ void LinkFieldsTest::tcpPortConnectsOnlyToTheWholeNumber()
     QFETCH(QString, commit);
     const bool startConnected = commit != "lamp";
     if (startConnected)
-        QVERIFY(ConnectTcp());
+        QVERIFY(ConnectToPeer());
     LoopbackPeer target;
     QVERIFY(target.IsListening());
     const QString typed = QString::number(target.Port());
@@ -431,7 +432,7 @@ void LinkFieldsTest::tcpAddressTakesEffectOnlyWhenCommitted_data()
 void LinkFieldsTest::tcpAddressTakesEffectOnlyWhenCommitted()
 {
     QFETCH(QString, commit);
-    QVERIFY(ConnectTcp());
+    QVERIFY(ConnectToPeer());
     QWidget* field = Find<QLineEdit>(*window, "edtIPAddress");
     QTest::keyClicks(FocusAndSelectAll(field), "127.0.0.2", Qt::NoModifier, 20);
     QTest::qWait(SettleMs);
@@ -464,7 +465,7 @@ void LinkFieldsTest::tcpFieldsCommittedUnchangedKeepTheConnection()
 {
     QFETCH(QString, field);
     QFETCH(QString, commit);
-    QVERIFY(ConnectTcp());
+    QVERIFY(ConnectToPeer());
     auto* edit = Find<QLineEdit>(*window, qPrintable(field));
     const QString before = edit->text();
     edit->setFocus(Qt::MouseFocusReason);
@@ -483,7 +484,7 @@ void LinkFieldsTest::tcpFieldsCommittedUnchangedKeepTheConnection()
 // to that port on its way out.
 void LinkFieldsTest::greenLampTakesThePortWithoutConnecting()
 {
-    QVERIFY(ConnectTcp());
+    QVERIFY(ConnectToPeer());
     LoopbackPeer other;
     QVERIFY(other.IsListening());
     QTest::keyClicks(

@@ -102,7 +102,8 @@ private:
     // What the button's editor shows for it; the edit is then dropped with Esc.
     Contents ContentsOf(int index);
     void TypeIntoSendBox(const QString& text);
-    void ConnectTcp();
+    // Connects to the suite's server and takes the connection as the peer.
+    void ConnectToServer();
     QByteArray ReadFromPeer(int expected);
     void Import(const QString& path);
 
@@ -208,12 +209,9 @@ void QuickSendTest::TypeIntoSendBox(const QString& text)
     QCOMPARE(SendBox()->currentText(), text);
 }
 
-void QuickSendTest::ConnectTcp()
+void QuickSendTest::ConnectToServer()
 {
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(server->serverPort()));
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    ConnectTcp(*window, server->serverPort());
     QVERIFY(server->hasPendingConnections() || server->waitForNewConnection(3000));
     peer = server->nextPendingConnection();
     QVERIFY(peer);
@@ -362,7 +360,7 @@ void QuickSendTest::sendsExactlyWhatSendSends()
     if (serial)
         OpenSerial(*window, line);
     else
-        ConnectTcp();
+        ConnectToServer();
     Find<QComboBox>(*window, "cbSendEnd")->setCurrentIndex(sendEnd);
     auto* checksums = Find<QComboBox>(*window, "cbChecksum");
     checksums->setCurrentIndex(checksums->findText(checksum));
@@ -404,7 +402,7 @@ void QuickSendTest::sendsExactlyWhatSendSends()
 // F1 to F12 send their buttons wherever the focus is in the window, the panel shown or not.
 void QuickSendTest::functionKeysSendWindowWide()
 {
-    ConnectTcp();
+    ConnectToServer();
     TypeIntoButton(0, "one", "1");
     TypeIntoButton(11, "twelve", "{31 32}");
     QTest::mouseClick(Find<QToolButton>(*window, "btnQuickSendPanel"), Qt::LeftButton);
@@ -452,7 +450,7 @@ protected:
 
 void QuickSendTest::focusedControlKeepsAFunctionKeyItTakes()
 {
-    ConnectTcp();
+    ConnectToServer();
     TypeIntoButton(2, "three", "3");
     TypeIntoButton(3, "four", "4");
     auto* findField = new TakesF3;
@@ -519,7 +517,7 @@ void QuickSendTest::setsAnEmptyButtonFromTheSendBox()
 
 void QuickSendTest::emptyButtonSendsNothingAndSaysHowToSetIt()
 {
-    ConnectTcp();
+    ConnectToServer();
     ShowPanel();
     QVERIFY2(Button(4)->toolTip().contains("right-click"), qPrintable(Button(4)->toolTip()));
     QTest::mouseClick(Button(4), Qt::LeftButton);

@@ -1,6 +1,8 @@
 #include "support/BoxCatcher.h"
+#include "support/FakeClock.h"
 #include "support/FloodPeer.h"
 #include "support/PseudoTerminal.h"
+#include "support/RecordFeed.h"
 #include "support/WindowDriver.h"
 
 #include "conversions/TrafficLogEntry.h"
@@ -96,22 +98,6 @@ private:
     std::jthread thread;
 };
 
-// A clock the test sets: the steady time only moves forward, the system time anywhere.
-class FakeClock : public TrafficClock
-{
-public:
-    ClockReading Now() const override { return now; }
-    void Advance(std::int64_t milliseconds)
-    {
-        now.steadyMs += milliseconds;
-        now.wallMs += milliseconds;
-    }
-    void SetSystemClockBy(std::int64_t milliseconds) { now.wallMs += milliseconds; }
-
-    // 2026-12-17 10:00:00.000 UTC.
-    ClockReading now { 5'000'000, 1'797'501'600'000 };
-};
-
 std::span<const std::uint8_t> Span(const char* text)
 {
     return { reinterpret_cast<const std::uint8_t*>(text), std::strlen(text) };
@@ -182,10 +168,10 @@ private slots:
     void repeatRunStatisticsMatchThePeersDelays();
     void replyDuringAByteDelayedSendIsTimedFromItsFirstByte();
     void systemClockChangeLeavesTheTimesAlone();
+    void stampsLineWithItsFirstBytesTime();
     void choosingTheModeRedrawsEveryKeptLineAtOnce();
 
 private:
-    void ConnectTo(int port);
     void ChooseStampMode(int index);
     QComboBox* StampMode() const { return Find<QComboBox>(*window, "cbStampMode"); }
     QStringList ReceivedLines() const;
@@ -207,14 +193,6 @@ void ReplyTimesTest::cleanup()
     window.reset();
     boxes.reset();
     directory.reset();
-}
-
-void ReplyTimesTest::ConnectTo(int port)
-{
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(port));
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Find<QToolButton>(*window, "btnTCPIPConnected")->isVisible(), 5000);
 }
 
 // Picks a choice with the keys, as a user does: the combo box takes the focus, then Home and Down.
@@ -242,7 +220,7 @@ QStringList ReplyTimesTest::ReceivedLines() const
 void ReplyTimesTest::repliesOfADelayedPeerAreMarkedWithTheirDelay()
 {
     DelayedAnswerer peer({ 40 });
-    ConnectTo(peer.Port());
+    ConnectTcp(*window, peer.Port());
     const QString log = directory->FilePath("replies.log");
     QVERIFY(window->StartLog(log, false));
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
@@ -299,7 +277,7 @@ void ReplyTimesTest::repeatRunStatisticsMatchThePeersDelays()
     const std::vector<int> delays { 30, 45, 60, 35, 50, 40, 55, 30, 45, 60, 35, 50, 40, 55, 30, 45,
         60, 35, 50, 40 };
     DelayedAnswerer peer(delays);
-    ConnectTo(peer.Port());
+    ConnectTcp(*window, peer.Port());
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
     ChooseStampMode(2);
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "20");
@@ -410,17 +388,18 @@ void ReplyTimesTest::systemClockChangeLeavesTheTimesAlone()
     record.SendBegan(clock->Now(), true);
     record.ShowSent(Span("AT\r"), false, clock->Now());
     clock->Advance(59);
-    record.AccumulateReceived(Span("OK\r"));
+    FeedRecord(record, "OK\r");
     clock->Advance(1000);
     record.SendBegan(clock->Now(), true);
     record.ShowSent(Span("AT\r"), false, clock->Now());
     clock->Advance(25);
     clock->SetSystemClockBy(-3'600'000);
     clock->Advance(15);
-    record.AccumulateReceived(Span("OK\r"));
+    FeedRecord(record, "OK\r");
     clock->SetSystemClockBy(+7'200'000);
     clock->Advance(2);
-    record.AccumulateReceived(Span("more\r"));
+    FeedRecord(record, "more\r");
+    QVERIFY(WaitUntilShown(record));
 
     const QAbstractItemModel& model = *record.Model();
     record.SetStampMode(StampMode::TimeOfDay);
@@ -441,6 +420,25 @@ void ReplyTimesTest::systemClockChangeLeavesTheTimesAlone()
     QCOMPARE(replies[1], (QVariantList { 40, true }));
 }
 
+// However a line ends, its stamp is when its first byte arrived: a line ended by the pause is not
+// stamped when the pause ran out, nor a line ended by a later chunk when that chunk came.
+void ReplyTimesTest::stampsLineWithItsFirstBytesTime()
+{
+    const auto clock = std::make_shared<FakeClock>();
+    TrafficRecord record(nullptr, clock);
+    record.SetDisplay(DisplayMode::Text, true);
+    record.SetFraming(FramingSettings { true, 0x0D, 512 });
+    FeedRecord(record, "he");
+    clock->Advance(150);
+    FeedRecord(record, "llo\rpart");
+    clock->Advance(1000);
+    // The record's own pause shows "part", when it will: the clock stands still meanwhile.
+    QTRY_COMPARE_WITH_TIMEOUT(record.RxCount(), std::size_t(0), 5000);
+    QVERIFY(WaitUntilShown(record));
+    QCOMPARE(
+        RowsOf(*record.Model()), (QStringList { "10:00:00.000 hello[cr]", "10:00:00.150 part" }));
+}
+
 // Changing the choice with the keys redraws every kept line at once, in one change of the model,
 // and leaves each line's data where it was.
 void ReplyTimesTest::choosingTheModeRedrawsEveryKeptLineAtOnce()
@@ -449,7 +447,7 @@ void ReplyTimesTest::choosingTheModeRedrawsEveryKeptLineAtOnce()
     TrafficRecord& record = Record(*window);
     for (int round = 0; round < 50; ++round) {
         record.ShowSent(Span("AT\r"));
-        record.AccumulateReceived(Span("OK\r"));
+        FeedRecord(record, "OK\r");
     }
     QTRY_VERIFY(record.ModelComplete());
     const QAbstractItemModel* model = Find<TrafficView>(*window, "reDataInOut")->model();
@@ -480,7 +478,7 @@ void ReplyTimesTest::choosingTheModeRedrawsEveryKeptLineAtOnce()
     }
     // Lines shown without a stamp stay without one in every mode.
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(false);
-    record.AccumulateReceived(Span("bare\r"));
+    FeedRecord(record, "bare\r");
     QTRY_COMPARE(AllViewLines(*window).last(), QString("bare[cr]"));
     ChooseStampMode(0);
     QCOMPARE(AllViewLines(*window).last(), QString("bare[cr]"));

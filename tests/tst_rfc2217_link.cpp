@@ -193,10 +193,7 @@ void Rfc2217LinkTest::cleanup()
 void Rfc2217LinkTest::ChooseRfc2217AndConnect(quint16 port)
 {
     Find<QComboBox>(*window, "cbTcpProtocol")->setCurrentText("RFC 2217");
-    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
-    TypeAndLeave(*window, "edtIPPort", QString::number(port));
-    Click(*window, "btnTCPIPNotConnected");
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 5000);
+    ConnectTcp(*window, port);
 }
 
 QString Rfc2217LinkTest::LinkPanel() const { return Find<QLabel>(*window, "sbLinkPanel")->text(); }

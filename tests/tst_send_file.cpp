@@ -461,12 +461,9 @@ void SendFileTest::aLargeFileOverTcpArrivesWholeWithTheWindowLive()
 {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
-    TypeAndLeave(*window, "edtIPPort", QString::number(server.serverPort()));
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QVERIFY(server.waitForNewConnection(3000));
+    ConnectTcp(*window, server.serverPort());
+    QVERIFY(server.hasPendingConnections() || server.waitForNewConnection(3000));
     QTcpSocket* peer = server.nextPendingConnection();
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
 
     // 50 MB in every build, sanitized ones too: the file goes at the link's pace, so the size is
     // what shows that nothing of it is held or lost, whatever the load tests are set to.
@@ -509,12 +506,9 @@ void SendFileTest::aPeerThatClosesEndsTheFileOnce()
 {
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
-    TypeAndLeave(*window, "edtIPPort", QString::number(server.serverPort()));
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QVERIFY(server.waitForNewConnection(3000));
+    ConnectTcp(*window, server.serverPort());
+    QVERIFY(server.hasPendingConnections() || server.waitForNewConnection(3000));
     QTcpSocket* peer = server.nextPendingConnection();
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
     // Large enough that the link holds back what it cannot hand on while the peer reads nothing.
     SendFile(MakeFile("large.bin", QByteArray(64 * 1024 * 1024, 'p')));
     QVERIFY(Sending());

@@ -104,9 +104,9 @@ private:
     QComboBox* SendBox() const { return Find<QComboBox>(*window, "edtToData"); }
     QString ActivityText() const { return Find<QLabel>(*window, "sbActivityPanel")->text(); }
     TrafficLineKind LineKind(int row) const;
-    void ConnectTcp();
+    // Connects to the suite's server and takes the connection as the peer.
+    void ConnectToServer();
     QByteArray ReadFromPeer(int expected);
-    QList<qint64> SendTimesOfRun(int waitMs);
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -133,12 +133,9 @@ void SendingTest::cleanup()
     directory.reset();
 }
 
-void SendingTest::ConnectTcp()
+void SendingTest::ConnectToServer()
 {
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(server->serverPort()));
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+    ConnectTcp(*window, server->serverPort());
     QVERIFY(server->hasPendingConnections() || server->waitForNewConnection(3000));
     peer = server->nextPendingConnection();
     QVERIFY(peer);
@@ -159,7 +156,7 @@ QByteArray SendingTest::ReadFromPeer(int expected)
 
 void SendingTest::sendsTypedTextWithDelimiterOverTcp()
 {
-    ConnectTcp();
+    ConnectToServer();
     QCOMPARE(SendBox()->currentText(), QString("This is a Test"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(15), QByteArray("This is a Test\r"));
@@ -181,7 +178,7 @@ void SendingTest::sendsTypedTextWithDelimiterOverTcp()
 
 void SendingTest::sendsWithEnterInTheSendBox()
 {
-    ConnectTcp();
+    ConnectToServer();
     SendBox()->setFocus();
     SendBox()->setEditText("ping");
     // Keys go to the box, which has the focus, as they do from a keyboard.
@@ -209,7 +206,7 @@ void SendingTest::endsMessagesAsChosen()
     QFETCH(QString, end);
     QFETCH(bool, useDelimiter);
     QFETCH(QByteArray, sent);
-    ConnectTcp();
+    ConnectToServer();
     // A device that takes CR and answers with CR LF: the delimiter frames the replies on LF.
     TypeAndLeave(Find<QLineEdit>(*window, "edtDelimiter"), "0A");
     Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
@@ -253,7 +250,7 @@ void SendingTest::sendsWhatIsTypedNotACompletion()
 {
     QFETCH(QString, typed);
     QFETCH(bool, repeat);
-    ConnectTcp();
+    ConnectToServer();
     for (const char* earlier : { "AT", "ATI", "ATZZ" }) {
         SendBox()->setEditText(earlier);
         QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
@@ -286,7 +283,7 @@ void SendingTest::sendsWhatIsTypedNotACompletion()
 
 void SendingTest::sendsLongMessageWhole()
 {
-    ConnectTcp();
+    ConnectToServer();
     QByteArray typed;
     QByteArray expected;
     for (int index = 0; index < 700; ++index) {
@@ -504,7 +501,7 @@ void SendingTest::sendsEmptyBox_data()
 void SendingTest::sendsEmptyBox()
 {
     QFETCH(bool, useDelimiter);
-    ConnectTcp();
+    ConnectToServer();
     Find<QCheckBox>(*window, "chkUseDelimiter")->setChecked(useDelimiter);
     SendBox()->setEditText("");
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
@@ -573,7 +570,7 @@ void SendingTest::previewsWhatSendWrites()
     QFETCH(QString, delimiter);
     QFETCH(QString, line);
     QFETCH(QByteArray, sent);
-    ConnectTcp();
+    ConnectToServer();
     auto* preview = Find<QLabel>(*window, "lblSendPreview");
     QCOMPARE(preview->text(), QString("15 bytes: 54 68 69 73 20 69 73 20 61 20 54 65 73 74 0D"));
 
@@ -640,7 +637,7 @@ void SendingTest::appendsChecksumBeforeTheSendEnd()
     QFETCH(QString, typed);
     QFETCH(QString, line);
     QFETCH(QByteArray, sent);
-    ConnectTcp();
+    ConnectToServer();
     auto* algorithms = Find<QComboBox>(*window, "cbChecksum");
     QCOMPARE(algorithms->currentText(), QString("None"));
     algorithms->setCurrentIndex(algorithms->findText(checksum));
@@ -710,7 +707,7 @@ void SendingTest::stepsThroughHistoryWithUpAndDown()
     QFETCH(QString, typedFirst);
     QFETCH(QString, keys);
     QFETCH(QStringList, shown);
-    ConnectTcp();
+    ConnectToServer();
     SendBox()->setFocus();
     QWidget* focused = QApplication::focusWidget();
     QVERIFY(focused);
@@ -789,7 +786,7 @@ void SendingTest::readsCrLfAndZeroByteInHistoryFile()
 
 void SendingTest::savesHistoryAsLatin1WithCrLf()
 {
-    ConnectTcp();
+    ConnectToServer();
     SendBox()->setEditText(QString::fromUtf8("caf\u00e9 {E9}"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(7), QByteArray("caf\xE9 \xE9\r"));
@@ -823,7 +820,7 @@ void SendingTest::keepsAPastedMessageWithLineBreaksOneEntry()
     QFETCH(QByteArray, pasted);
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, line);
-    ConnectTcp();
+    ConnectToServer();
     SendBox()->setFocus();
     SendBox()->lineEdit()->selectAll();
     QApplication::clipboard()->setText(QString::fromLatin1(pasted));
@@ -840,7 +837,7 @@ void SendingTest::keepsAPastedMessageWithLineBreaksOneEntry()
     QCOMPARE(ReadFile("PLT_Hist.txt"), line + "\r\n");
     window = ShowTesterWindow();
     QCOMPARE(HistoryItems(*window), QStringList { QString::fromLatin1(line) });
-    ConnectTcp();
+    ConnectToServer();
     SendBox()->setCurrentIndex(0);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(int(sent.size())), sent);
@@ -863,7 +860,7 @@ void SendingTest::refusesCharactersBeyondLatin1()
 {
     QFETCH(QString, typed);
     QFETCH(QString, named);
-    ConnectTcp();
+    ConnectToServer();
     SendBox()->setEditText(typed);
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(boxes->boxes.size(), 1);
@@ -895,7 +892,7 @@ void SendingTest::startsFullyWhenHistoryFileCannotBeRead()
     QCOMPARE(Socket(*window).Host, QString("localhost"));
     QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
     QVERIFY(TrafficLines(*window).isEmpty());
-    ConnectTcp();
+    ConnectToServer();
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(ReadFromPeer(15), QByteArray("This is a Test\r"));
 
@@ -1063,7 +1060,7 @@ void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit_data()
 void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit()
 {
     QFETCH(int, length);
-    ConnectTcp();
+    ConnectToServer();
     QByteArray typed(length, 'x');
     for (int index = 0; index < length; index += 61)
         typed[index] = char('a' + index % 26);
@@ -1082,22 +1079,6 @@ void SendingTest::sendsMessagesBeyondTheLineEditsDefaultLimit()
         HistoryItems(*window).contains(QString::fromLatin1(typed)), length + 2 <= HistoryFileLimit);
 }
 
-QList<qint64> SendingTest::SendTimesOfRun(int waitMs)
-{
-    QList<qint64> times;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
-    qsizetype seen = 0;
-    while (clock.elapsed() < waitMs) {
-        const qsizetype lines = TrafficLines(*window).size();
-        for (; seen < lines; ++seen)
-            times << clock.elapsed();
-        QTest::qWait(5);
-    }
-    return times;
-}
-
 void SendingTest::repeatsAtInterval_data()
 {
     QTest::addColumn<QString>("times");
@@ -1114,33 +1095,28 @@ void SendingTest::repeatsAtInterval_data()
                                     << "300" << 1 << 300;
 }
 
+// The window's run, on the real timer: as many sends as the boxes ask for, never closer together
+// than the interval. How much later a busy machine lets them go is no fault of the run's; its own
+// timing is tested on a clock of the test's.
 void SendingTest::repeatsAtInterval()
 {
     QFETCH(QString, times);
     QFETCH(QString, delay);
     QFETCH(int, sends);
     QFETCH(int, interval);
-    ConnectTcp();
+    ConnectToServer();
     if (!times.isEmpty())
         TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), times);
     if (!delay.isEmpty())
         TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), delay);
-    const QList<qint64> sendTimes = SendTimesOfRun(interval * (sends + 1) + 300);
-    QCOMPARE(sendTimes.size(), sends);
-    QVERIFY(sendTimes.first() < 100);
-    for (int index = 1; index < sendTimes.size(); ++index) {
-        const qint64 gap = sendTimes[index] - sendTimes[index - 1];
-        QVERIFY2(gap >= interval - 30, qPrintable(QString::number(gap)));
-        // A long gap is the run's own fault only when a plain timer keeps time meanwhile.
-        if (gap > interval + 200) {
-            const qint64 lateness = TimerLatenessMs(interval);
-            if (lateness > 50)
-                QSKIP(qPrintable(QString("the machine was busy: a gap of %1 ms, and a plain timer "
-                                         "%2 ms late")
-                                     .arg(gap)
-                                     .arg(lateness)));
-            QFAIL(qPrintable(QString("a gap of %1 ms").arg(gap)));
-        }
+    QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Scheduler(*window).RepeatRunActive(), interval * sends + 30000);
+    QCOMPARE(TrafficLines(*window).size(), sends);
+    for (int index = 1; index < sends; ++index) {
+        // Each line carries the time its first byte was written.
+        const int gap =
+            TrafficLineTime(*window, index - 1).msecsTo(TrafficLineTime(*window, index));
+        QVERIFY2(gap >= interval - 1, qPrintable(QString::number(gap)));
     }
     QCOMPARE(ReadFromPeer(15 * sends), QByteArray("This is a Test\r").repeated(sends));
     QVERIFY(!Find<QTimer>(*window, "tmrRepeat")->isActive());
@@ -1211,7 +1187,7 @@ void SendingTest::repeatBoxesFallBack()
 // starts nothing, and a new interval cuts short a wait under way.
 void SendingTest::zeroIntervalSendsExactCountAndFieldsStartNothing()
 {
-    ConnectTcp();
+    ConnectToServer();
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "5");
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "0");
     QTest::mouseClick(Find<QPushButton>(*window, "btnRepeat"), Qt::LeftButton);
@@ -1253,7 +1229,7 @@ void SendingTest::repeatRunEndsEarly()
 {
     QFETCH(QString, ending);
     QFETCH(QStringList, boxTexts);
-    ConnectTcp();
+    ConnectToServer();
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "20");
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "100");
     auto* stop = Find<QPushButton>(*window, "btnStopRepeat");
@@ -1289,7 +1265,7 @@ void SendingTest::repeatRunEndsEarly()
 // remembered.
 void SendingTest::repeatRunSendsWhatTheBoxHeldAtTheClick()
 {
-    ConnectTcp();
+    ConnectToServer();
     TypeAndLeave(Find<QLineEdit>(*window, "edtTimesToRepeat"), "4");
     TypeAndLeave(Find<QLineEdit>(*window, "edtRepeatDelay"), "150");
     SendBox()->setEditText("PING");

@@ -615,10 +615,7 @@ void SettingsTest::resetClosesTheLinkAndConnectsNothing()
     // Were the defaults' endpoint taken while connected, the connection would move to it.
     QTcpServer defaultEndpoint;
     const bool defaultListens = defaultEndpoint.listen(QHostAddress::LocalHost, 3040);
-    TypeAndLeave(*window, "edtIPAddress", QStringLiteral("127.0.0.1"));
-    TypeAndLeave(*window, "edtIPPort", QString::number(server.serverPort()));
-    Click(*window, "btnTCPIPNotConnected");
-    QTRY_VERIFY(Tcp(*window).Connected());
+    ConnectTcp(*window, server.serverPort());
     QTRY_VERIFY(server.hasPendingConnections());
 
     Find<QAction>(*window, "actResetSettings")->trigger();

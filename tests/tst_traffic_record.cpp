@@ -1,6 +1,7 @@
 #include "support/BoxCatcher.h"
 #include "support/LoopbackPeer.h"
 #include "support/OpenFiles.h"
+#include "support/RecordFeed.h"
 #include "support/TestFiles.h"
 #include "support/TrafficLineDecoder.h"
 #include "support/WindowDriver.h"
@@ -116,13 +117,8 @@ QTcpSocket* TrafficRecordTest::ConnectToPeer()
     peer = std::make_unique<LoopbackPeer>();
     if (!peer->IsListening())
         return nullptr;
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPAddress"), "127.0.0.1");
-    TypeAndLeave(Find<QLineEdit>(*window, "edtIPPort"), QString::number(peer->Port()));
-    QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPNotConnected"), Qt::LeftButton);
-    QTcpSocket* far = peer->WaitForConnection();
-    if (!far || !QTest::qWaitFor([&] { return Tcp(*window).Connected(); }, 3000))
-        return nullptr;
-    return far;
+    ConnectTcp(*window, peer->Port());
+    return Tcp(*window).Connected() ? peer->WaitForConnection() : nullptr;
 }
 
 void TrafficRecordTest::Send(const QString& text)
@@ -135,7 +131,7 @@ void TrafficRecordTest::Send(const QString& text)
 // traffic lines stay as they were.
 void TrafficRecordTest::typingIntoViewAddsANote()
 {
-    Record(*window).AccumulateReceived(Span("OK\r"));
+    FeedRecord(Record(*window), "OK\r");
     Record(*window).ShowSent(Span("AT\r"));
     View()->setFocus();
     QTest::keyClicks(View(), "cable swapped");
@@ -231,19 +227,19 @@ void TrafficRecordTest::logHoldsEveryLineAndNoteAsShown()
     QCOMPARE(LogPanel()->text(), QString("Log: chosen.log"));
 
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
-    Record(*window).AccumulateReceived(Span("OK\r"));
+    FeedRecord(Record(*window), "OK\r");
     Find<QRadioButton>(*window, "rdbHex")->setChecked(true);
     Record(*window).ShowSent(Span("AB\r"));
     Record(*window).AddNote("café");
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(TrafficLines(*window).isEmpty());
     Find<QRadioButton>(*window, "rdbDecimal")->setChecked(true);
-    Record(*window).AccumulateReceived(Span("1\r"));
+    FeedRecord(Record(*window), "1\r");
     QTest::mouseClick(LogButton(), Qt::LeftButton);
     QVERIFY(!LogButton()->isChecked());
     QVERIFY(LogPanel()->isHidden());
     // Lines after the log stopped are not in it.
-    Record(*window).AccumulateReceived(Span("late\r"));
+    FeedRecord(Record(*window), "late\r");
     // The log's writer closes the file once everything is in it.
     QTRY_VERIFY(!OpenInThisProcess(path));
 
@@ -276,7 +272,7 @@ void TrafficRecordTest::logAppendsWhenAsked()
     earlier.close();
     SetLogFileAnswerer([&](const QString&) { return std::optional(LogFileChoice { path, true }); });
     QTest::mouseClick(LogButton(), Qt::LeftButton);
-    Record(*window).AccumulateReceived(Span("new\r"));
+    FeedRecord(Record(*window), "new\r");
     // Reaches the file within a second, while the log is still running.
     QTRY_COMPARE_WITH_TIMEOUT(LogLines(path).size(), 2, 1000);
     QCOMPARE(LogLines(path).first(), QString("earlier entry"));
@@ -315,7 +311,7 @@ void TrafficRecordTest::logFaultStopsWithOneMessage()
         return std::optional(LogFileChoice { path, false });
     });
     QTest::mouseClick(LogButton(), Qt::LeftButton);
-    Record(*window).AccumulateReceived(Span("before\r"));
+    FeedRecord(Record(*window), "before\r");
     if (fault == LogFault::RemovedFile)
         QVERIFY(QFile::remove(path));
 
@@ -330,7 +326,7 @@ void TrafficRecordTest::logFaultStopsWithOneMessage()
 
     // Traffic goes on, and the message is not repeated.
     for (int line = 0; line < 20; ++line)
-        Record(*window).AccumulateReceived(Span("after\r"));
+        FeedRecord(Record(*window), "after\r");
     QTest::qWait(600);
     QCOMPARE(LinesContaining("after[cr]"), 20);
     QCOMPARE(LinesContaining(message), 1);

@@ -191,10 +191,8 @@ void UnblockedLinksTest::failedTcpWriteIsNoSentLine()
     BoxCatcher boxes;
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    TypeAndLeave(*window, "edtIPAddress", QStringLiteral("127.0.0.1"));
-    TypeAndLeave(*window, "edtIPPort", QString::number(server.serverPort()));
-    Click(*window, "btnTCPIPNotConnected");
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected() && server.hasPendingConnections(), 5000);
+    ConnectTcp(*window, server.serverPort());
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
     // The socket is closed under the link while bytes wait for a peer that does not read: it
     // goes on sending them, but takes no more.

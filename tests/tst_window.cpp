@@ -2,6 +2,7 @@
 #include "support/FullBacklogListener.h"
 #include "support/LoopbackPeer.h"
 #include "support/PseudoTerminal.h"
+#include "support/RecordFeed.h"
 #include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
@@ -55,10 +56,11 @@ private slots:
     void showsLinesInModeAndColour_data();
     void showsLinesInModeAndColour();
     void stampsLinesWhenAsked();
-    void stampsLineWithItsFirstBytesTime();
     void addsNoLineForNoBytes();
 
     void showsLineAtDelimiterAndRestAfterPause();
+    void takesThePauseFromItsFields_data();
+    void takesThePauseFromItsFields();
     void countsPauseFromTheChosenByte_data();
     void countsPauseFromTheChosenByte();
     void splitsLongChunkAtMaximumLength();
@@ -72,7 +74,6 @@ private slots:
     void followsEndUnlessScrolledUp();
 
 private:
-    void ConnectTcp(int port);
     // Every panel named shows its text whole, and the window keeps its width.
     void CheckPanelsWhole(const QStringList& panels);
 
@@ -377,13 +378,6 @@ void WindowTest::fitsEveryControlOfEveryPage()
     }
 }
 
-void WindowTest::ConnectTcp(int port)
-{
-    TypeAndLeave(*window, "edtIPAddress", "127.0.0.1");
-    TypeAndLeave(*window, "edtIPPort", QString::number(port));
-    Click(*window, "btnTCPIPNotConnected");
-}
-
 void WindowTest::CheckPanelsWhole(const QStringList& panels)
 {
     // The panels' sizes follow their texts at the next turn of the event loop.
@@ -444,12 +438,11 @@ void WindowTest::showsUsualStatusTextsWhole()
         QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
         QCOMPARE(status->text(), QString("Serial Port Connected"));
     } else if (link == "tcp") {
-        ConnectTcp(peer.Port());
-        QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+        ConnectTcp(*window, peer.Port());
         QCOMPARE(status->text(), QString("TCPIP Connected"));
     } else if (link == "connecting") {
         QVERIFY(unanswered.IsFull());
-        ConnectTcp(unanswered.Port());
+        StartTcpConnect(*window, unanswered.Port());
         QTRY_COMPARE(status->text(), QString("Connecting to: 127.0.0.1"));
     } else {
         QCOMPARE(status->text(), QString("No Active Connections"));
@@ -511,9 +504,9 @@ void WindowTest::showsLinesInModeAndColour()
     QFETCH(bool, received);
     QFETCH(QString, line);
     window->findChild<QRadioButton*>(mode)->setChecked(true);
-    Record(*window).AccumulateReceived(Span("first\r"));
+    FeedRecord(Record(*window), "first\r");
     if (received)
-        Record(*window).AccumulateReceived(Span(bytes));
+        FeedRecord(Record(*window), bytes);
     else
         Record(*window).ShowSent(Span(bytes));
     // Received bytes without the delimiter are shown after the pause.
@@ -528,7 +521,8 @@ void WindowTest::stampsLinesWhenAsked()
 {
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
     const QTime before = QTime::currentTime();
-    Record(*window).AccumulateReceived(Span("OK\r"));
+    FeedRecord(Record(*window), "OK\r");
+    QVERIFY(WaitUntilShown(Record(*window)));
     const QString line = TrafficLines(*window).value(0);
     static const QRegularExpression stamp("^(\\d\\d):(\\d\\d):(\\d\\d)\\.(\\d\\d\\d) OK\\[cr\\]$");
     const QRegularExpressionMatch match = stamp.match(line);
@@ -538,36 +532,12 @@ void WindowTest::stampsLinesWhenAsked()
     QVERIFY(qAbs(before.msecsTo(shown)) < 2000);
 }
 
-// However a line ends, its stamp is when its first byte arrived: a line ended by the pause is not
-// stamped 300 ms late, nor a line ended by a later chunk when that chunk came.
-void WindowTest::stampsLineWithItsFirstBytesTime()
-{
-    Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
-    const auto shownAt = [this](int line) {
-        return QTime::fromString(TrafficLines(*window).value(line).left(12), "HH:mm:ss.zzz");
-    };
-    const QTime firstChunk = QTime::currentTime();
-    Record(*window).AccumulateReceived(Span("he"));
-    QTest::qWait(150);
-    const QTime secondChunk = QTime::currentTime();
-    if (firstChunk.msecsTo(secondChunk) > 250)
-        QSKIP("the machine was busy: the wait between the chunks overshot the pause");
-    Record(*window).AccumulateReceived(Span("llo\rpart"));
-    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 2, 2000);
-    QVERIFY(TrafficLines(*window).value(0).endsWith(" hello[cr]"));
-    QVERIFY(TrafficLines(*window).value(1).endsWith(" part"));
-    QVERIFY2(
-        qAbs(firstChunk.msecsTo(shownAt(0))) <= 20, qPrintable(TrafficLines(*window).value(0)));
-    QVERIFY2(
-        qAbs(secondChunk.msecsTo(shownAt(1))) <= 20, qPrintable(TrafficLines(*window).value(1)));
-}
-
 void WindowTest::addsNoLineForNoBytes()
 {
     Find<QCheckBox>(*window, "chkTimeStamp")->setChecked(true);
     Record(*window).ShowSent({});
     Record(*window).ShowSent({}, true);
-    Record(*window).AccumulateReceived({});
+    FeedRecord(Record(*window), {});
     QVERIFY(TrafficLines(*window).isEmpty());
     // Nor is one waited for.
     QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
@@ -577,9 +547,9 @@ void WindowTest::showsLineAtDelimiterAndRestAfterPause()
 {
     QElapsedTimer clock;
     clock.start();
-    Record(*window).AccumulateReceived(Span("OK\rR"));
-    QCOMPARE(TrafficLines(*window), QStringList { "OK[cr]" });
-    Record(*window).AccumulateReceived(Span("EADY"));
+    FeedRecord(Record(*window), "OK\rR");
+    QCOMPARE(Record(*window).ReceivedLinesShown(), std::uint64_t(1));
+    FeedRecord(Record(*window), "EADY");
     // Never sooner than the pause; later only by what a busy machine adds.
     while (TrafficLines(*window).size() < 2 && clock.elapsed() < 3000)
         QTest::qWait(5);
@@ -590,87 +560,88 @@ void WindowTest::showsLineAtDelimiterAndRestAfterPause()
     QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
 }
 
-void WindowTest::countsPauseFromTheChosenByte_data()
+void WindowTest::takesThePauseFromItsFields_data()
 {
-    // Chunks as (milliseconds after the first, bytes); the lines they make.
-    QTest::addColumn<QString>("pauseFrom");
-    QTest::addColumn<QList<int>>("times");
-    QTest::addColumn<QStringList>("chunks");
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QString>("pauseMs");
-    const QList<int> slow { 0, 120, 240, 360, 480 };
-    const QStringList ready { "R", "E", "A", "D", "Y" };
-    QTest::newRow("first byte: a slow line is cut at the pause")
-        << "First byte" << slow << ready << QStringList { "REA", "DY" } << "300";
-    QTest::newRow("last byte: a slow line stays whole")
-        << "Last byte" << slow << ready << QStringList { "READY" } << "300";
-    QTest::newRow("first byte: more bytes within the pause")
-        << "First byte" << QList<int> { 0, 150 } << QStringList { "RE", "AD" }
-        << QStringList { "READ" } << "300";
-    QTest::newRow("last byte: a silence ends the line")
-        << "Last byte" << QList<int> { 0, 450 } << QStringList { "AB", "CD" }
-        << QStringList { "AB", "CD" } << "300";
-    QTest::newRow("last byte: the delimiter still ends a line at once")
-        << "Last byte" << QList<int> { 0, 100, 200 } << QStringList { "OK", "\rx", "y" }
-        << QStringList { "OK[cr]", "xy" } << "300";
-    QTest::newRow("first byte: a line begun after another ended waits its own pause")
-        << "First byte" << QList<int> { 0, 200, 380 } << QStringList { "x", "\ry", "z" }
-        << QStringList { "x[cr]", "yz" } << "300";
-    // Frames 100 ms apart: a short pause keeps them apart; the field takes only what it can use.
-    QTest::newRow("a short pause ends each frame")
-        << "First byte" << QList<int> { 0, 100 } << QStringList { "AB", "CD" }
-        << QStringList { "AB", "CD" } << "50";
-    QTest::newRow("the default pause joins them")
-        << "First byte" << QList<int> { 0, 100 } << QStringList { "AB", "CD" }
-        << QStringList { "ABCD" } << "no number";
-    QTest::newRow("a pause below 1 ms is 1 ms")
-        << "First byte" << QList<int> { 0, 100 } << QStringList { "AB", "CD" }
-        << QStringList { "AB", "CD" } << "-5";
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("50") << "50"
+                        << "50";
+    QTest::newRow("no number is the default") << "no number"
+                                              << "300";
+    QTest::newRow("below 1 ms is 1 ms") << "-5"
+                                        << "1";
+    QTest::newRow("a minute at most") << "70000"
+                                      << "60000";
 }
 
+void WindowTest::takesThePauseFromItsFields()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    auto* field = Find<QLineEdit>(*window, "edtPauseMs");
+    TypeAndLeave(field, typed);
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(Find<QTimer>(*window, "tmrRead")->interval(), shown.toInt());
+}
+
+void WindowTest::countsPauseFromTheChosenByte_data()
+{
+    // The pause after "RE", when the second chunk came 300 ms later.
+    QTest::addColumn<QString>("pauseFrom");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("pause");
+    QTest::newRow("first byte: more of the line keeps it")
+        << "First byte" << QByteArray("AD") << "kept";
+    QTest::newRow("last byte: every byte restarts it")
+        << "Last byte" << QByteArray("AD") << "restarted";
+    QTest::newRow("first byte: a line begun after another ended starts its own")
+        << "First byte" << QByteArray("\rD") << "restarted";
+    QTest::newRow("last byte: the delimiter ends the line and the pause")
+        << "Last byte" << QByteArray("D\r") << "stopped";
+}
+
+// The choice reaches the record. The pause is a minute long, so it runs all through: that a pause
+// restarted has more time left than one kept for 300 ms holds however late the second chunk
+// comes. When the pause ends is the framer's and the timer's concern, tested on their own.
 void WindowTest::countsPauseFromTheChosenByte()
 {
     QFETCH(QString, pauseFrom);
-    QFETCH(QList<int>, times);
-    QFETCH(QStringList, chunks);
-    QFETCH(QStringList, lines);
-    QFETCH(QString, pauseMs);
-    TypeAndLeave(Find<QLineEdit>(*window, "edtPauseMs"), pauseMs);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, pause);
+    constexpr int pauseMs = 60000;
+    TypeAndLeave(Find<QLineEdit>(*window, "edtPauseMs"), QString::number(pauseMs));
     Find<QComboBox>(*window, "cbPauseFrom")->setCurrentText(pauseFrom);
-    QElapsedTimer clock;
-    clock.start();
-    for (qsizetype index = 0; index < chunks.size(); ++index) {
-        const qint64 wait = times[index] - clock.elapsed();
-        if (wait > 0)
-            QTest::qWait(int(wait));
-        // A chunk that came late on a busy machine tests another timing than the row's.
-        const qint64 late = clock.elapsed() - times[index];
-        if (late > 40)
-            QSKIP(qPrintable(QString("the machine was busy: a chunk came %1 ms late").arg(late)));
-        Record(*window).AccumulateReceived(Span(chunks[index].toLatin1()));
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(Record(*window).RxCount() == 0, 3000);
-    QCOMPARE(TrafficLines(*window), lines);
+    auto* timer = Find<QTimer>(*window, "tmrRead");
+    FeedRecord(Record(*window), "RE");
+    QVERIFY(timer->isActive());
+    QTest::qWait(300);
+    FeedRecord(Record(*window), second);
+    const int left = timer->remainingTime();
+    QCOMPARE(timer->isActive(), pause != "stopped");
+    if (pause != "stopped")
+        QVERIFY2(
+            (left > pauseMs - 300) == (pause == "restarted"), qPrintable(QString::number(left)));
 }
 
 void WindowTest::splitsLongChunkAtMaximumLength()
 {
-    Record(*window).AccumulateReceived(Span(QByteArray(600, 'x')));
-    const QString full(255, 'x');
-    QCOMPARE(TrafficLines(*window), (QStringList { full, full }));
+    FeedRecord(Record(*window), QByteArray(600, 'x'));
+    QCOMPARE(Record(*window).ReceivedLinesShown(), std::uint64_t(2));
     QCOMPARE(Record(*window).RxCount(), std::size_t(90));
-    QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window).size(), 3, 2000);
-    QCOMPARE(TrafficLines(*window).last(), QString(90, 'x'));
+    const QString full(255, 'x');
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TrafficLines(*window), (QStringList { full, full, QString(90, 'x') }), 2000);
 }
 
 void WindowTest::clearDropsPartialLineAndEmptiesView()
 {
-    Record(*window).AccumulateReceived(Span("line\rabc"));
+    FeedRecord(Record(*window), "line\rabc");
     QTest::mouseClick(Find<QPushButton>(*window, "btnResetAll"), Qt::LeftButton);
     QVERIFY(TrafficLines(*window).isEmpty());
     QCOMPARE(Record(*window).RxCount(), std::size_t(0));
     QVERIFY(!Find<QTimer>(*window, "tmrRead")->isActive());
-    Record(*window).AccumulateReceived(Span("d\r"));
+    FeedRecord(Record(*window), "d\r");
+    QVERIFY(WaitUntilShown(Record(*window)));
     QCOMPARE(TrafficLines(*window), QStringList { "d[cr]" });
     QTest::qWait(400);
     QCOMPARE(TrafficLines(*window), QStringList { "d[cr]" });
@@ -707,8 +678,8 @@ void WindowTest::appliesDelimiterSettingsWhenLeft()
     QCOMPARE(field->text(), shown);
     QCOMPARE(int(Record(*window).Framing().delimiter), delimiter);
     const char line[] = { 'a', char(delimiter), 'b' };
-    Record(*window).AccumulateReceived(Span(QByteArray(line, 3)));
-    QCOMPARE(TrafficLines(*window).size(), 1);
+    FeedRecord(Record(*window), QByteArray(line, 3));
+    QCOMPARE(Record(*window).ReceivedLinesShown(), std::uint64_t(1));
     QCOMPARE(Record(*window).RxCount(), std::size_t(1));
 }
 
@@ -760,8 +731,9 @@ void WindowTest::uncheckedDelimiterFramesByLengthAndTime()
     QTest::mouseClick(Find<QCheckBox>(*window, "chkUseDelimiter"), Qt::LeftButton);
     QVERIFY(!Record(*window).Framing().useDelimiter);
     TypeAndLeave(Find<QLineEdit>(*window, "edtMaxLength"), "4");
-    Record(*window).AccumulateReceived(Span("ab\rcdef"));
-    QCOMPARE(TrafficLines(*window), (QStringList { "ab[cr]c" }));
+    FeedRecord(Record(*window), "ab\rcdef");
+    QCOMPARE(Record(*window).ReceivedLinesShown(), std::uint64_t(1));
+    QCOMPARE(Record(*window).RxCount(), std::size_t(3));
     QTRY_COMPARE_WITH_TIMEOUT(TrafficLines(*window), (QStringList { "ab[cr]c", "def" }), 2000);
     // Clear reads the check box again, even one changed without a signal.
     auto* useDelimiter = Find<QCheckBox>(*window, "chkUseDelimiter");
@@ -777,12 +749,14 @@ void WindowTest::followsEndUnlessScrolledUp()
 {
     QScrollBar* scrollBar = Find<TrafficView>(*window, "reDataInOut")->verticalScrollBar();
     for (int index = 0; index < 300; ++index)
-        Record(*window).AccumulateReceived(Span(QByteArray::number(index) + '\r'));
+        FeedRecord(Record(*window), QByteArray::number(index) + '\r');
+    QVERIFY(WaitUntilShown(Record(*window)));
     QVERIFY(scrollBar->maximum() > 0);
     QCOMPARE(scrollBar->value(), scrollBar->maximum());
 
     scrollBar->setValue(10);
-    Record(*window).AccumulateReceived(Span("more\r"));
+    FeedRecord(Record(*window), "more\r");
+    QVERIFY(WaitUntilShown(Record(*window)));
     QCOMPARE(scrollBar->value(), 10);
     QCOMPARE(TrafficLines(*window).last(), QString("more[cr]"));
 }

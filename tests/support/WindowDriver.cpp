@@ -145,15 +145,19 @@ void OpenSerial(const QWidget& window, const PseudoTerminal& line)
     QTRY_VERIFY_WITH_TIMEOUT(Serial(window).Connected(), 3000);
 }
 
-qint64 TimerLatenessMs(int intervalMs)
+void StartTcpConnect(const QWidget& window, int port)
 {
-    QElapsedTimer clock;
-    qint64 firedAt = -1;
-    clock.start();
-    QTimer::singleShot(intervalMs, Qt::PreciseTimer, [&] { firedAt = clock.elapsed(); });
-    while (firedAt < 0 && clock.elapsed() < intervalMs + 10000)
-        QTest::qWait(1);
-    return (firedAt < 0 ? clock.elapsed() : firedAt) - intervalMs;
+    Named<QTabWidget>(window, "pgcConnection")
+        .setCurrentWidget(&Named<QWidget>(window, "TabTCPIP"));
+    TypeAndLeave(window, "edtIPAddress", QStringLiteral("127.0.0.1"));
+    TypeAndLeave(window, "edtIPPort", QString::number(port));
+    QTest::mouseClick(&Named<QWidget>(window, "btnTCPIPNotConnected"), Qt::LeftButton);
+}
+
+void ConnectTcp(const QWidget& window, int port)
+{
+    StartTcpConnect(window, port);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(window).Connected(), 5000);
 }
 
 namespace {

@@ -67,6 +67,12 @@ void TypeAndLeave(const QWidget& window, const char* name, const QString& text);
 void Click(const QWidget& window, const char* name);
 // Opens line's far end from the Serial page's lamp, as a user does, and waits until it is open.
 void OpenSerial(const QWidget& window, const PseudoTerminal& line);
+// Asks for a TCP connection to port on 127.0.0.1 from the TCP/IP page, as a user does: types the
+// address and the port, leaving each field, and clicks the red lamp. Waits for nothing: some peers
+// never answer, and some are gone again at once.
+void StartTcpConnect(const QWidget& window, int port);
+// The same, and waits until the link is connected.
+void ConnectTcp(const QWidget& window, int port);
 
 // The view's lines as shown, but for link events: the traffic, and notes.
 QStringList TrafficLines(const QWidget& window);
@@ -74,9 +80,6 @@ QStringList TrafficLines(const QWidget& window);
 QStringList LinkEvents(const QWidget& window);
 // Every line of the view as shown.
 QStringList AllViewLines(const QWidget& window);
-// How much later than asked a precise single-shot timer of intervalMs fires now: how busy the
-// machine keeps the event loop.
-qint64 TimerLatenessMs(int intervalMs);
 // The colour and the kind of a line of TrafficLines.
 QColor TrafficLineColour(const QWidget& window, int line);
 TrafficLineKind TrafficLineKindOf(const QWidget& window, int line);
