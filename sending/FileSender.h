@@ -81,8 +81,6 @@ public:
     // The link is closing or went away: the send ends as failed, with reason.
     void Abandon(const QString& reason);
     bool Active() const { return file != nullptr; }
-    // Whether a file goes out line by line, each line waiting for its reply.
-    bool PacedByReplies() const { return Active() && options.mode == FileSendOptions::Mode::Lines; }
 
     // Waits for each line's reply: what is received is to be fed to it while it listens.
     ReplyWaiter* Replies() const { return replies; }
