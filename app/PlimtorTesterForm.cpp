@@ -239,15 +239,10 @@ void TfrmRS232Tester::WireFileSending()
             record->ShowSent(bytesOf(bytes), cut, firstByte);
             status->CountSent(std::uint64_t(bytes.size()));
         });
-    BindGuarded(this, fileSender, &FileSender::Progress, this, [this] {
-        // Replies are looked for only while a file waits for them.
-        record->WatchReceived(fileSender->PacedByReplies());
-    });
     BindGuarded(this, fileSender, &FileSender::Note, this,
         [this](const QString& text) { record->AddLinkEvent(text); });
     BindGuarded(this, fileSender, &FileSender::Ended, this,
         [this](FileSender::Outcome outcome, const QString& text) {
-            record->WatchReceived(false);
             record->EndSentStream(outcome != FileSender::Outcome::Done);
             record->AddLinkEvent(text);
             // A file fails mostly because its link did: the box waits until the link's own
@@ -255,7 +250,22 @@ void TfrmRS232Tester::WireFileSending()
             if (outcome == FileSender::Outcome::Failed)
                 PostErrorBox(this, text);
         });
-    connect(record, &TrafficRecord::ReceivedLine, fileSender, &FileSender::TakeReceived);
+    // What is received reaches the reply waiter while it waits, and only then: with nobody
+    // waiting, the record makes no copies of a flood for it.
+    ReplyWaiter* replies = fileSender->Replies();
+    BindGuarded(this, replies, &ReplyWaiter::Listening, record, [this, replies](bool on) {
+        if (!on) {
+            disconnect(
+                record, &TrafficRecord::ReceivedBytes, replies, &ReplyWaiter::TakeReceivedBytes);
+            disconnect(
+                record, &TrafficRecord::ReceivedLine, replies, &ReplyWaiter::TakeReceivedLine);
+            return;
+        }
+        connect(record, &TrafficRecord::ReceivedBytes, replies, &ReplyWaiter::TakeReceivedBytes,
+            Qt::UniqueConnection);
+        connect(record, &TrafficRecord::ReceivedLine, replies, &ReplyWaiter::TakeReceivedLine,
+            Qt::UniqueConnection);
+    });
 }
 
 SerialController::OpenRequest TfrmRS232Tester::SerialFieldRequest() const

@@ -57,12 +57,16 @@ SendFileDialog::SendFileDialog(QWidget* parent, const QString& path, const FileS
     edtSendFilePattern = Named(new QLineEdit(options.pattern), "edtSendFilePattern");
     edtSendFilePattern->setPlaceholderText(QStringLiteral("empty: any received line"));
     cbSendFilePatternKind = Named(new QComboBox, "cbSendFilePatternKind");
-    cbSendFilePatternKind->addItems({ QStringLiteral("Text"), QStringLiteral("Bytes") });
-    cbSendFilePatternKind->setCurrentIndex(
-        options.patternKind == FileSendOptions::PatternKind::Bytes ? 1 : 0);
-    cbSendFilePatternKind->setToolTip(
-        QStringLiteral("Text: as the traffic view shows the line in Text mode, case counting, "
-                       "[cr] for CR. Bytes: in the send box's syntax, {3E} or [62] for \">\""));
+    // In the order of FileSendOptions::PatternKind.
+    cbSendFilePatternKind->addItems(
+        { QStringLiteral("Text"), QStringLiteral("Bytes"), QStringLiteral("Regular expression") });
+    cbSendFilePatternKind->setCurrentIndex(int(options.patternKind));
+    cbSendFilePatternKind->setToolTip(QStringLiteral(
+        "Looked for in what is received after each line, across line ends.\n"
+        "Text: the characters as they are, case counting.\n"
+        "Bytes: in the send box's syntax, {3E} or [62] for \">\", [cr] or {0D} for CR.\n"
+        "Regular expression: over the received bytes as Latin-1 text, \\r for CR, "
+        "^ the first byte after the line."));
     auto* patternRow = new QHBoxLayout;
     patternRow->addWidget(edtSendFilePattern, 1);
     patternRow->addWidget(cbSendFilePatternKind);
@@ -129,9 +133,7 @@ FileSendOptions SendFileDialog::Options() const
     options.byteDelayMs = edtSendFileByteDelay->value();
     options.lineDelayMs = edtSendFileLineDelay->value();
     options.pattern = edtSendFilePattern->text();
-    options.patternKind = cbSendFilePatternKind->currentIndex() == 1
-        ? FileSendOptions::PatternKind::Bytes
-        : FileSendOptions::PatternKind::Text;
+    options.patternKind = FileSendOptions::PatternKind(cbSendFilePatternKind->currentIndex());
     options.replyTimeoutMs = edtSendFileTimeout->value();
     options.goOnAfterTimeout = chkSendFileGoOn->isChecked();
     options.checksum = chkSendFileChecksum->isChecked();

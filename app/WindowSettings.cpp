@@ -242,8 +242,24 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
             options.pattern = text;
             return true;
         });
-    fileChoice("patternKind", &FileSendOptions::patternKind, "Text", "Bytes",
-        FileSendOptions::PatternKind::Text, FileSendOptions::PatternKind::Bytes);
+    using PatternKind = FileSendOptions::PatternKind;
+    fileOption(
+        "patternKind",
+        [](const FileSendOptions& options) {
+            return QLatin1String(options.patternKind == PatternKind::Bytes  ? "Bytes"
+                    : options.patternKind == PatternKind::RegularExpression ? "RegularExpression"
+                                                                            : "Text");
+        },
+        [](FileSendOptions& options, const QString& text) {
+            for (const auto& [name, kind] : { std::pair { "Text", PatternKind::Text },
+                     std::pair { "Bytes", PatternKind::Bytes },
+                     std::pair { "RegularExpression", PatternKind::RegularExpression } })
+                if (text == QLatin1String(name)) {
+                    options.patternKind = kind;
+                    return true;
+                }
+            return false;
+        });
     fileMilliseconds("timeoutMs", &FileSendOptions::replyTimeoutMs,
         FileSendOptions::ShortestTimeoutMs, FileSendOptions::LongestTimeoutMs);
     fileSwitch("goOnAfterTimeout", &FileSendOptions::goOnAfterTimeout);

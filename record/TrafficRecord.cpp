@@ -5,6 +5,7 @@
 #include "record/TrafficModel.h"
 
 #include <QApplication>
+#include <QMetaMethod>
 #include <QPalette>
 #include <QScopeGuard>
 #include <QTimer>
@@ -22,6 +23,23 @@ std::int32_t ElapsedMs(std::int64_t from, std::int64_t to)
 {
     constexpr std::int64_t longest = std::numeric_limits<std::int32_t>::max();
     return std::int32_t(std::clamp(to - from, -longest, longest));
+}
+
+const QMetaMethod& ReceivedLineSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TrafficRecord::ReceivedLine);
+    return signal;
+}
+
+const QMetaMethod& ReceivedBytesSignal()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TrafficRecord::ReceivedBytes);
+    return signal;
+}
+
+QByteArray CopyOf(std::span<const std::uint8_t> bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 } // namespace
@@ -123,31 +141,37 @@ void TrafficRecord::DrainReceived(const std::function<qint64(std::uint8_t*, qint
         drainTime.reset();
     });
     ReadBuf.resize(readChunk);
+    const bool bytesHeard = Heard(ReceivedBytesSignal());
+    QByteArray drained;
     qint64 count = 0;
     bool finishedLine = false;
     while ((count = read(ReadBuf.data(), readChunk)) > 0) {
         bytesRead += std::uint64_t(count);
-        finishedLine |= FrameReceived(std::span(ReadBuf.data(), std::size_t(count)));
+        const std::span<const std::uint8_t> chunk(ReadBuf.data(), std::size_t(count));
+        if (bytesHeard)
+            drained.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size()));
+        finishedLine |= FrameReceived(chunk);
     }
     RestartReadTimer(finishedLine);
     TellWaitingLine();
+    if (!drained.isEmpty())
+        emit ReceivedBytes(drained);
 }
 
 void TrafficRecord::AccumulateReceived(std::span<const std::uint8_t> data)
 {
     RestartReadTimer(FrameReceived(data));
     TellWaitingLine();
+    if (!data.empty() && Heard(ReceivedBytesSignal()))
+        emit ReceivedBytes(CopyOf(data));
 }
 
 void TrafficRecord::TellWaitingLine()
 {
-    // A prompt seldom ends with the delimiter: it is looked for while its line still grows.
-    if (!watchReceived || Receiver.PendingCount() == 0)
+    // A prompt seldom ends with the delimiter: it is told while its line still grows.
+    if (Receiver.PendingCount() == 0 || !Heard(ReceivedLineSignal()))
         return;
-    const std::span<const std::uint8_t> waiting = Receiver.Pending();
-    emit ReceivedLine(
-        QByteArray(reinterpret_cast<const char*>(waiting.data()), qsizetype(waiting.size())),
-        false);
+    emit ReceivedLine(CopyOf(Receiver.Pending()), false);
 }
 
 void TrafficRecord::ShowSentStream(
@@ -249,9 +273,8 @@ void TrafficRecord::ShowReceivedLine(
         replyAwaited = false;
         emit ReplyTimed(style.sinceSentMs, latestSend->ofRepeatRun);
     }
-    if (watchReceived)
-        emit ReceivedLine(
-            QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size())), true);
+    if (Heard(ReceivedLineSignal()))
+        emit ReceivedLine(CopyOf(data), true);
 }
 
 void TrafficRecord::ShowSent(

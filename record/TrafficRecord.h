@@ -16,6 +16,7 @@
 #include <string>
 
 class LocalClock;
+class QMetaMethod;
 class QTimer;
 class TrafficLog;
 class TrafficModel;
@@ -68,9 +69,6 @@ public:
     void ShowSentStream(std::span<const std::uint8_t> data, const ClockReading& firstByte);
     // Shows the stream's last line, if one waits: cut when the stream ended early.
     void EndSentStream(bool cut);
-    // Whether every received line, and the line being collected as it grows, is told by
-    // ReceivedLine from now on.
-    void WatchReceived(bool on) { watchReceived = on; }
     // A note of the user's, or one of the program's about the link.
     void AddNote(const QString& text);
     // Something that happened to a link, in a look of its own.
@@ -101,8 +99,11 @@ public:
 signals:
     // Logging stopped because of a failure; message says why.
     void LogFailed(const QString& message);
-    // While watched: a received line shown (whole), or the line being collected as it stands.
+    // A received line shown (whole), or the line being collected as it stands, after each
+    // arrival that leaves one.
     void ReceivedLine(const QByteArray& bytes, bool whole);
+    // The bytes one drain (or one handing over) took from a link, once all of them are framed.
+    void ReceivedBytes(const QByteArray& bytes);
     // The first line received after a send began, milliseconds after its send; ofRepeatRun when
     // the send was one of a repeat run's.
     void ReplyTimed(int milliseconds, bool ofRepeatRun);
@@ -132,6 +133,9 @@ private:
     const LineTime& ArrivalTime(std::optional<LineTime>& ownTime);
     bool FrameReceived(std::span<const std::uint8_t> data);
     void TellWaitingLine();
+    // Whether anyone takes the signal: the copies it carries are made only then, so a flood that
+    // nobody listens to pays nothing for them.
+    bool Heard(const QMetaMethod& signal) const { return isSignalConnected(signal); }
     void RestartReadTimer(bool finishedLine);
     void ShowReceivedLine(std::span<const std::uint8_t> data, const LineTime& firstByteTime);
     // Puts a line into the model, and into the log when one is kept. entryStart is how its log
@@ -148,7 +152,6 @@ private:
     ReceiveFramer Receiver;
     ReceiveFramer sentStream;
     LineTime sentStreamLineTime;
-    bool watchReceived = false;
     ByteBuffer ReadBuf;
     FramingSettings framing;
     PauseFrom pauseFrom = PauseFrom::FirstByte;

@@ -7,23 +7,35 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
-namespace {
-
-} // namespace
-
 FileSender::FileSender(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock)
     : QObject(parent)
     , clock(std::move(trafficClock))
+    , replies(new ReplyWaiter(this, clock))
 {
     setObjectName(QStringLiteral("fileSender"));
     pace.setObjectName(QStringLiteral("tmrSendFilePace"));
     pace.setSingleShot(true);
     pace.setTimerType(Qt::PreciseTimer);
     connect(&pace, &QTimer::timeout, this, &FileSender::Next);
-    replyTimer.setObjectName(QStringLiteral("tmrSendFileReply"));
-    replyTimer.setSingleShot(true);
-    replyTimer.setTimerType(Qt::PreciseTimer);
-    connect(&replyTimer, &QTimer::timeout, this, &FileSender::OnReplyTimeout);
+    replies->setObjectName(QStringLiteral("fileReplyWaiter"));
+    replies->SetTimerName(QStringLiteral("tmrSendFileReply"));
+    connect(replies, &ReplyWaiter::Matched, this, &FileSender::OnReplyMatched);
+    connect(replies, &ReplyWaiter::TimedOut, this, &FileSender::OnReplyTimeout);
+}
+
+QList<ReplyPattern> FileSender::ReplyPatternsOf(const FileSendOptions& options)
+{
+    if (options.pattern.isEmpty())
+        return { ReplyPattern { ReplyPattern::Kind::AnyLine, QString() } };
+    switch (options.patternKind) {
+    case FileSendOptions::PatternKind::Text:
+        break;
+    case FileSendOptions::PatternKind::Bytes:
+        return { ReplyPattern { ReplyPattern::Kind::Bytes, options.pattern } };
+    case FileSendOptions::PatternKind::RegularExpression:
+        return { ReplyPattern { ReplyPattern::Kind::RegularExpression, options.pattern } };
+    }
+    return { ReplyPattern { ReplyPattern::Kind::Text, options.pattern } };
 }
 
 FileSender::~FileSender() = default;
@@ -35,11 +47,20 @@ void FileSender::Start(const QString& filePath, const FileSendOptions& chosen,
         throw TesterError(QStringLiteral("A file is being sent already."));
     if (!sendLink || !sendLink->IsOpen())
         throw TesterError(sendLink ? sendLink->NotOpenText() : QStringLiteral("No link is open."));
+    QList<ReplyPattern> patterns;
     if (chosen.mode == FileSendOptions::Mode::Lines) {
         if (const auto beyond = FindCharacterBeyondLatin1(chosen.pattern))
             throw TesterError(QStringLiteral("\"%1\" (%2) in the reply pattern is no Latin-1 "
                                              "character. Nothing was sent.")
                                   .arg(beyond->Character(), beyond->CodePoint()));
+        patterns = ReplyPatternsOf(chosen);
+        try {
+            // Made once here so that a pattern that cannot match is said before anything goes.
+            const ReplyMatcher check(patterns);
+        } catch (const TesterError& error) {
+            throw TesterError(
+                QStringLiteral("%1 Nothing was sent.").arg(QString::fromStdString(error.what())));
+        }
     }
     // Reading anything but a plain file (a FIFO, a device) could hold the window without end.
     const QFileInfo info(filePath);
@@ -63,10 +84,7 @@ void FileSender::Start(const QString& filePath, const FileSendOptions& chosen,
         FileSendOptions::LongestTimeoutMs);
     link = sendLink;
     end = messageEnd;
-    matcher.reset();
-    if (options.mode == FileSendOptions::Mode::Lines && !options.pattern.isEmpty())
-        matcher.emplace(FindQuery { options.pattern.toLatin1().toStdString(), true,
-            options.patternKind == FileSendOptions::PatternKind::Bytes });
+    replyPatterns = patterns;
     totalBytes = file->size();
     readOffset = 0;
     buffer.clear();
@@ -75,8 +93,6 @@ void FileSender::Start(const QString& filePath, const FileSendOptions& chosen,
     linesSent = 0;
     lineEnds = {};
     replied = false;
-    awaitingReply = false;
-    waitingLineMatched = false;
     phase = Phase::Idle;
     connect(link, &MessageLink::WriteFinished, this, &FileSender::OnWriteFinished);
     connect(link, &MessageLink::WriteFailed, this, &FileSender::OnWriteFailed);
@@ -198,7 +214,6 @@ void FileSender::SendLine()
     ByteBuffer message(Waiting().begin(), Waiting().begin() + qsizetype(cut.content));
     end.AppendTo(message);
     replied = false;
-    awaitingReply = true;
     Write(QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size())),
         qint64(cut.length), 0);
 }
@@ -210,6 +225,10 @@ void FileSender::Write(const QByteArray& bytes, qint64 fileBytes, qint64 pauseMs
     pauseAfterMs = pauseMs;
     consumed += fileBytes;
     pieceFirstByte = clock->Now();
+    // The reply may come before the write is done: it counts from the first byte on. Its time
+    // runs once the line has gone.
+    if (options.mode == FileSendOptions::Mode::Lines)
+        replies->Start(replyPatterns, ReplyWaiter::NoTimeout, pieceFirstByte);
     if (bytes.isEmpty()) {
         PieceGone();
         return;
@@ -256,7 +275,7 @@ void FileSender::PieceGone()
         return;
     }
     phase = Phase::WaitingForReply;
-    replyTimer.start(options.replyTimeoutMs);
+    replies->StartTimeout(options.replyTimeoutMs);
 }
 
 void FileSender::OnWriteFinished()
@@ -336,42 +355,21 @@ void FileSender::OnReplyTimeout()
     ReplyCame();
 }
 
-void FileSender::ReplyCame()
-{
-    replyTimer.stop();
-    awaitingReply = false;
-    replied = false;
-    phase = Phase::Pausing;
-    pace.start(0);
-}
-
-bool FileSender::Matches(const QByteArray& bytes, bool whole)
-{
-    if (!matcher)
-        return whole && !bytes.isEmpty();
-    return matcher->Matches(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                std::size_t(bytes.size())),
-        DisplayMode::Text, TrafficLineKind::Received);
-}
-
-void FileSender::TakeReceived(const QByteArray& bytes, bool whole)
+void FileSender::OnReplyMatched()
 {
     if (!Active() || options.mode != FileSendOptions::Mode::Lines)
-        return;
-    // The line being collected counts once: not again as it grows, nor when it ends.
-    if (waitingLineMatched) {
-        if (whole)
-            waitingLineMatched = false;
-        return;
-    }
-    if (!Matches(bytes, whole))
-        return;
-    waitingLineMatched = !whole;
-    if (!awaitingReply)
         return;
     replied = true;
     if (phase == Phase::WaitingForReply)
         ReplyCame();
+}
+
+void FileSender::ReplyCame()
+{
+    replies->Cancel();
+    replied = false;
+    phase = Phase::Pausing;
+    pace.start(0);
 }
 
 QString FileSender::SentSoFar() const
@@ -382,15 +380,13 @@ QString FileSender::SentSoFar() const
 void FileSender::End(Outcome outcome, const QString& text)
 {
     pace.stop();
-    replyTimer.stop();
+    replies->Cancel();
     if (link)
         link->disconnect(this);
     file.reset();
     buffer = QByteArray();
     piece.clear();
-    matcher.reset();
     phase = Phase::Idle;
-    awaitingReply = false;
     QString said;
     switch (outcome) {
     case Outcome::Done:

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "conversions/FileLines.h"
-#include "conversions/LineMatcher.h"
 #include "core/TrafficClock.h"
 #include "sending/MessageEncoding.h"
+#include "sending/ReplyWaiter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,9 +26,9 @@ struct FileSendOptions
         // A line at a time with the message end, each after the device answered the one before.
         Lines,
     };
-    // How the reply pattern is read: as the traffic view shows a line in Text mode, or as bytes in
-    // the send box's syntax.
-    enum class PatternKind { Text, Bytes };
+    // How the reply pattern is read: as Latin-1 text, as bytes in the send box's syntax, or as a
+    // regular expression over the received bytes read as Latin-1.
+    enum class PatternKind { Text, Bytes, RegularExpression };
 
     static constexpr int LongestDelayMs = 10000;
     static constexpr int ShortestTimeoutMs = 1;
@@ -37,7 +38,8 @@ struct FileSendOptions
     // Raw: after every byte, and on top of it after every line's end.
     int byteDelayMs = 0;
     int lineDelayMs = 0;
-    // Lines: a received line holding this is the reply; empty, any whole received line is.
+    // Lines: what is received after a line holding this is its reply, across line ends; empty,
+    // any whole received line is.
     QString pattern;
     PatternKind patternKind = PatternKind::Text;
     int replyTimeoutMs = 5000;
@@ -71,7 +73,7 @@ public:
 
     // Starts sending the file at path on link, each line of a line-by-line send ended by end.
     // Raises TesterError, having sent nothing, when the file cannot be read, the pattern holds a
-    // character that is no byte, or the link is not open.
+    // character that is no byte or cannot match, or the link is not open.
     void Start(const QString& path, const FileSendOptions& options, MessageLink* link,
         const MessageEnd& end);
     // The user's stop: whatever waits is dropped.
@@ -79,11 +81,11 @@ public:
     // The link is closing or went away: the send ends as failed, with reason.
     void Abandon(const QString& reason);
     bool Active() const { return file != nullptr; }
-    // Whether a file goes out line by line, each line waiting for its reply.
-    bool PacedByReplies() const { return Active() && options.mode == FileSendOptions::Mode::Lines; }
 
-    // A received line (whole), or the line being collected as it stands: the reply looked for.
-    void TakeReceived(const QByteArray& bytes, bool whole);
+    // Waits for each line's reply: what is received is to be fed to it while it listens.
+    ReplyWaiter* Replies() const { return replies; }
+    // The patterns a line-by-line send with options waits for.
+    static QList<ReplyPattern> ReplyPatternsOf(const FileSendOptions& options);
 
 signals:
     // A piece's first byte is being written now: what comes back is timed from it.
@@ -114,20 +116,20 @@ private:
     void OnWriteFailed(const QString& message, qint64 taken);
     void OnBytesTaken();
     void OnLinkEvent();
+    void OnReplyMatched();
     void OnReplyTimeout();
     void ReplyCame();
     // Reports the part of the piece under way that went, when one did.
     void ReportCut(qint64 taken);
     void End(Outcome outcome, const QString& text);
     QString SentSoFar() const;
-    bool Matches(const QByteArray& bytes, bool whole);
 
     std::unique_ptr<QFile> file;
     QString path;
     FileSendOptions options;
     MessageLink* link = nullptr;
     MessageEnd end;
-    std::optional<LineMatcher> matcher;
+    QList<ReplyPattern> replyPatterns;
     qint64 totalBytes = 0;
     qint64 readOffset = 0;
     QByteArray buffer;
@@ -144,9 +146,6 @@ private:
     qint64 pauseAfterMs = 0;
     // Lines mode: a reply came for the line under way, maybe before its write was done.
     bool replied = false;
-    bool awaitingReply = false;
-    // The line being collected matched already: it counts once, not again when it ends.
-    bool waitingLineMatched = false;
     QTimer pace;
-    QTimer replyTimer;
+    ReplyWaiter* replies = nullptr;
 };

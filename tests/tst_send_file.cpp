@@ -107,6 +107,8 @@ private slots:
     void appendsTheChecksumOnlyWhenTheFileAsksForIt();
     void aFileThatCannotBeReadIsSaidAndNothingSent_data();
     void aFileThatCannotBeReadIsSaidAndNothingSent();
+    void aReplyPatternThatCannotMatchIsSaidAndNothingSent_data();
+    void aReplyPatternThatCannotMatchIsSaidAndNothingSent();
     void aFileThatGoesMidWayIsSaidOnceAndNothingMoreSent();
     void aSlowReaderIsPacedNotOverrun();
     void escapeStopsTheFileAndOtherSendsWaitMeanwhile();
@@ -250,8 +252,11 @@ void SendFileTest::sendsLineByLineAfterEachPrompt_data()
                                  << "Text";
     QTest::newRow("byte prompt") << QByteArray("ok\r\n> ") << "{3E}[32]"
                                  << "Bytes";
-    QTest::newRow("a reply line") << QByteArray("OK\r") << "OK[cr]"
-                                  << "Text";
+    QTest::newRow("a reply line") << QByteArray("OK\r") << "OK{0D}"
+                                  << "Bytes";
+    // The reply is looked for across the line's end, with its number in a group.
+    QTest::newRow("regular expression") << QByteArray("ok 12\r\n> ") << R"(^ok \d+\r\n> )"
+                                        << "Regular expression";
     QTest::newRow("any line") << QByteArray("done\r") << ""
                               << "Text";
 }
@@ -381,6 +386,40 @@ void SendFileTest::aFileThatCannotBeReadIsSaidAndNothingSent()
     Find<QComboBox>(*window, "edtToData")->setEditText("x");
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
     QCOMPARE(line.ReadAtLeast(2, 2000), QByteArray("x\r"));
+}
+
+void SendFileTest::aReplyPatternThatCannotMatchIsSaidAndNothingSent_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("invalid regular expression")
+        << "T=(\\d+"
+        << "Regular expression"
+        << "The reply pattern \"T=(\\d+\" (regular expression) is invalid: missing closing "
+           "parenthesis at character 7. Nothing was sent.";
+    QTest::newRow("bytes left open") << "OK{0D"
+                                     << "Bytes"
+                                     << "The reply pattern \"OK{0D\" (bytes) cannot be looked for: "
+                                        "it leaves the '{' at 3 unclosed. Nothing was sent.";
+}
+
+void SendFileTest::aReplyPatternThatCannotMatchIsSaidAndNothingSent()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    PseudoTerminal line;
+    OpenSerial(*window, line);
+    SendFile(MakeFile("script.txt", "a\nb\n"), [&](QWidget& dialog) {
+        Find<QRadioButton>(dialog, "rdbSendFileLines")->setChecked(true);
+        QTest::keyClicks(Find<QLineEdit>(dialog, "edtSendFilePattern"), pattern);
+        auto* kinds = Find<QComboBox>(dialog, "cbSendFilePatternKind");
+        kinds->setCurrentIndex(kinds->findText(kind));
+    });
+    QCOMPARE(boxes->Texts(), QStringList { said });
+    QVERIFY(!Sending());
+    QCOMPARE(line.ReadAtLeast(1, 200), QByteArray());
 }
 
 void SendFileTest::aFileThatGoesMidWayIsSaidOnceAndNothingMoreSent()
