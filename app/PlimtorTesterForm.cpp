@@ -54,7 +54,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     links->Add(LinkKind::Tcp, tcp);
     scheduler = new SendScheduler(this, clock);
     fileSender = new FileSender(this, clock);
-    commands = new Commands(*links, *scheduler, *fileSender, *record, this);
+    commands = new Commands(*links, *scheduler, *fileSender, *record, clock, this);
     history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
     status = new ConnectionStatus(*ui, *links, record, this);
     recordPanel = new RecordPanel(this, *ui, record, commands);
@@ -250,22 +250,7 @@ void TfrmRS232Tester::WireFileSending()
             if (outcome == FileSender::Outcome::Failed)
                 PostErrorBox(this, text);
         });
-    // What is received reaches the reply waiter while it waits, and only then: with nobody
-    // waiting, the record makes no copies of a flood for it.
-    ReplyWaiter* replies = fileSender->Replies();
-    BindGuarded(this, replies, &ReplyWaiter::Listening, record, [this, replies](bool on) {
-        if (!on) {
-            disconnect(
-                record, &TrafficRecord::ReceivedBytes, replies, &ReplyWaiter::TakeReceivedBytes);
-            disconnect(
-                record, &TrafficRecord::ReceivedLine, replies, &ReplyWaiter::TakeReceivedLine);
-            return;
-        }
-        connect(record, &TrafficRecord::ReceivedBytes, replies, &ReplyWaiter::TakeReceivedBytes,
-            Qt::UniqueConnection);
-        connect(record, &TrafficRecord::ReceivedLine, replies, &ReplyWaiter::TakeReceivedLine,
-            Qt::UniqueConnection);
-    });
+    fileSender->Replies()->ListenTo(record);
 }
 
 SerialController::OpenRequest TfrmRS232Tester::SerialFieldRequest() const

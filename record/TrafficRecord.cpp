@@ -158,14 +158,6 @@ void TrafficRecord::DrainReceived(const std::function<qint64(std::uint8_t*, qint
         emit ReceivedBytes(drained);
 }
 
-void TrafficRecord::AccumulateReceived(std::span<const std::uint8_t> data)
-{
-    RestartReadTimer(FrameReceived(data));
-    TellWaitingLine();
-    if (!data.empty() && Heard(ReceivedBytesSignal()))
-        emit ReceivedBytes(CopyOf(data));
-}
-
 void TrafficRecord::TellWaitingLine()
 {
     // A prompt seldom ends with the delimiter: it is told while its line still grows.

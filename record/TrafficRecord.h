@@ -55,7 +55,6 @@ public:
 
     // Takes everything a link holds (read fills a buffer and says how much) into the framer.
     void DrainReceived(const std::function<qint64(std::uint8_t*, qint64)>& read);
-    void AccumulateReceived(std::span<const std::uint8_t> data);
     // A message that has gone, whole or (cut) in part, stamped with when its first byte was
     // written, or now. Counts as a send begun then (see SendBegan).
     void ShowSent(std::span<const std::uint8_t> data, bool cut = false,

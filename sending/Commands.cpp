@@ -4,21 +4,81 @@
 #include "links/LinkSet.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
+#include "sending/ReplyWaiter.h"
 #include "sending/SendScheduler.h"
 
 #include <optional>
 
 Commands::Commands(LinkSet& linkSet, SendScheduler& sendScheduler, FileSender& fileSender,
-    TrafficRecord& trafficRecord, QObject* parent)
+    TrafficRecord& trafficRecord, std::shared_ptr<const TrafficClock> trafficClock, QObject* parent)
     : QObject(parent)
     , links(linkSet)
     , scheduler(sendScheduler)
     , files(fileSender)
     , record(trafficRecord)
+    , clock(std::move(trafficClock))
 {
     setObjectName(QStringLiteral("commands"));
     // The file has the link to itself while it goes out, whoever started it.
     connect(&files, &FileSender::Ended, this, [this] { scheduler.HoldSends(QString()); });
+    connect(&scheduler, &SendScheduler::FirstByteWritten, this,
+        [this](const ClockReading& firstByte) { SendBegan(firstByte); });
+    // A reply comes on the link its send went to.
+    connect(&links, &LinkSet::LiveChanged, this, &Commands::ForgetSend);
+}
+
+void Commands::SendBegan(const ClockReading& firstByte)
+{
+    latestSend = firstByte;
+    receivedSinceSend.clear();
+    // Kept only for a while after a send: a flood with nothing sent is not copied for anyone.
+    connect(&record, &TrafficRecord::ReceivedBytes, this, &Commands::KeepReceived,
+        Qt::UniqueConnection);
+}
+
+void Commands::KeepReceived(const QByteArray& bytes)
+{
+    receivedSinceSend.append(bytes.left(KeptAfterSend - receivedSinceSend.size()));
+    if (receivedSinceSend.size() >= KeptAfterSend)
+        disconnect(&record, &TrafficRecord::ReceivedBytes, this, &Commands::KeepReceived);
+}
+
+void Commands::ForgetSend()
+{
+    latestSend.reset();
+    receivedSinceSend.clear();
+    disconnect(&record, &TrafficRecord::ReceivedBytes, this, &Commands::KeepReceived);
+}
+
+CommandResult Commands::Expect(
+    ReplyWaiter& waiter, const QList<ReplyPattern>& patterns, int timeoutMs)
+{
+    for (const ReplyPattern& pattern : patterns)
+        if (pattern.kind == ReplyPattern::Kind::AnyLine)
+            return CommandResult::Refused(
+                QStringLiteral("A reply is looked for as text, bytes or a regular expression."));
+    if (patterns.isEmpty())
+        return CommandResult::Refused(QStringLiteral("No reply pattern given."));
+    if (!links.LiveLink()->IsOpen())
+        return CommandResult::Refused(links.LiveLink()->NotOpenText());
+    try {
+        waiter.Start(patterns, timeoutMs, latestSend.value_or(clock->Now()));
+    } catch (const TesterError& error) {
+        return CommandResult::Refused(QString::fromStdString(error.what()));
+    }
+    connect(&record, &TrafficRecord::ReceivedBytes, &waiter, &ReplyWaiter::TakeReceivedBytes,
+        Qt::UniqueConnection);
+    connect(
+        &waiter, &ReplyWaiter::Listening, this,
+        [this, &waiter](bool on) {
+            if (!on)
+                disconnect(&record, &TrafficRecord::ReceivedBytes, &waiter,
+                    &ReplyWaiter::TakeReceivedBytes);
+        },
+        Qt::SingleShotConnection);
+    if (!receivedSinceSend.isEmpty())
+        waiter.TakeReceivedBytes(receivedSinceSend);
+    return CommandResult::Done();
 }
 
 CommandResult Commands::OpenSerial(const SerialController::OpenRequest& request)

@@ -4,13 +4,17 @@
 #include "links/SerialController.h"
 #include "sending/CommandResult.h"
 #include "sending/FileSender.h"
+#include "sending/ReplyMatcher.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 class LinkSet;
+class ReplyWaiter;
 class SendScheduler;
 class TrafficRecord;
 
@@ -23,8 +27,12 @@ class Commands : public QObject
 {
     Q_OBJECT
 public:
+    // Waits are timed by clock, the one the record and the scheduler use.
     Commands(LinkSet& links, SendScheduler& scheduler, FileSender& files, TrafficRecord& record,
-        QObject* parent = nullptr);
+        std::shared_ptr<const TrafficClock> clock, QObject* parent = nullptr);
+
+    // What is kept of what the live link received after the latest send, for a wait begun late.
+    static constexpr qsizetype KeptAfterSend = ReplyMatcher::RegularExpressionWindow;
 
     // Makes the serial line the live link and opens it with request after the settle delay.
     CommandResult OpenSerial(const SerialController::OpenRequest& request);
@@ -48,6 +56,13 @@ public:
     // Stops a file going out.
     CommandResult StopFile();
 
+    // Waits with waiter for one of patterns (text, bytes in the send syntax, or a regular
+    // expression) in what the live link receives after the latest send (what came since it counts
+    // too, up to KeptAfterSend bytes), for timeoutMs. The answer is waiter's Matched, timed from
+    // that send's first byte, or TimedOut: connect to them first, for a reply already received is
+    // told at once.
+    CommandResult Expect(ReplyWaiter& waiter, const QList<ReplyPattern>& patterns, int timeoutMs);
+
     // A note of the user's in the record (and the log).
     CommandResult AddNote(const QString& text);
     // Logs every line and note to path from now on.
@@ -62,8 +77,16 @@ private:
     // Runs a send on the scheduler, taking what it refuses at once as the command's result.
     template <typename Start> CommandResult RunSend(Start start);
 
+    // A send began: what the live link receives from now on may answer it.
+    void SendBegan(const ClockReading& firstByte);
+    void KeepReceived(const QByteArray& bytes);
+    void ForgetSend();
+
     LinkSet& links;
     SendScheduler& scheduler;
     FileSender& files;
     TrafficRecord& record;
+    std::shared_ptr<const TrafficClock> clock;
+    std::optional<ClockReading> latestSend;
+    QByteArray receivedSinceSend;
 };

@@ -1,5 +1,7 @@
 #include "sending/ReplyWaiter.h"
 
+#include "record/TrafficRecord.h"
+
 #include <QTimer>
 
 ReplyWaiter::ReplyWaiter(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock)
@@ -17,6 +19,22 @@ ReplyWaiter::ReplyWaiter(QObject* parent, std::shared_ptr<const TrafficClock> tr
 ReplyWaiter::~ReplyWaiter() = default;
 
 void ReplyWaiter::SetTimerName(const QString& name) { timeout->setObjectName(name); }
+
+void ReplyWaiter::ListenTo(TrafficRecord* record)
+{
+    connect(this, &ReplyWaiter::Listening, record, [this, record](bool on) {
+        if (!on) {
+            disconnect(
+                record, &TrafficRecord::ReceivedBytes, this, &ReplyWaiter::TakeReceivedBytes);
+            disconnect(record, &TrafficRecord::ReceivedLine, this, &ReplyWaiter::TakeReceivedLine);
+            return;
+        }
+        connect(record, &TrafficRecord::ReceivedBytes, this, &ReplyWaiter::TakeReceivedBytes,
+            Qt::UniqueConnection);
+        connect(record, &TrafficRecord::ReceivedLine, this, &ReplyWaiter::TakeReceivedLine,
+            Qt::UniqueConnection);
+    });
+}
 
 void ReplyWaiter::Start(
     const QList<ReplyPattern>& patterns, int timeoutMs, const ClockReading& sendFirstByte)

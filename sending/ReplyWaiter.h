@@ -12,6 +12,7 @@
 #include <optional>
 
 class QTimer;
+class TrafficRecord;
 
 // A reply found: which pattern matched (its index among those given), what it matched, the
 // regular expression's groups (empty for the other kinds), and when: at, and elapsedMs after the
@@ -51,6 +52,9 @@ public:
     bool Active() const { return matcher.has_value(); }
     // The time-out timer's objectName.
     void SetTimerName(const QString& name);
+    // Takes what record receives while the waiter waits, and only then: with nobody waiting, the
+    // record makes no copies of a flood for it.
+    void ListenTo(TrafficRecord* record);
 
 public slots:
     // Bytes as received, in order, each piece once.

@@ -6,11 +6,13 @@
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 #include "sending/Commands.h"
+#include "sending/ReplyWaiter.h"
 #include "sending/SendScheduler.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +21,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 // The command layer every front end drives, the set of links behind it, and the rule that what
 // happens to a link is recorded before any box about it.
@@ -34,6 +37,8 @@ private slots:
     void refusedCommandsSayWhy();
     void commandsOpenLinksAndThePagesShowThem();
     void aCommandSendsAndNotes();
+    void expectWaitsForTheReplyToTheLatestSend_data();
+    void expectWaitsForTheReplyToTheLatestSend();
     void changingTheLiveLinkEndsTheOldLinksSends();
     void aLostPortIsRecordedBeforeItsBox();
     void aLostPortIsLoggedWhileItsBoxStaysUp();
@@ -171,6 +176,83 @@ void CommandsTest::aCommandSendsAndNotes()
     QCOMPARE(TrafficLines(*window).size(), 3);
     QCOMPARE(TrafficLines(*window).last(), QString("[note] after the reset"));
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void CommandsTest::expectWaitsForTheReplyToTheLatestSend_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("replyAfterMs");
+    // Whether the wait begins only once the reply is in the view.
+    QTest::addColumn<bool>("waitAfterReply");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("matched");
+    QTest::addColumn<QStringList>("captures");
+    const int text = int(ReplyPattern::Kind::Text);
+    const int bytes = int(ReplyPattern::Kind::Bytes);
+    const int regex = int(ReplyPattern::Kind::RegularExpression);
+    QTest::newRow("text, 80 ms later") << "\r\nOK\r\n"
+                                       << 80 << false << "OK" << text << "OK" << QStringList();
+    QTest::newRow("bytes across the line end")
+        << "OK\r\n> " << 80 << false << "OK{0D}{0A}>" << bytes << "OK\r\n>" << QStringList();
+    QTest::newRow("a regular expression with captures")
+        << "+CSQ: 21,99\r\nOK\r\n"
+        << 80 << false << R"(\+CSQ: (\d+),(\d+))" << regex << "+CSQ: 21,99"
+        << QStringList { "21", "99" };
+    QTest::newRow("a reply in before the wait began")
+        << "OK\r\n"
+        << 0 << true << "OK" << text << "OK" << QStringList();
+    QTest::newRow("no reply") << QString() << 0 << false << "OK" << text << QString()
+                              << QStringList();
+}
+
+// A device answers the send after its own delay: the wait reports what matched and when, from the
+// send's first byte, whether it began before the reply or after it.
+void CommandsTest::expectWaitsForTheReplyToTheLatestSend()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, replyAfterMs);
+    QFETCH(bool, waitAfterReply);
+    QFETCH(QString, pattern);
+    QFETCH(int, kind);
+    QFETCH(QString, matched);
+    QFETCH(QStringList, captures);
+    PseudoTerminal line;
+    OpenSerial(*window, line);
+    // A reply from before the send answers nothing.
+    QVERIFY(line.Write("OK\r\n"));
+    QTRY_COMPARE(TrafficLines(*window).size(), 1);
+
+    ReplyWaiter waiter;
+    QSignalSpy found(&waiter, &ReplyWaiter::Matched);
+    QSignalSpy timedOut(&waiter, &ReplyWaiter::TimedOut);
+    QElapsedTimer sent;
+    sent.start();
+    QVERIFY(Operations().Send("AT").Succeeded());
+    QCOMPARE(line.ReadAtLeast(3, 3000), QByteArray("AT\r"));
+    if (!reply.isEmpty())
+        QTimer::singleShot(replyAfterMs, this, [&line, reply] { line.Write(reply.toLatin1()); });
+    if (waitAfterReply)
+        QTRY_COMPARE(TrafficLines(*window).size(), 3);
+    const int timeoutMs = reply.isEmpty() ? 200 : 5000;
+    const CommandResult started = Operations().Expect(
+        waiter, { ReplyPattern { ReplyPattern::Kind(kind), pattern } }, timeoutMs);
+    QVERIFY2(started.Succeeded(), qPrintable(started.Why()));
+    QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty() || !timedOut.isEmpty(), 10000);
+    if (reply.isEmpty()) {
+        QVERIFY(found.isEmpty());
+        QVERIFY(timedOut.first().at(0).toLongLong() >= timeoutMs);
+        return;
+    }
+    QVERIFY(timedOut.isEmpty());
+    const auto match = found.first().at(0).value<ReplyMatch>();
+    QCOMPARE(match.patternIndex, 0);
+    QCOMPARE(match.text, matched);
+    QCOMPARE(match.captures, captures);
+    // Timed from the send, not from the wait: at least the device's delay, and no more than the
+    // test has waited.
+    QVERIFY2(match.elapsedMs >= replyAfterMs - 5 && match.elapsedMs <= sent.elapsed(),
+        qPrintable(QString::number(match.elapsedMs)));
 }
 
 // Without the window: the set of links and the scheduler alone. A message going out a byte at a

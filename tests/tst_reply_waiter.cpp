@@ -4,6 +4,7 @@
 #include "record/TrafficRecord.h"
 #include "sending/ReplyMatcher.h"
 #include "sending/ReplyWaiter.h"
+#include "support/RecordFeed.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -406,7 +407,7 @@ void ReplyWaiterTest::theRecordTellsEveryListenerWhatCame()
     connect(&record, &TrafficRecord::ReceivedLine, &waiter, &ReplyWaiter::TakeReceivedLine);
     QSignalSpy matched(&waiter, &ReplyWaiter::Matched);
 
-    record.AccumulateReceived(Span("early\r"));
+    FeedRecord(record, "early\r");
     waiter.Start({ PatternOf(R"(regex:ok (\d)\r\n> )") }, 60000, ClockReading {});
     // One drain of three reads is one piece of bytes; the reply spans two of the reads.
     QByteArrayList reads { "ok ", "7\r\n", "> " };
