@@ -98,32 +98,32 @@ CommandResult Commands::ConnectTcp(const QString& host, int port)
 {
     if (host.isEmpty())
         return CommandResult::Refused(QStringLiteral("No host named"));
-    if (port < 1 || port > 65535)
-        return CommandResult::Refused(QStringLiteral("Port %1 is not from 1 to 65535").arg(port));
-    links.SetLive(LinkKind::Tcp);
-    auto* tcp = static_cast<TcpController*>(links.Link(LinkKind::Tcp));
-    // Closed first: a new endpoint given to a live connection would move it there on its own.
-    tcp->Disconnect();
-    tcp->SetRole(TcpController::Role::Client);
-    tcp->SetAddress(host);
-    tcp->SetPort(QString::number(port));
-    emit LinkSettingsChosen(LinkKind::Tcp);
-    tcp->Connect();
-    return CommandResult::Done();
+    return OpenTcp(port, [host](TcpController& tcp) {
+        tcp.SetRole(TcpController::Role::Client);
+        tcp.SetAddress(host);
+    });
 }
 
 CommandResult Commands::ListenTcp(int port, const QString& listenAddress)
 {
+    return OpenTcp(port, [listenAddress](TcpController& tcp) {
+        tcp.SetRole(TcpController::Role::Server);
+        tcp.SetListenAddress(listenAddress);
+    });
+}
+
+template <typename Endpoint> CommandResult Commands::OpenTcp(int port, Endpoint setEndpoint)
+{
     if (port < 1 || port > 65535)
         return CommandResult::Refused(QStringLiteral("Port %1 is not from 1 to 65535").arg(port));
     links.SetLive(LinkKind::Tcp);
-    auto* tcp = static_cast<TcpController*>(links.Link(LinkKind::Tcp));
-    tcp->Disconnect();
-    tcp->SetRole(TcpController::Role::Server);
-    tcp->SetListenAddress(listenAddress);
-    tcp->SetPort(QString::number(port));
+    auto& tcp = *static_cast<TcpController*>(links.Link(LinkKind::Tcp));
+    // Closed first: a new endpoint given to a live connection would move it there on its own.
+    tcp.Disconnect();
+    setEndpoint(tcp);
+    tcp.SetPort(QString::number(port));
     emit LinkSettingsChosen(LinkKind::Tcp);
-    tcp->Connect();
+    tcp.Connect();
     return CommandResult::Done();
 }
 

@@ -74,6 +74,8 @@ signals:
     void LinkSettingsChosen(LinkKind kind);
 
 private:
+    // Makes TCP the live link, gives it its role and endpoint by setEndpoint, and opens it.
+    template <typename Endpoint> CommandResult OpenTcp(int port, Endpoint setEndpoint);
     // Runs a send on the scheduler, taking what it refuses at once as the command's result.
     template <typename Start> CommandResult RunSend(Start start);
 
