@@ -136,6 +136,8 @@ void TrafficRecord::DrainReceived(const std::function<qint64(std::uint8_t*, qint
     drainStyle = CurrentStyle(TrafficLineKind::Received, drainTime->local);
     drainStyle->sinceSentMs = ReplyTime(drainTime->steadyMs);
     drainLogStart.clear();
+    // Asked once a drain, not once a line: a flood's lines are many.
+    drainLinesHeard = Heard(ReceivedLineSignal());
     const auto forgetStyle = qScopeGuard([this] {
         drainStyle.reset();
         drainTime.reset();
@@ -265,7 +267,7 @@ void TrafficRecord::ShowReceivedLine(
         replyAwaited = false;
         emit ReplyTimed(style.sinceSentMs, latestSend->ofRepeatRun);
     }
-    if (Heard(ReceivedLineSignal()))
+    if (ofThisDrain ? drainLinesHeard : Heard(ReceivedLineSignal()))
         emit ReceivedLine(CopyOf(data), true);
 }
 

@@ -164,6 +164,8 @@ private:
     std::optional<TrafficLineStyle> drainStyle;
     // How the drain's log entries start, made when the first of them is logged.
     std::string drainLogStart;
+    // Whether anyone listens for the received lines of the drain under way.
+    bool drainLinesHeard = false;
     // When the first byte of the line waiting in the framer was read.
     LineTime pendingLineTime;
     // The steady time of the line shown last, for the next one's time since it.
