@@ -17,6 +17,7 @@
 #include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
+#include "links/SerialLineSettings.h"
 #include "links/TcpController.h"
 #include "core/TesterError.h"
 #include "app/ReplyTimesPanel.h"
@@ -176,7 +177,7 @@ void TfrmRS232Tester::WireLinks()
     // each change.
     const auto sendLineSettings = [this] {
         if (tcp->PortControlled())
-            tcp->SetLineSettings(ComPortSession::FromSerialSettings(serialPage->FieldSettings()));
+            tcp->SetLineSettings(FarLineSettings(serialPage->FieldSettings()));
     };
     BindGuarded(this, tcp, &TcpController::LineSettingsDue, this, sendLineSettings);
     BindGuarded(this, serialPage, &SerialPage::LineSettingsEdited, this, sendLineSettings);

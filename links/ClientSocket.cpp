@@ -1,5 +1,7 @@
 #include "links/ClientSocket.h"
 
+#include "core/TesterError.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -145,6 +147,15 @@ void ClientSocket::Cut()
     socket.abort();
     if (unsent > 0)
         emit Unsent(unsent);
+}
+
+void ClientSocket::CheckRoomFor(qint64 bytes) const
+{
+    if (Queued() + bytes > SendQueueLimit)
+        throw TesterError(QStringLiteral("The peer is not reading: %1 bytes wait to be sent, and "
+                                         "this message would make more than %2. Nothing was sent.")
+                              .arg(Queued())
+                              .arg(SendQueueLimit));
 }
 
 qint64 ClientSocket::SendBuf(std::span<const std::uint8_t> bytes)

@@ -48,6 +48,9 @@ public:
     // caller's to close.
     bool Adopt(qintptr descriptor);
 
+    // Raises TesterError when queueing that many more bytes would pass SendQueueLimit: the peer
+    // is not reading.
+    void CheckRoomFor(qint64 bytes) const;
     // Queues every byte for sending; returns the number accepted.
     qint64 SendBuf(std::span<const std::uint8_t> bytes);
     // What the socket said of its last failure.

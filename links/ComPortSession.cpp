@@ -14,27 +14,6 @@ bool Supported(std::uint8_t option)
 
 } // namespace
 
-ComPortSession::LineSettings ComPortSession::FromSerialSettings(
-    const SerialPortComponent::Settings& settings)
-{
-    using Rts = SerialPortComponent::RtsControl;
-    LineSettings line;
-    line.baudRate = std::uint32_t(std::max<qint32>(settings.BaudRate, 1));
-    line.dataSize = std::uint8_t(settings.DataBits);
-    line.parity = settings.Parity == QSerialPort::EvenParity ? ComPortParity::Even
-        : settings.Parity == QSerialPort::OddParity          ? ComPortParity::Odd
-                                                             : ComPortParity::None;
-    line.stopSize =
-        settings.StopBits == QSerialPort::TwoStop ? ComPortStopSize::Two : ComPortStopSize::One;
-    line.hardwareFlow = settings.OutCTSFlow || settings.ControlRTS == Rts::Handshake;
-    line.dtr = settings.ControlDTR != SerialPortComponent::DtrControl::Disable;
-    if (line.hardwareFlow)
-        line.rts.reset();
-    else
-        line.rts = settings.ControlRTS == Rts::Enable;
-    return line;
-}
-
 ComPortSession::ComPortSession(QObject* parent)
     : QObject(parent)
 {

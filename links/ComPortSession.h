@@ -2,7 +2,6 @@
 
 #include "conversions/TelnetCodec.h"
 #include "links/ModemLines.h"
-#include "links/SerialPortComponent.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -36,9 +35,6 @@ public:
         std::optional<bool> rts = false;
         bool operator==(const LineSettings&) const = default;
     };
-    // The Serial page's settings as the far line takes them. RTS Toggle keeps RTS low: the delay of
-    // the network makes a toggle around each send meaningless.
-    static LineSettings FromSerialSettings(const SerialPortComponent::Settings& settings);
 
     enum class Stage {
         // No connection, or Raw TCP.

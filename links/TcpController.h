@@ -5,16 +5,17 @@
 #include "links/MessageLink.h"
 #include "links/ModemLines.h"
 
-class ServerSocket;
-
 #include <QString>
 #include <optional>
-#include <vector>
 
-// The TCP link, as a client or as a server. As a client: the endpoint as typed, connecting with a
-// time-out. As a server: listening on a port for one peer at a time. Either way one socket carries
-// the connection, with the bounded send queue and the grace a closing connection gets to send what
-// waits. What happens is told by signals.
+class Rfc2217Layer;
+class TcpClientLink;
+class TcpServerLink;
+
+// The TCP link as the window knows it, in the role chosen: a client (TcpClientLink, read and
+// written through the Rfc2217Layer, which hands raw TCP on as it is) or a server (TcpServerLink).
+// Either way one socket carries the connection, with the bounded send queue and the grace a
+// closing connection gets to send what waits. What happens is told by signals.
 class TcpController : public MessageLink
 {
     Q_OBJECT
@@ -43,7 +44,7 @@ public:
     // empty or 0.0.0.0 for any. While listening, a new address moves the listener there at once.
     void SetListenAddress(const QString& text);
     // Whether a second peer replaces the one connected, rather than being closed at once.
-    void SetReplacePeer(bool replace) { replacePeer = replace; }
+    void SetReplacePeer(bool replace);
     // Opens the link in its role: connects, or starts listening.
     void Connect();
     // Closes the connection; a server stops listening too.
@@ -93,30 +94,16 @@ signals:
     void ModemLinesChanged(const std::optional<ModemLineState>& lines);
 
 private:
-    void StartListening();
-    void StopListening();
-    void OnAccepted(qintptr descriptor);
-    // Where the server listens, as the status and the record say it: ":3040" for any address.
-    QString ListenText() const;
+    // The link of the role chosen, as sending and the record use it.
+    MessageLink& Live() const;
     // The endpoint as the record names it: address or name as typed, and port; as a server, the
     // peer.
     QString Endpoint() const;
-    QString EndingText(ClientSocket::Ending how, const QString& reason) const;
-    QString AttemptFailureText(int errorCode, const QString& message) const;
 
     ClientSocket* csClient = nullptr;
-    ComPortSession* session = nullptr;
+    TcpClientLink* client = nullptr;
+    TcpServerLink* server = nullptr;
+    Rfc2217Layer* rfc2217 = nullptr;
     Protocol protocol = Protocol::RawTcp;
-    // The device's bytes taken from the last read of the socket that the caller has not had yet.
-    std::vector<std::uint8_t> decoded;
-    std::size_t decodedTaken = 0;
-    std::vector<std::uint8_t> received;
-    ServerSocket* listener = nullptr;
     Role role = Role::Client;
-    QString listenAddress;
-    bool replacePeer = false;
-    // The peer connected to the server, or that was last.
-    QString peer;
-    // The newcomer that is taking the connected peer's place, while that one closes.
-    QString replacement;
 };
