@@ -33,6 +33,8 @@ public:
     QString Description() const;
 
     bool IsOpen() const override { return beneath.IsOpen(); }
+    bool Engaged() const override { return beneath.Engaged(); }
+    void Close() override { beneath.Close(); }
     QString NotOpenText() const override { return beneath.NotOpenText(); }
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override { return beneath.CancelWrites(); }

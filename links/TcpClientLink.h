@@ -40,6 +40,8 @@ public:
     QString AttemptFailureText(int errorCode, const QString& message) const;
 
     bool IsOpen() const override { return socket.Active(); }
+    bool Engaged() const override { return IsOpen() || AttemptUnderWay(); }
+    void Close() override { Disconnect(); }
     QString NotOpenText() const override;
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override { return 0; }

@@ -42,15 +42,17 @@ public:
     QString EndingText(ClientSocket::Ending how, const QString& reason) const;
 
     bool IsOpen() const override { return socket.Active(); }
+    bool Engaged() const override { return IsOpen() || Listening(); }
+    void Close() override { StopListening(); }
     QString NotOpenText() const override;
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override { return 0; }
     qint64 Read(std::uint8_t* buffer, qint64 maximum) override;
     qint64 QueuedBytes() const override { return socket.Queued(); }
 
+    // StatusChanged: it began or stopped listening.
+
 signals:
-    // It began or stopped listening.
-    void StatusChanged();
     // It cannot listen where it is told: message says why.
     void Error(int errorCode, const QString& message);
 

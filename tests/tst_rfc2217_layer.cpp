@@ -35,6 +35,7 @@ public:
     bool refuseWrites = false;
 
     bool IsOpen() const override { return true; }
+    void Close() override { }
     QString NotOpenText() const override { return QStringLiteral("not open"); }
     WriteStart Write(std::span<const std::uint8_t> bytes) override
     {
