@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -247,6 +248,8 @@ void LinkFaultsTest::logHoldsEveryLineOfAFlood()
     QVERIFY2(arrived,
         qPrintable(
             QString("%1 of %2 bytes shown").arg(Record(*window).ReceivedBytesShown()).arg(size)));
+    // The log button stops a log that runs; one that stopped by itself would ask for a new file.
+    QVERIFY2(Record(*window).LogActive(), qPrintable(Find<QLabel>(*window, "sbLogPanel")->text()));
     Click(*window, "btnLog");
     QTRY_VERIFY_WITH_TIMEOUT(!OpenInThisProcess(path), 30000);
     if (clearEveryMs > 0)
