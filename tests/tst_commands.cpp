@@ -250,9 +250,9 @@ void CommandsTest::expectWaitsForTheReplyToTheLatestSend()
     QCOMPARE(match.text, matched);
     QCOMPARE(match.captures, captures);
     // Timed from the send, not from the wait: at least the device's delay, and no more than the
-    // test has waited.
-    QVERIFY2(match.elapsedMs >= replyAfterMs - 5 && match.elapsedMs <= sent.elapsed(),
-        qPrintable(QString::number(match.elapsedMs)));
+    // test has waited (the two clocks cut milliseconds apart: one more may show).
+    QVERIFY2(match.elapsedMs >= replyAfterMs - 5 && match.elapsedMs <= sent.elapsed() + 1,
+        qPrintable(QString("%1 ms of %2 ms").arg(match.elapsedMs).arg(sent.elapsed())));
 }
 
 // Without the window: the set of links and the scheduler alone. A message going out a byte at a
@@ -279,19 +279,23 @@ void CommandsTest::changingTheLiveLinkEndsTheOldLinksSends()
     QSignalSpy sent(&scheduler, &SendScheduler::MessageSent);
     scheduler.SetByteDelay(true, 100);
     scheduler.Send("ABCDEFGHIJ");
-    QCOMPARE(line.ReadAtLeast(2, 3000), QByteArray("AB"));
+    const QByteArray before = line.ReadAtLeast(2, 3000);
+    QVERIFY2(before.startsWith("AB"), before.constData());
     links.SetLive(LinkKind::Tcp);
     QVERIFY(!serial->Engaged());
     QCOMPARE(scheduler.Link(), links.Link(LinkKind::Tcp));
     QVERIFY(!scheduler.SendsUnderWay());
     QCOMPARE(cut.size(), 1);
     const QByteArray taken = cut.first().at(0).toByteArray();
-    QVERIFY2(taken.startsWith("AB") && taken.size() < 10, taken.constData());
+    QVERIFY2(QByteArray("ABCDEFGHIJ").startsWith(taken) && taken.size() >= before.size()
+            && taken.size() < 10,
+        taken.constData());
     QCOMPARE(cut.first().at(1).toLongLong(), 10);
     // Nothing more of the message goes anywhere, nor is it said as sent.
     QTest::qWait(300);
     QVERIFY(sent.isEmpty());
-    QVERIFY(line.ReadAtLeast(1, 0).size() <= 1);
+    const QByteArray wire = before + line.ReadAtLeast(1, 0);
+    QVERIFY2(wire.size() <= taken.size(), wire.constData());
 }
 
 void CommandsTest::aLostPortIsRecordedBeforeItsBox()
