@@ -366,7 +366,8 @@ void LinkFaultsTest::serialFarEndClosingAmidReadsLeavesNoGap()
         QVERIFY2(!tap->Gap() && !shown.malformed && shown.count <= written, where.constData());
         QVERIFY2(shown.hash == pattern.HashOfPrefix(shown.count), where.constData());
     }
-    QCOMPARE(boxes->boxes.size(), floods);
+    // Each loss's box is asked for once the loss is recorded, after the handler that heard of it.
+    QTRY_COMPARE(boxes->boxes.size(), floods);
 }
 
 void LinkFaultsTest::byteDelayedSendEndsCleanly_data()
