@@ -72,10 +72,7 @@ void FileSendPanel::LinkChanged()
 
 bool FileSendPanel::Stop()
 {
-    if (!sender->Active())
-        return false;
-    sender->Stop();
-    return true;
+    return commands->StopFile().Succeeded();
 }
 
 void FileSendPanel::ShowProgress(qint64 sent, qint64 total, quint64 lines)

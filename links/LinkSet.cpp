@@ -33,14 +33,6 @@ MessageLink* LinkSet::Link(LinkKind kind) const
     return nullptr;
 }
 
-LinkKind LinkSet::KindOf(const MessageLink* link) const
-{
-    for (const auto& [kind, held] : links)
-        if (held == link)
-            return kind;
-    throw TesterError(QStringLiteral("The link is not one of the set."));
-}
-
 void LinkSet::SetLive(LinkKind kind)
 {
     const bool changed = kind != live;

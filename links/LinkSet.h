@@ -23,7 +23,6 @@ public:
     MessageLink* Link(LinkKind kind) const;
     LinkKind Live() const { return live; }
     MessageLink* LiveLink() const { return Link(live); }
-    LinkKind KindOf(const MessageLink* link) const;
 
     // Makes the link of kind the live one: every other link is closed first, so whatever it was
     // sending ends with it, then LiveChanged is said.
