@@ -13,84 +13,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-namespace {
-
-QString BoolText(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
-
-std::optional<bool> BoolOf(const QString& text)
-{
-    if (text == QLatin1String("true"))
-        return true;
-    if (text == QLatin1String("false"))
-        return false;
-    return std::nullopt;
-}
-
-std::optional<int> IntOf(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
-} // namespace
-
 WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, QuickSendPanel& quick,
     TcpPage& tcpPage, FileSendPanel& file)
     : window(mainWindow)
     , quickSend(quick)
     , fileSend(file)
 {
-    const auto add = [this](const char* key, std::function<QString()> take,
-                         std::function<bool(const QString&)> put) {
-        settings.push_back({ QLatin1String(key), std::move(take), std::move(put) });
-    };
-    // A field takes any text, as typing does: what it cannot use, its own rule turns into a value
-    // when it is applied.
-    const auto field = [&add](const char* key, QLineEdit* edit) {
-        add(
-            key, [edit] { return edit->text(); },
-            [edit](const QString& text) {
-                edit->setText(text);
-                return true;
-            });
-    };
-    const auto editableList = [&add](const char* key, QComboBox* box) {
-        add(
-            key, [box] { return box->currentText(); },
-            [box](const QString& text) {
-                const int index = box->findText(text);
-                if (index >= 0)
-                    box->setCurrentIndex(index);
-                else
-                    box->setEditText(text);
-                return true;
-            });
-    };
-    // A fixed list takes only its own entries.
-    const auto fixedList = [&add](const char* key, QComboBox* box) {
-        add(
-            key, [box] { return box->currentText(); },
-            [box](const QString& text) {
-                const int index = box->findText(text);
-                if (index < 0)
-                    return false;
-                box->setCurrentIndex(index);
-                return true;
-            });
-    };
-    const auto check = [&add](const char* key, QAbstractButton* box) {
-        add(
-            key, [box] { return BoolText(box->isChecked()); },
-            [box](const QString& text) {
-                const std::optional<bool> on = BoolOf(text);
-                if (on)
-                    box->setChecked(*on);
-                return on.has_value();
-            });
-    };
-
-    add(
+    rest.Add(
         "link/page",
         [&ui] {
             return ui.pgcConnection->currentWidget() == ui.tabSerial ? QStringLiteral("Serial")
@@ -103,47 +32,47 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
                 text == QLatin1String("Serial") ? ui.tabSerial : ui.TabTCPIP);
             return true;
         });
-    editableList("serial/port", ui.edtComPort);
-    editableList("serial/baud", ui.edtBaud);
-    editableList("serial/dataBits", ui.edtDataBits);
-    editableList("serial/parity", ui.edtparity);
-    editableList("serial/stopBits", ui.edtStopBits);
-    editableList("serial/dtr", ui.edtDTR);
-    editableList("serial/rts", ui.edtRTS);
-    check("serial/ctsFlow", ui.cbCTSFlow);
-    check("serial/dsrFlow", ui.cbDSRFlow);
-    check("serial/reconnect", ui.chkReconnect);
-    check("serial/share", ui.chkShareSerialPort);
-    check("serial/byteDelay", ui.cbByteDelayed);
-    field("serial/byteDelayMs", ui.edtByteDelayMs);
+    rest.EditableList("serial/port", ui.edtComPort);
+    rest.EditableList("serial/baud", ui.edtBaud);
+    rest.EditableList("serial/dataBits", ui.edtDataBits);
+    rest.EditableList("serial/parity", ui.edtparity);
+    rest.EditableList("serial/stopBits", ui.edtStopBits);
+    rest.EditableList("serial/dtr", ui.edtDTR);
+    rest.EditableList("serial/rts", ui.edtRTS);
+    rest.Check("serial/ctsFlow", ui.cbCTSFlow);
+    rest.Check("serial/dsrFlow", ui.cbDSRFlow);
+    rest.Check("serial/reconnect", ui.chkReconnect);
+    rest.Check("serial/share", ui.chkShareSerialPort);
+    rest.Check("serial/byteDelay", ui.cbByteDelayed);
+    rest.Field("serial/byteDelayMs", ui.edtByteDelayMs);
     // The role comes before the addresses: it decides which of them the address box shows.
-    fixedList("tcp/role", ui.cbTcpRole);
-    add(
+    rest.FixedList("tcp/role", ui.cbTcpRole);
+    rest.Add(
         "tcp/address", [&tcpPage] { return tcpPage.ClientAddress(); },
         [&tcpPage](const QString& text) {
             tcpPage.SetClientAddress(text);
             return true;
         });
-    add(
+    rest.Add(
         "tcp/listenAddress", [&tcpPage] { return tcpPage.ListenAddress(); },
         [&tcpPage](const QString& text) {
             tcpPage.SetListenAddress(text);
             return true;
         });
-    check("tcp/replacePeer", ui.chkTcpReplacePeer);
-    field("tcp/port", ui.edtIPPort);
-    fixedList("tcp/protocol", ui.cbTcpProtocol);
-    check("framing/useDelimiter", ui.chkUseDelimiter);
-    field("framing/delimiter", ui.edtDelimiter);
-    field("framing/maxLength", ui.edtMaxLength);
-    field("framing/pauseMs", ui.edtPauseMs);
-    fixedList("framing/pauseFrom", ui.cbPauseFrom);
-    fixedList("sending/end", ui.cbSendEnd);
-    fixedList("sending/checksum", ui.cbChecksum);
-    check("sending/checksumSwapBytes", ui.btnChecksumSwapBytes);
-    field("repeat/times", ui.edtTimesToRepeat);
-    field("repeat/delayMs", ui.edtRepeatDelay);
-    add(
+    rest.Check("tcp/replacePeer", ui.chkTcpReplacePeer);
+    rest.Field("tcp/port", ui.edtIPPort);
+    rest.FixedList("tcp/protocol", ui.cbTcpProtocol);
+    rest.Check("framing/useDelimiter", ui.chkUseDelimiter);
+    rest.Field("framing/delimiter", ui.edtDelimiter);
+    rest.Field("framing/maxLength", ui.edtMaxLength);
+    rest.Field("framing/pauseMs", ui.edtPauseMs);
+    rest.FixedList("framing/pauseFrom", ui.cbPauseFrom);
+    rest.FixedList("sending/end", ui.cbSendEnd);
+    rest.FixedList("sending/checksum", ui.cbChecksum);
+    rest.Check("sending/checksumSwapBytes", ui.btnChecksumSwapBytes);
+    rest.Field("repeat/times", ui.edtTimesToRepeat);
+    rest.Field("repeat/delayMs", ui.edtRepeatDelay);
+    rest.Add(
         "display/mode",
         [&ui] {
             return ui.rdbDecimal->isChecked() ? QStringLiteral("Decimal")
@@ -159,32 +88,35 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
             }
             return false;
         });
-    check("display/timeStamp", ui.chkTimeStamp);
-    fixedList("display/stampMode", ui.cbStampMode);
+    rest.Check("display/timeStamp", ui.chkTimeStamp);
+    rest.FixedList("display/stampMode", ui.cbStampMode);
 
     // A button is named and given its message together: set alone, a name without its message
     // would make the button empty.
     for (std::size_t index = 0; index < QuickSendButtonCount; ++index) {
         const QString group = QStringLiteral("quickSend/F%1/").arg(index + 1);
-        settings.push_back({ group + QStringLiteral("name"),
+        rest.Add(
+            group + QStringLiteral("name"),
             [this, index] { return quickSend.AllButtons()[index].name; },
             [this, index](const QString& text) {
                 pendingButtons[index].name = text;
                 buttonsPending = true;
                 return true;
-            } });
-        settings.push_back({ group + QStringLiteral("message"),
+            });
+        rest.Add(
+            group + QStringLiteral("message"),
             [this, index] { return quickSend.AllButtons()[index].message; },
             [this, index](const QString& text) {
                 pendingButtons[index].message = text;
                 buttonsPending = true;
                 return true;
-            } });
+            });
     }
 
     // The file's options live in its dialog only while it is open: they are kept by the panel.
     const auto fileOption = [this](const char* key, auto take, auto put) {
-        settings.push_back({ QStringLiteral("sendFile/") + QLatin1String(key),
+        rest.Add(
+            QStringLiteral("sendFile/") + QLatin1String(key),
             [this, take] { return take(fileSend.Options()); },
             [this, put](const QString& text) {
                 FileSendOptions options = fileSend.Options();
@@ -192,7 +124,7 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
                     return false;
                 fileSend.SetOptions(options);
                 return true;
-            } });
+            });
     };
     const auto fileChoice = [&fileOption](const char* key, auto member, const char* first,
                                 const char* second, auto firstValue, auto secondValue) {
@@ -272,34 +204,34 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
     };
     const auto coordinate = [this, normal](const char* key, int (QRect::*part)() const,
                                 void (*apply)(QWidget&, int)) {
-        settings.push_back(
-            { QLatin1String(key), [normal, part] { return QString::number((normal().*part)()); },
-                [this, apply](const QString& text) {
-                    const std::optional<int> value = IntOf(text);
-                    if (value)
-                        apply(window, *value);
-                    return value.has_value();
-                } });
+        rest.Add(
+            QLatin1String(key), [normal, part] { return QString::number((normal().*part)()); },
+            [this, apply](const QString& text) {
+                const std::optional<int> value = IntOf(text);
+                if (value)
+                    apply(window, *value);
+                return value.has_value();
+            });
     };
     coordinate("window/x", &QRect::x, [](QWidget& w, int x) { w.move(x, w.y()); });
     coordinate("window/y", &QRect::y, [](QWidget& w, int y) { w.move(w.x(), y); });
     const auto extent = [this, normal](const char* key, int (QRect::*part)() const,
                             void (*apply)(QWidget&, int)) {
-        settings.push_back(
-            { QLatin1String(key), [normal, part] { return QString::number((normal().*part)()); },
-                [this, apply](const QString& text) {
-                    const std::optional<int> value = IntOf(text);
-                    if (!value || *value <= 0)
-                        return false;
-                    apply(window, *value);
-                    return true;
-                } });
+        rest.Add(
+            QLatin1String(key), [normal, part] { return QString::number((normal().*part)()); },
+            [this, apply](const QString& text) {
+                const std::optional<int> value = IntOf(text);
+                if (!value || *value <= 0)
+                    return false;
+                apply(window, *value);
+                return true;
+            });
     };
     extent(
         "window/width", &QRect::width, [](QWidget& w, int width) { w.resize(width, w.height()); });
     extent("window/height", &QRect::height,
         [](QWidget& w, int height) { w.resize(w.width(), height); });
-    add(
+    rest.Add(
         "window/maximized", [this] { return BoolText(window.isMaximized()); },
         [this](const QString& text) {
             const std::optional<bool> on = BoolOf(text);
@@ -310,19 +242,22 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, Quic
         });
 }
 
+void WindowSettings::AddOwner(SettingsOwner& owner) { owners.push_back(&owner); }
+
 QStringList WindowSettings::Keys() const
 {
-    QStringList keys;
-    for (const Setting& setting : settings)
-        keys << setting.key;
+    QStringList keys = rest.Keys();
+    for (const SettingsOwner* owner : owners)
+        keys << owner->SettingNames();
     return keys;
 }
 
 SettingValues WindowSettings::Take() const
 {
     SettingValues values;
-    for (const Setting& setting : settings)
-        values.insert(setting.key, setting.take());
+    rest.TakeInto(values);
+    for (const SettingsOwner* owner : owners)
+        owner->TakeSettings(values);
     return values;
 }
 
@@ -330,12 +265,9 @@ QStringList WindowSettings::Put(const SettingValues& values)
 {
     pendingButtons = quickSend.AllButtons();
     buttonsPending = false;
-    QStringList refused;
-    for (const Setting& setting : settings) {
-        const auto value = values.constFind(setting.key);
-        if (value != values.cend() && !setting.put(*value))
-            refused << setting.key;
-    }
+    QStringList refused = rest.Put(values);
+    for (SettingsOwner* owner : owners)
+        refused << owner->PutSettings(values);
     if (buttonsPending)
         quickSend.SetAllButtons(pendingButtons);
     return refused;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QuickSendPanel.h"
+#include "app/SettingKeys.h"
 #include "app/SettingsFile.h"
 
 #include <QStringList>
@@ -22,6 +23,9 @@ public:
     WindowSettings(QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend,
         TcpPage& tcpPage, FileSendPanel& fileSend);
 
+    // Pages that keep their own settings, in the order their values are put.
+    void AddOwner(SettingsOwner& owner);
+
     QStringList Keys() const;
     // The value of every key as the controls hold it now.
     SettingValues Take() const;
@@ -31,18 +35,12 @@ public:
     QStringList Put(const SettingValues& values);
 
 private:
-    struct Setting
-    {
-        QString key;
-        std::function<QString()> take;
-        // Says whether the value was taken.
-        std::function<bool(const QString&)> put;
-    };
-
     QMainWindow& window;
     QuickSendPanel& quickSend;
     FileSendPanel& fileSend;
-    std::vector<Setting> settings;
+    // The keys the window binds itself, put before the pages'.
+    SettingKeys rest;
+    std::vector<SettingsOwner*> owners;
     // The buttons as Put gathers them, set together once every key has been seen.
     QuickSendPanel::Buttons pendingButtons;
     bool buttonsPending = false;
