@@ -9,8 +9,9 @@ PREFIX ?= /usr/local
 # What building and running the program needs; the tests, benchmarks, fuzzing and the validators
 # of the desktop files need the rest.
 RUN_PACKAGES := cmake ninja-build g++ qt6-base-dev qt6-serialport-dev qt6-svg-dev fonts-dejavu-core
+# The layout is checked with each Debian desktop's fonts, DejaVu and Noto.
 PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev libbenchmark-dev desktop-file-utils appstream \
-	ser2net
+	ser2net fonts-noto-core fonts-noto-mono
 BENCH_PACKAGES := xvfb xauth
 FUZZ_TARGETS := send_text_fuzzer framer_fuzzer traffic_line_fuzzer integer_text_fuzzer \
 	history_text_fuzzer traffic_ring_fuzzer quick_send_file_fuzzer checksum_fuzzer \

@@ -220,9 +220,10 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     ui.rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "rdbDecimal"));
     ui.rdbDecimal->setToolTip(
         QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
-    // The column holds the serial settings whole at the default size: its groups keep their rows
-    // close.
-    auto* modeLayout = new QVBoxLayout(ui.rdgSendType);
+    // The column holds the serial settings and their lamp whole at the default size, with the
+    // taller line heights of some desktop fonts too: the modes share a row, and the groups keep
+    // their rows close.
+    auto* modeLayout = new QHBoxLayout(ui.rdgSendType);
     modeLayout->setContentsMargins(6, 2, 6, 2);
     modeLayout->setSpacing(0);
     modeLayout->addWidget(ui.rdbText);
@@ -308,7 +309,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
 
     auto* settingsLayout = new QFormLayout(ui.gbComSettings);
     settingsLayout->setContentsMargins(4, 2, 4, 2);
-    settingsLayout->setVerticalSpacing(2);
+    settingsLayout->setVerticalSpacing(0);
     settingsLayout->setHorizontalSpacing(4);
     settingsLayout->addRow(ui.lblComPort, ui.edtComPort);
     settingsLayout->addRow(ui.lblBaud, ui.edtBaud);
@@ -421,6 +422,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     leftColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* leftLayout = new QVBoxLayout(leftColumn);
     leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
     leftLayout->addWidget(ui.rdgSendType);
     leftLayout->addWidget(ui.gbDelimiter);
     leftLayout->addWidget(ui.pgcConnection, 1);

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -333,6 +335,14 @@ void WindowTest::fitsEveryControlOfEveryPage()
 {
     QFETCH(QString, page);
     QFETCH(bool, portOpen);
+    // A run for one set of desktop fonts names them, so that a machine lacking one fails rather
+    // than passing on another font.
+    const QStringList families = QString::fromLocal8Bit(qgetenv("TESTER_FONT_FAMILIES")).split('|');
+    if (families.size() == 2) {
+        QCOMPARE(QFontInfo(QApplication::font()).family(), families[0]);
+        QCOMPARE(
+            QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family(), families[1]);
+    }
     auto* pages = Find<QTabWidget>(*window, "pgcConnection");
     pages->setCurrentWidget(window->findChild<QWidget*>(page));
     PseudoTerminal line;
@@ -361,6 +371,14 @@ void WindowTest::fitsEveryControlOfEveryPage()
                           .arg(neededAndRoom->second);
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    // The page's lamp is in view whole, without scrolling to it.
+    const QString lampPrefix = page == "tabSerial" ? "btnSerial" : "btnTCPIP";
+    for (const char* state : { "NotConnected", "Connected" }) {
+        auto* lamp = Find<QToolButton>(*window, (lampPrefix + state).toLatin1().constData());
+        if (lamp->isVisibleTo(window.get()))
+            QVERIFY2(lamp->visibleRegion() == QRegion(lamp->rect()),
+                qPrintable(lamp->objectName() + " is not whole in view"));
+    }
     if (portOpen) {
         auto* link = Find<QLabel>(*window, "sbLinkPanel");
         QVERIFY(!link->text().isEmpty());
