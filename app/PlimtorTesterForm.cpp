@@ -7,7 +7,6 @@
 #include "app/FindPanel.h"
 #include "app/FramingGroup.h"
 #include "app/HandlerGuard.h"
-#include "app/ModemLinesRow.h"
 #include "app/ProfileDialog.h"
 #include "app/Profiles.h"
 #include "app/QuickSendPanel.h"
@@ -21,7 +20,6 @@
 #include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
-#include "links/SerialLineSettings.h"
 #include "links/TcpController.h"
 #include "core/TesterError.h"
 #include "app/ReplyTimesPanel.h"
@@ -37,9 +35,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QTabWidget>
-#include <QTimer>
-#include <cerrno>
 
 TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     : QMainWindow(parent)
