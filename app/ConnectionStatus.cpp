@@ -1,6 +1,8 @@
 #include "app/ConnectionStatus.h"
 
-#include "app/WindowUi.h"
+#include "app/ModemLinesRow.h"
+#include "app/SerialPage.h"
+#include "app/TcpPage.h"
 #include "links/ClientSocket.h"
 #include "links/LinkSet.h"
 #include "links/SerialController.h"
@@ -8,17 +10,15 @@
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <algorithm>
-#include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
+#include <algorithm>
 
-ConnectionStatus::ConnectionStatus(const WindowUi& windowUi, const LinkSet& links,
-    const TrafficRecord* trafficRecord, QObject* parent)
+ConnectionStatus::ConnectionStatus(const LinkSet& links, const TrafficRecord* trafficRecord,
+    SerialPage& serialLinkPage, TcpPage& tcpLinkPage, ModemLinesRow& modemLinesRow, QObject* parent)
     : QObject(parent)
-    , ui(windowUi)
+    , serialPage(serialLinkPage)
+    , tcpPage(tcpLinkPage)
+    , modemLines(modemLinesRow)
     , serial(static_cast<const SerialController*>(links.Link(LinkKind::Serial)))
     , tcp(static_cast<const TcpController*>(links.Link(LinkKind::Tcp)))
     , record(trafficRecord)
@@ -27,34 +27,31 @@ ConnectionStatus::ConnectionStatus(const WindowUi& windowUi, const LinkSet& link
     tmrLinkStatus->setObjectName(QStringLiteral("tmrLinkStatus"));
     tmrLinkStatus->setInterval(250);
     connect(tmrLinkStatus, &QTimer::timeout, this, &ConnectionStatus::UpdateLinkPanel);
+    serialPage.HoldModemLines(modemLines);
 }
 
 void ConnectionStatus::Update()
 {
     QString text;
     if (serial->Connected()) {
-        ui.btnSerialConnected->setVisible(true);
+        serialPage.SetLamp(true);
         text = QStringLiteral("Serial Port Connected");
     } else if (tcp->Connected() || tcp->Listening()) {
         // A server's lamp is green while it listens, with a peer or without.
-        ui.btnTCPIPConnected->setVisible(true);
+        tcpPage.SetLamp(true);
         text = tcp->StatusText();
     } else {
-        ui.btnSerialConnected->setVisible(false);
-        ui.btnTCPIPConnected->setVisible(false);
+        serialPage.SetLamp(false);
+        tcpPage.SetLamp(false);
         text = QStringLiteral("No Active Connections");
     }
-    ui.sbMainPanel0->setText(text);
-    ui.btnSerialNotConnected->setVisible(ui.btnSerialConnected->isHidden());
-    ui.btnTCPIPNotConnected->setVisible(ui.btnTCPIPConnected->isHidden());
+    emit StatusTextChanged(text);
     // The modem lines show beside the lamp of the live link that has them.
-    QHBoxLayout* lampRow = tcp->PortControlled() ? ui.tcpipLampRow : ui.serialLampRow;
-    if (lampRow->indexOf(ui.modemLinesRow) < 0) {
-        (lampRow == ui.tcpipLampRow ? ui.serialLampRow : ui.tcpipLampRow)
-            ->removeWidget(ui.modemLinesRow);
-        lampRow->insertWidget(2, ui.modemLinesRow);
-    }
-    ui.modemLinesRow->setVisible(serial->Connected() || tcp->PortControlled());
+    if (tcp->PortControlled())
+        tcpPage.HoldModemLines(modemLines);
+    else
+        serialPage.HoldModemLines(modemLines);
+    modemLines.setVisible(serial->Connected() || tcp->PortControlled());
 
     const bool live = serial->Connected() || tcp->Connected();
     if (live && !linkWasLive) {
@@ -83,9 +80,9 @@ void ConnectionStatus::UpdateLinkPanel()
     const std::uint64_t heldBack =
         tcp->Connected() ? std::uint64_t(std::max<qint64>(tcp->Socket().Queued(), 0)) : 0;
     const std::uint64_t taken = bytesSent > heldBack ? bytesSent - heldBack : 0;
-    ui.sbLinkPanel->setText(link.isEmpty() ? QString()
-                                           : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")
-                                                 .arg(link)
-                                                 .arg(taken)
-                                                 .arg(record->BytesRead() - bytesReadAtLinkUp));
+    emit LinkTextChanged(link.isEmpty() ? QString()
+                                        : QStringLiteral("%1  ·  sent %2 B  ·  received %3 B")
+                                              .arg(link)
+                                              .arg(taken)
+                                              .arg(record->BytesRead() - bytesReadAtLinkUp));
 }

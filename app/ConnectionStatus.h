@@ -1,32 +1,44 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <cstdint>
 
-struct WindowUi;
 class QTimer;
 class LinkSet;
+class ModemLinesRow;
+class SerialPage;
+class TcpPage;
 class SerialController;
 class TcpController;
 class TrafficRecord;
 
-// Shows which link is up: the lamps, the status text and the link panel with its byte counts. It
-// only shows: which link may be live is the set of links' to say.
+// Shows which link is up: the pages' lamps, the modem lines beside the lamp of the link that has
+// them, and the texts of the status bar (the state, and the link with its byte counts). It only
+// shows: which link may be live is the set of links' to say.
 class ConnectionStatus : public QObject
 {
     Q_OBJECT
 public:
-    ConnectionStatus(const WindowUi& ui, const LinkSet& links, const TrafficRecord* record,
-        QObject* parent = nullptr);
+    ConnectionStatus(const LinkSet& links, const TrafficRecord* record, SerialPage& serialPage,
+        TcpPage& tcpPage, ModemLinesRow& modemLines, QObject* parent = nullptr);
 
     void Update();
     // Bytes of a message that went out on the live link.
     void CountSent(std::uint64_t bytes);
 
+signals:
+    // Which link is connected, or none.
+    void StatusTextChanged(const QString& text);
+    // The live link's line and its byte counts; empty while no link is up.
+    void LinkTextChanged(const QString& text);
+
 private:
     void UpdateLinkPanel();
 
-    const WindowUi& ui;
+    SerialPage& serialPage;
+    TcpPage& tcpPage;
+    ModemLinesRow& modemLines;
     const SerialController* serial;
     const TcpController* tcp;
     const TrafficRecord* record;

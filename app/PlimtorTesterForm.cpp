@@ -1,8 +1,11 @@
 #include "app/PlimtorTesterForm.h"
 
 #include "app/ConnectionStatus.h"
+#include "app/ConnectionTabs.h"
+#include "app/DisplayModeGroup.h"
 #include "app/FileSendPanel.h"
 #include "app/FindPanel.h"
+#include "app/FramingGroup.h"
 #include "app/HandlerGuard.h"
 #include "app/ProfileDialog.h"
 #include "app/Profiles.h"
@@ -17,7 +20,6 @@
 #include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
-#include "links/SerialLineSettings.h"
 #include "links/TcpController.h"
 #include "core/TesterError.h"
 #include "app/ReplyTimesPanel.h"
@@ -33,19 +35,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QTabWidget>
-#include <QTimer>
-#include <cerrno>
 
 TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<WindowUi>())
 {
-    BuildWindowUi(*this, *ui);
     // Lines and sends read one clock, so that a reply is timed from its send on one scale.
     const auto clock = std::make_shared<const TrafficClock>();
     record = new TrafficRecord(this, clock);
-    ui->reDataInOut->setModel(record->Model());
     links = new LinkSet(this);
     serial = new SerialController;
     serial->setObjectName(QStringLiteral("serialController"));
@@ -56,19 +53,26 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     scheduler = new SendScheduler(this, clock);
     fileSender = new FileSender(this, clock);
     commands = new Commands(*links, *scheduler, *fileSender, *record, clock, this);
+    BuildWindowUi(*this, *ui, BuildSettingsPages());
+    ui->reDataInOut->setModel(record->Model());
     history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
-    status = new ConnectionStatus(*ui, *links, record, this);
+    status = new ConnectionStatus(*links, record, *serialPage, *tcpPage, *modemLines, this);
+    WireLinkStatus();
     recordPanel = new RecordPanel(this, *ui, record, commands);
     new FindPanel(this, *ui, record->Model());
-    serialPage = new SerialPage(this, *ui, serial);
-    tcpPage = new TcpPage(this, *ui, tcp, record);
     sendPanel = new SendPanel(this, *ui, scheduler, commands);
     fileSendPanel = new FileSendPanel(this, *ui, fileSender, commands, links);
     auto* quickSend = new QuickSendPanel(this, *ui, commands);
     new ReplyTimesPanel(ui->sbReplyPanel, record, scheduler, this);
     WireLinks();
     WireSending();
-    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend, *tcpPage, *fileSendPanel);
+    WireSettingsPages();
+    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend, *fileSendPanel);
+    // In the order their values are put: the page in front first, the TCP role before the
+    // addresses it decides between.
+    for (SettingsOwner* owner : std::initializer_list<SettingsOwner*> {
+             connectionTabs, serialPage, tcpPage, framing, displayMode })
+        settings->AddOwner(*owner);
     defaultSettings = settings->Take();
     BindGuarded(this, ui->actResetSettings, &QAction::triggered, this, [this] { ResetSettings(); });
     BindGuarded(this, ui->actSaveProfile, &QAction::triggered, this, [this] {
@@ -110,82 +114,6 @@ TfrmRS232Tester::~TfrmRS232Tester()
     delete record;
 }
 
-void TfrmRS232Tester::WireLinks()
-{
-    connect(links, &LinkSet::ReadyRead, record, [this](MessageLink* link) { DrainLink(link); });
-    // A line never holds bytes of two links, nor of two connections of one: whatever happens to
-    // the link ends the line it was sending.
-    BindGuarded(this, links, &LinkSet::LinkEvent, this, [this](MessageLink*, const QString& text) {
-        record->EndWaitingLine();
-        record->AddLinkEvent(text);
-        // What the link says has reached every handler before a waiting file starts.
-        QTimer::singleShot(0, fileSendPanel,
-            [this] { RunGuarded(this, [this] { fileSendPanel->LinkChanged(); }); });
-    });
-    BindGuarded(this, links, &LinkSet::StatusChanged, this, [this] { status->Update(); });
-    BindGuarded(this, links, &LinkSet::LiveChanged, this, [this] { FollowLiveLink(); });
-    BindGuarded(this, ui->pgcConnection, &QTabWidget::currentChanged, this, [this] {
-        links->SetLive(KindInFront());
-        status->Update();
-    });
-    BindGuarded(this, commands, &Commands::LinkSettingsChosen, this, [this](LinkKind kind) {
-        if (kind == LinkKind::Tcp)
-            tcpPage->ShowEndpoint();
-    });
-    // What came from the port and what went to it end with it, whatever closes it.
-    BindGuarded(this, serial, &SerialController::AboutToClose, this, [this] {
-        if (serial->Connected())
-            DrainLink(serial);
-        record->EndWaitingLine();
-        if (scheduler->Link() == serial) {
-            const std::optional<QString> cut =
-                scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF));
-            fileSender->Abandon(QStringLiteral("the serial port closed"));
-            if (cut)
-                ShowErrorBox(this, *cut);
-        }
-    });
-    BindGuarded(this, serialPage, &SerialPage::OpenRequested, this, [this] {
-        // A byte delay that is no number stops the open with its box.
-        sendPanel->ApplyByteDelay();
-        serial->Restart();
-    });
-    BindGuarded(this, serialPage, &SerialPage::CloseRequested, this, [this] {
-        serial->Close();
-        status->Update();
-    });
-    BindGuarded(this, serial, &SerialController::Lost, this, [this](const QString& message) {
-        // Waiting for the port to return asks for no box; a send under way says the loss once, by
-        // its write error; a file going out says it by its own.
-        const bool waiting = serial->WaitingForPort();
-        const bool fileSaid = fileSender->Active();
-        fileSender->Abandon(SerialPortComponent::WriteErrorText(EIO));
-        const std::optional<QString> cut =
-            scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EIO));
-        scheduler->StopRepeat();
-        // The loss is recorded once this handler has returned: the box comes after it, so the view
-        // and the log hold the loss while the box waits for the user.
-        if (waiting)
-            return;
-        if (cut)
-            PostErrorBox(this, *cut);
-        else if (!fileSaid)
-            PostErrorBox(this, message);
-    });
-    BindGuarded(this, tcpPage, &TcpPage::StatusChanged, this, [this] { status->Update(); });
-    // A server with port control sets its far line as the Serial page says, at once and after
-    // each change.
-    const auto sendLineSettings = [this] {
-        if (tcp->PortControlled())
-            tcp->SetLineSettings(FarLineSettings(serialPage->FieldSettings()));
-    };
-    BindGuarded(this, tcp, &TcpController::LineSettingsDue, this, sendLineSettings);
-    BindGuarded(this, serialPage, &SerialPage::LineSettingsEdited, this, sendLineSettings);
-    BindGuarded(this, tcp, &TcpController::ModemLinesChanged, this,
-        [this](const std::optional<ModemLineState>& lines) { serialPage->ShowModemLines(lines); });
-    BindGuarded(this, tcpPage, &TcpPage::Failed, this, [this] { scheduler->StopRepeat(); });
-}
-
 void TfrmRS232Tester::WireSending()
 {
     BindGuarded(this, scheduler, &SendScheduler::FirstByteWritten, this,
@@ -217,9 +145,11 @@ void TfrmRS232Tester::WireSending()
     BindGuarded(this, scheduler, &SendScheduler::Failed, this,
         [this](const QString& message) { ShowErrorBox(this, message); });
     WireFileSending();
-    BindGuarded(this, recordPanel, &RecordPanel::FramingChanged, this,
-        [this](const FramingSettings& framing) { sendPanel->SetFraming(framing); });
-    BindGuarded(this, recordPanel, &RecordPanel::Cleared, this, [this] { status->Update(); });
+    BindGuarded(this, recordPanel, &RecordPanel::Cleared, this, [this] {
+        // A clear applies the framing fields again, as the record's own.
+        framing->ApplyFields();
+        status->Update();
+    });
 }
 
 void TfrmRS232Tester::WireFileSending()
@@ -263,7 +193,10 @@ QString TfrmRS232Tester::ListenAddress() const { return tcpPage->ListenAddress()
 
 void TfrmRS232Tester::ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp)
 {
-    recordPanel->ShowDisplay(mode, timeStamp);
+    if (mode)
+        displayMode->SetMode(*mode);
+    if (timeStamp)
+        recordPanel->ShowTimeStamps();
 }
 
 void TfrmRS232Tester::SendFileWhenLinkUp(const QString& path)
@@ -277,20 +210,13 @@ void TfrmRS232Tester::DrainLink(MessageLink* link)
         [link](std::uint8_t* buffer, qint64 maximum) { return link->Read(buffer, maximum); });
 }
 
-LinkKind TfrmRS232Tester::KindInFront() const
-{
-    return ui->pgcConnection->currentWidget() == ui->tabSerial ? LinkKind::Serial : LinkKind::Tcp;
-}
-
 void TfrmRS232Tester::FollowLiveLink()
 {
     const LinkKind live = links->Live();
     scheduler->SetLink(links->LiveLink());
     sendPanel->FollowByteDelay(live == LinkKind::Serial);
     // A link made live by a command brings its page to the front.
-    QWidget* page = live == LinkKind::Serial ? ui->tabSerial : ui->TabTCPIP;
-    if (ui->pgcConnection->currentWidget() != page)
-        ui->pgcConnection->setCurrentWidget(page);
+    connectionTabs->BringToFront(live);
     status->Update();
 }
 
@@ -303,7 +229,7 @@ void TfrmRS232Tester::FormCreate()
     RunGuarded(this, [this] { tcpPage->ApplyPort(); });
     RunGuarded(this, [this] { sendPanel->ApplyFields(); });
     RunGuarded(this, [this] {
-        links->SetLive(KindInFront());
+        links->SetLive(connectionTabs->KindInFront());
         FollowLiveLink();
     });
     RunGuarded(this, [this] { recordPanel->ResetAll(); });
@@ -352,6 +278,7 @@ void TfrmRS232Tester::ApplyFields()
     RunGuarded(this, [this] { tcpPage->ApplyPort(); });
     RunGuarded(this, [this] { sendPanel->ApplyFields(); });
     RunGuarded(this, [this] { recordPanel->ApplyFields(); });
+    RunGuarded(this, [this] { framing->ApplyFields(); });
 }
 
 void TfrmRS232Tester::CloseLinks()

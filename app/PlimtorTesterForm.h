@@ -21,6 +21,10 @@ class TcpPage;
 class TrafficRecord;
 class Commands;
 class ConnectionStatus;
+class ConnectionTabs;
+class DisplayModeGroup;
+class FramingGroup;
+class ModemLinesRow;
 class LinkSet;
 class FileSender;
 class FileSendPanel;
@@ -72,13 +76,17 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    // Builds the pages that hold their own controls: the column left of the traffic view.
+    QWidget* BuildSettingsPages();
     void WireLinks();
+    // Shows what the connection pages say in the status bar.
+    void WireLinkStatus();
+    // Hands the display mode, the framing and the byte delay to the record and the send panel.
+    void WireSettingsPages();
     void WireSending();
     void WireFileSending();
     // Takes what the link holds into the record.
     void DrainLink(MessageLink* link);
-    // The kind of link whose page is in front.
-    LinkKind KindInFront() const;
     // Hands the scheduler the live link, and brings its page to the front.
     void FollowLiveLink();
     // Reads the settings file into the controls; a file that cannot be used is said once.
@@ -105,6 +113,10 @@ private:
     RecordPanel* recordPanel = nullptr;
     SerialPage* serialPage = nullptr;
     TcpPage* tcpPage = nullptr;
+    ConnectionTabs* connectionTabs = nullptr;
+    ModemLinesRow* modemLines = nullptr;
+    DisplayModeGroup* displayMode = nullptr;
+    FramingGroup* framing = nullptr;
     SendPanel* sendPanel = nullptr;
     FileSender* fileSender = nullptr;
     FileSendPanel* fileSendPanel = nullptr;

@@ -3,14 +3,11 @@
 #include "app/HandlerGuard.h"
 #include "app/LogFileDialog.h"
 #include "app/WindowUi.h"
-#include "conversions/IntegerText.h"
-#include "conversions/SendTextEncoder.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 #include "sending/Commands.h"
 
 #include <QCheckBox>
-#include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -19,7 +16,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShortcut>
 
 RecordPanel::RecordPanel(
@@ -32,18 +28,9 @@ RecordPanel::RecordPanel(
 {
     BindGuarded(window, ui.btnResetAll, &QPushButton::clicked, this, [this] { ResetAll(); });
     BindGuarded(window, ui.reDataInOut, &TrafficView::ClearRequested, this, [this] { ResetAll(); });
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*> {
-             ui.chkTimeStamp, ui.rdbText, ui.rdbHex, ui.rdbDecimal })
-        BindGuarded(window, button, &QAbstractButton::toggled, this, [this] { ApplyDisplay(); });
+    BindGuarded(window, ui.chkTimeStamp, &QCheckBox::toggled, this, [this] { ApplyDisplay(); });
     BindGuarded(window, ui.cbStampMode, &QComboBox::currentIndexChanged, this,
         [this] { ApplyStampMode(); });
-    BindGuarded(
-        window, ui.chkUseDelimiter, &QCheckBox::toggled, this, [this] { ApplyUseDelimiter(); });
-    BindGuarded(window, ui.cbPauseFrom, &QComboBox::currentIndexChanged, this,
-        [this] { ApplyPauseFrom(); });
-    OnLeave(window, ui.edtDelimiter, [this] { ApplyDelimiter(); });
-    OnLeave(window, ui.edtMaxLength, [this] { ApplyMaxLength(); });
-    OnLeave(window, ui.edtPauseMs, [this] { ApplyPauseMs(); });
 
     BindGuarded(window, ui.reDataInOut, &TrafficView::NoteTyped, this,
         [this](const QString& text) { NoteTyped(text); });
@@ -78,31 +65,17 @@ void RecordPanel::ApplyFields()
 {
     ApplyDisplay();
     ApplyStampMode();
-    ApplyUseDelimiter();
-    ApplyPauseFrom();
-    ApplyPauseMs();
-    ApplyDelimiter();
-    ApplyMaxLength();
 }
 
-void RecordPanel::ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp)
+void RecordPanel::SetDisplayMode(DisplayMode mode)
 {
-    if (mode)
-        (*mode == DisplayMode::Decimal      ? ui.rdbDecimal
-                : *mode == DisplayMode::Hex ? ui.rdbHex
-                                            : ui.rdbText)
-            ->setChecked(true);
-    if (timeStamp)
-        ui.chkTimeStamp->setChecked(true);
+    displayMode = mode;
+    ApplyDisplay();
 }
 
-void RecordPanel::ApplyDisplay()
-{
-    const DisplayMode mode = ui.rdbDecimal->isChecked() ? DisplayMode::Decimal
-        : ui.rdbHex->isChecked()                        ? DisplayMode::Hex
-                                                        : DisplayMode::Text;
-    record->SetDisplay(mode, ui.chkTimeStamp->isChecked());
-}
+void RecordPanel::ShowTimeStamps() { ui.chkTimeStamp->setChecked(true); }
+
+void RecordPanel::ApplyDisplay() { record->SetDisplay(displayMode, ui.chkTimeStamp->isChecked()); }
 
 void RecordPanel::ApplyStampMode()
 {
@@ -110,52 +83,6 @@ void RecordPanel::ApplyStampMode()
     record->SetStampMode(index == 1 ? StampMode::SincePreviousLine
             : index == 2            ? StampMode::SinceLastSent
                                     : StampMode::TimeOfDay);
-}
-
-void RecordPanel::ApplyUseDelimiter()
-{
-    framing.useDelimiter = ui.chkUseDelimiter->isChecked();
-    record->SetFraming(framing);
-    emit FramingChanged(framing);
-}
-
-void RecordPanel::ApplyPauseFrom()
-{
-    record->SetPauseFrom(
-        ui.cbPauseFrom->currentIndex() == 1 ? PauseFrom::LastByte : PauseFrom::FirstByte);
-}
-
-void RecordPanel::ApplyPauseMs()
-{
-    constexpr std::int32_t DefaultPauseMs = 300;
-    constexpr std::int32_t LongestPauseMs = 60000;
-    const std::int32_t value =
-        ParseInteger(ui.edtPauseMs->text().toStdString()).value_or(DefaultPauseMs);
-    const std::int32_t pause = std::clamp(value, 1, LongestPauseMs);
-    ui.edtPauseMs->setText(QString::number(pause));
-    record->SetPauseMs(pause);
-}
-
-void RecordPanel::ApplyDelimiter()
-{
-    // A field shorter than two characters is read as if padded on the left with "0".
-    const QByteArray text = ui.edtDelimiter->text().toLatin1().left(2).rightJustified(2, '0');
-    framing.delimiter = HexPairToByte(text[0], text[1]);
-    ui.edtDelimiter->setText(
-        QStringLiteral("%1").arg(framing.delimiter, 2, 16, QLatin1Char('0')).toUpper());
-    record->SetFraming(framing);
-    emit FramingChanged(framing);
-}
-
-void RecordPanel::ApplyMaxLength()
-{
-    constexpr std::int32_t longest = ReceiveFramer::LongestLine;
-    const std::int32_t value =
-        ParseInteger(ui.edtMaxLength->text().toStdString()).value_or(longest);
-    framing.maxLength = value <= 0 || value > longest ? longest : value;
-    ui.edtMaxLength->setText(QString::number(framing.maxLength));
-    record->SetFraming(framing);
-    emit FramingChanged(framing);
 }
 
 void RecordPanel::NoteTyped(const QString& text)

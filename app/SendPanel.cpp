@@ -3,7 +3,6 @@
 #include "app/HandlerGuard.h"
 #include "app/WindowUi.h"
 #include "conversions/IntegerText.h"
-#include "core/TesterError.h"
 #include "sending/HistoryKeys.h"
 #include "sending/SendPreview.h"
 #include "sending/Commands.h"
@@ -43,13 +42,8 @@ SendPanel::SendPanel(
         window, ui.btnStopRepeat, &QPushButton::clicked, this, [this] { commands->StopRepeat(); });
     OnLeave(window, ui.edtTimesToRepeat, [this] { ApplyTimesToRepeat(); });
     OnLeave(window, ui.edtRepeatDelay, [this] { ApplyRepeatDelay(); });
-    OnLeave(window, ui.edtByteDelayMs, [this] { ApplyByteDelay(); });
-    BindGuarded(window, ui.cbByteDelayed, &QCheckBox::toggled, this,
-        [this] { FollowByteDelay(serialInFront); });
     BindGuarded(
         window, ui.edtToData, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
-    BindGuarded(
-        window, ui.cbSendEnd, &QComboBox::currentIndexChanged, this, [this] { ApplySendEnd(); });
     BindGuarded(
         window, ui.cbChecksum, &QComboBox::currentIndexChanged, this, [this] { ApplyChecksum(); });
     BindGuarded(
@@ -86,21 +80,16 @@ void SendPanel::ApplyRepeatDelay()
     ui.edtRepeatDelay->setText(QString::number(scheduler->RepeatInterval()));
 }
 
-void SendPanel::ApplyByteDelay()
+void SendPanel::SetByteDelay(bool on, std::int32_t milliseconds)
 {
-    const QString text = ui.edtByteDelayMs->text();
-    const std::optional<std::int32_t> value = ParseInteger(text.toStdString());
-    if (!value)
-        throw TesterError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    scheduler->SetByteDelay(serialInFront && ui.cbByteDelayed->isChecked(), *value);
-    ui.edtByteDelayMs->setText(QString::number(scheduler->ByteDelayMs()));
+    byteDelayOn = on;
+    scheduler->SetByteDelay(serialInFront && byteDelayOn, milliseconds);
 }
 
 void SendPanel::FollowByteDelay(bool serial)
 {
     serialInFront = serial;
-    scheduler->SetByteDelay(
-        serialInFront && ui.cbByteDelayed->isChecked(), scheduler->ByteDelayMs());
+    scheduler->SetByteDelay(serialInFront && byteDelayOn, scheduler->ByteDelayMs());
 }
 
 void SendPanel::SetFraming(const FramingSettings& settings)
@@ -111,13 +100,9 @@ void SendPanel::SetFraming(const FramingSettings& settings)
     UpdatePreview();
 }
 
-void SendPanel::ApplySendEnd()
+void SendPanel::SetSendEnd(SendEnd choice)
 {
-    static constexpr SendEnd choices[] = { SendEnd::Delimiter, SendEnd::None, SendEnd::CR,
-        SendEnd::LF, SendEnd::CRLF };
-    const int index = ui.cbSendEnd->currentIndex();
-    end.choice =
-        index >= 0 && index < int(std::size(choices)) ? choices[index] : SendEnd::Delimiter;
+    end.choice = choice;
     scheduler->SetMessageEnd(end);
     UpdatePreview();
 }

@@ -12,9 +12,9 @@ class SendHistory;
 class Commands;
 class SendScheduler;
 
-// The send box and its buttons, the repeat fields and the byte delay: what the user asks of the
-// send scheduler, the check appended to each message, and the line under the send box that says
-// what Send would put on the wire.
+// The send box and its buttons, the repeat fields, and the byte delay it is given: what the user
+// asks of the send scheduler, the check appended to each message, and the line under the send box
+// that says what Send would put on the wire.
 class SendPanel : public QObject
 {
     Q_OBJECT
@@ -22,19 +22,19 @@ public:
     SendPanel(
         QMainWindow* window, const WindowUi& ui, SendScheduler* scheduler, Commands* commands);
 
-    // Applies the repeat and byte delay fields as they stand now.
+    // Applies the repeat fields as they stand now.
     void ApplyFields();
-    // Whether messages go out a byte at a time: only on the Serial page, when its box is checked.
+    // Whether messages go out a byte at a time: only on the Serial page, when its delay is on.
     void FollowByteDelay(bool serialInFront);
+    // The Serial page's byte delay: whether it is on, and the wait after each byte.
+    void SetByteDelay(bool on, std::int32_t milliseconds);
     void SetFraming(const FramingSettings& framing);
+    void SetSendEnd(SendEnd choice);
     void UpdatePreview();
-    // Raises TesterError when the byte delay field holds no whole number.
-    void ApplyByteDelay();
 
 private:
     void ApplyTimesToRepeat();
     void ApplyRepeatDelay();
-    void ApplySendEnd();
     void ApplyChecksum();
 
     QMainWindow* window;
@@ -43,5 +43,6 @@ private:
     Commands* commands;
     std::int32_t TimesToRepeat = 2;
     bool serialInFront = false;
+    bool byteDelayOn = false;
     MessageEnd end;
 };

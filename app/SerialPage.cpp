@@ -1,22 +1,29 @@
 #include "app/SerialPage.h"
 
+#include "app/ControlBuilders.h"
 #include "app/HandlerGuard.h"
+#include "app/ModemLinesRow.h"
 #include "app/PortListBox.h"
-#include "app/WindowUi.h"
 #include "conversions/IntegerText.h"
+#include "core/TesterError.h"
 #include "links/SerialController.h"
 #include "links/SerialSettingsText.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
+#include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
-#include <QScopedValueRollback>
-#include <QSignalBlocker>
-#include <QVariant>
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -67,62 +74,139 @@ void ChooseListed(QComboBox* box, const EntryTable<Value, Count>& table, Value& 
     ShowListed(box, table, setting);
 }
 
-// Shows one line as on, off or unavailable; the look changes only when the state does.
-void ShowModemLine(QLabel* indicator, std::optional<bool> on)
-{
-    const char* state = !on ? "unavailable" : *on ? "on" : "off";
-    if (indicator->property("lineState").toString() == QLatin1String(state))
-        return;
-    indicator->setProperty("lineState", QLatin1String(state));
-    indicator->setEnabled(on.has_value());
-    indicator->setStyleSheet(
-        on && *on ? QStringLiteral("background-color: #00c000; color: black;") : QString());
-    indicator->setToolTip(
-        on ? QStringLiteral("%1 %2").arg(indicator->text(), QLatin1String(state))
-           : QStringLiteral("%1 unavailable: this line has no modem lines").arg(indicator->text()));
-}
-
 } // namespace
 
-SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, SerialController* link)
-    : QObject(mainWindow)
+SerialPage::SerialPage(QWidget* mainWindow, SerialController* link, QWidget* parent)
+    : QWidget(parent)
     , window(mainWindow)
-    , ui(windowUi)
     , serial(link)
-    , committedPort(windowUi.edtComPort->currentText())
     , tmrLineSettingsEdited(new QTimer(this))
 {
+    setObjectName(QStringLiteral("tabSerial"));
+    BuildControls();
+    committedPort = edtComPort->currentText();
     tmrLineSettingsEdited->setObjectName(QStringLiteral("tmrLineSettingsEdited"));
     tmrLineSettingsEdited->setSingleShot(true);
     tmrLineSettingsEdited->setInterval(200);
     connect(tmrLineSettingsEdited, &QTimer::timeout, this, &SerialPage::LineSettingsEdited);
-    BindGuarded(window, ui.cbCTSFlow, &QCheckBox::toggled, this,
-        [this] { tmrLineSettingsEdited->start(); });
-    BindGuarded(window, ui.btnSerialNotConnected, &QToolButton::clicked, this, [this] {
+    BindControls();
+    BindKeys();
+}
+
+void SerialPage::BuildControls()
+{
+    gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "gbComSettings");
+    lblComPort = Named(new QLabel(QStringLiteral("COM")), "lblComPort");
+    edtComPort = EditableList<PortListBox>("edtComPort", {}, QStringLiteral("COM1"));
+    lblBaud = Named(new QLabel(QStringLiteral("Baud")), "lblBaud");
+    edtBaud = EditableList("edtBaud",
+        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
+            "230400", "460800", "921600", "1000000" },
+        QStringLiteral("19200"));
+    Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "Label3");
+    edtDataBits = EditableList("edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
+    lblParity = Named(new QLabel(QStringLiteral("Parity")), "lblParity");
+    edtparity = EditableList("edtparity", { "None", "Even", "Odd" }, QStringLiteral("None"));
+    lblStopBits = Named(new QLabel(QStringLiteral("Stop Bits")), "lblStopBits");
+    edtStopBits = EditableList("edtStopBits", { "1", "2" }, QStringLiteral("1"));
+    Label5 = Named(new QLabel(QStringLiteral("DTR")), "Label5");
+    edtDTR =
+        EditableList("edtDTR", { "Enabled", "Disabled", "Handshake" }, QStringLiteral("Enabled"));
+    lblRTS = Named(new QLabel(QStringLiteral("RTS")), "lblRTS");
+    edtRTS = EditableList(
+        "edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
+    cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "cbCTSFlow"));
+    cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "cbDSRFlow"));
+    chkReconnect = CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
+    chkReconnect->setToolTip(
+        QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
+    chkShareSerialPort =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Share port")), "chkShareSerialPort"));
+    chkShareSerialPort->setToolTip(
+        QStringLiteral("Let other programs open the port too: it is neither locked nor kept "
+                       "exclusive. Each program then gets only part of what arrives. Takes "
+                       "effect at the next open"));
+    cbByteDelayed =
+        CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "cbByteDelayed"));
+    edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "edtByteDelayMs");
+    Label6 = Named(new QLabel(QStringLiteral("MS")), "Label6");
+    btnSerialNotConnected = Lamp("btnSerialNotConnected", QColor(255, 0, 0));
+    btnSerialConnected = Lamp("btnSerialConnected", QColor(0, 255, 0));
+    btnSerialConnected->setVisible(false);
+
+    auto* settingsLayout = new QFormLayout(gbComSettings);
+    settingsLayout->setContentsMargins(4, 2, 4, 2);
+    settingsLayout->setVerticalSpacing(0);
+    settingsLayout->setHorizontalSpacing(4);
+    settingsLayout->addRow(lblComPort, edtComPort);
+    settingsLayout->addRow(lblBaud, edtBaud);
+    settingsLayout->addRow(Label3, edtDataBits);
+    settingsLayout->addRow(lblParity, edtparity);
+    settingsLayout->addRow(lblStopBits, edtStopBits);
+    settingsLayout->addRow(Label5, edtDTR);
+    settingsLayout->addRow(lblRTS, edtRTS);
+    auto* flowRow = new QHBoxLayout;
+    flowRow->setSpacing(2);
+    flowRow->addWidget(cbCTSFlow);
+    flowRow->addWidget(cbDSRFlow);
+    settingsLayout->addRow(flowRow);
+    edtByteDelayMs->setMaximumWidth(40);
+    auto* byteDelayRow = new QHBoxLayout;
+    byteDelayRow->setSpacing(2);
+    byteDelayRow->addWidget(cbByteDelayed);
+    byteDelayRow->addWidget(edtByteDelayMs);
+    byteDelayRow->addWidget(Label6);
+    settingsLayout->addRow(byteDelayRow);
+    auto* portUseRow = new QHBoxLayout;
+    portUseRow->setSpacing(2);
+    portUseRow->addWidget(chkReconnect);
+    portUseRow->addWidget(chkShareSerialPort);
+    settingsLayout->addRow(portUseRow);
+    // The modem lines show beside the lamp while the port is open: no row of their own to scroll
+    // to.
+    lampRow = new QHBoxLayout;
+    lampRow->addWidget(btnSerialNotConnected);
+    lampRow->addWidget(btnSerialConnected);
+    lampRow->addStretch();
+    settingsLayout->addRow(lampRow);
+    QScrollArea* settingsArea = ScrollingPage(this, gbComSettings);
+    // The settings are never cut at the side: the column grows to fit them.
+    settingsArea->setMinimumWidth(gbComSettings->minimumSizeHint().width()
+        + settingsArea->verticalScrollBar()->sizeHint().width());
+}
+
+void SerialPage::BindControls()
+{
+    BindGuarded(
+        window, cbCTSFlow, &QCheckBox::toggled, this, [this] { tmrLineSettingsEdited->start(); });
+    BindGuarded(window, btnSerialNotConnected, &QToolButton::clicked, this, [this] {
         // A click on the lamp commits the box too: the port opened is the one the box shows.
-        committedPort = ui.edtComPort->currentText();
+        committedPort = edtComPort->currentText();
+        // A byte delay that is no number stops the open with its box.
+        ApplyByteDelay();
         emit OpenRequested();
     });
-    BindGuarded(window, ui.btnSerialConnected, &QToolButton::clicked, this,
-        [this] { emit CloseRequested(); });
+    BindGuarded(
+        window, btnSerialConnected, &QToolButton::clicked, this, [this] { emit CloseRequested(); });
     // The port box counts only once the name is whole: reopened at each key, the port would open
     // every shorter name on the way (ttyUSB1 on the way to ttyUSB10), another device, and assert
     // its DTR.
-    BindGuarded(window, ui.edtComPort->lineEdit(), &QLineEdit::returnPressed, this,
-        [this] { CommitPort(); });
-    OnLeave(window, ui.edtComPort, [this] { CommitPort(); });
-    BindGuarded(window, static_cast<PortListBox*>(ui.edtComPort), &PortListBox::EntryChosen, this,
-        [this] { CommitPort(); });
+    BindGuarded(
+        window, edtComPort->lineEdit(), &QLineEdit::returnPressed, this, [this] { CommitPort(); });
+    OnLeave(window, edtComPort, [this] { CommitPort(); });
+    BindGuarded(window, edtComPort, &PortListBox::EntryChosen, this, [this] { CommitPort(); });
     // A long path does not fit the column: the tooltip shows it whole.
-    BindGuarded(window, ui.edtComPort, &QComboBox::editTextChanged, this,
-        [this](const QString& text) { ui.edtComPort->setToolTip(text); });
+    BindGuarded(window, edtComPort, &QComboBox::editTextChanged, this,
+        [this](const QString& text) { edtComPort->setToolTip(text); });
     // The other settings restart the port at every change: a value half typed there still opens
     // the same device, and the open's delay lets a run of changes come to one reopen.
-    for (QComboBox* box :
-        { ui.edtBaud, ui.edtDataBits, ui.edtparity, ui.edtStopBits, ui.edtDTR, ui.edtRTS })
+    for (QComboBox* box : { edtBaud, edtDataBits, edtparity, edtStopBits, edtDTR, edtRTS })
         BindGuarded(window, box, &QComboBox::editTextChanged, this, [this] { SettingChanged(); });
-    BindGuarded(window, ui.chkReconnect, &QCheckBox::toggled, this,
+    BindGuarded(window, chkReconnect, &QCheckBox::toggled, this,
         [this](bool on) { serial->SetReconnect(on); });
+    OnLeave(window, edtByteDelayMs, [this] { ApplyByteDelay(); });
+    BindGuarded(window, cbByteDelayed, &QCheckBox::toggled, this,
+        [this](bool on) { emit ByteDelayChanged(on, byteDelayMs); });
     BindGuarded(window, serial, &SerialController::OpenDue, this, [this] { OpenDue(); });
     // An open asked for without the fields (the command line, a script) shows what it uses.
     BindGuarded(window, serial, &SerialController::SettingsChosen, this,
@@ -132,11 +216,46 @@ SerialPage::SerialPage(QMainWindow* mainWindow, const WindowUi& windowUi, Serial
         });
     BindGuarded(window, serial, &SerialController::OpenNoteChanged, this,
         [this](const QString& note) { ShowOpenNote(note); });
-    BindGuarded(window, serial, &SerialController::ModemLinesChanged, this,
-        [this](const std::optional<ModemLineState>& lines) { ShowModemLines(lines); });
     BindGuarded(window, serial, &SerialController::LineErrorsChanged, this,
-        [this](const QString& text) { ShowLineErrors(text); });
+        [this](const QString& text) { emit LineErrorsChanged(text); });
 }
+
+void SerialPage::BindKeys()
+{
+    keys.EditableList("serial/port", edtComPort);
+    keys.EditableList("serial/baud", edtBaud);
+    keys.EditableList("serial/dataBits", edtDataBits);
+    keys.EditableList("serial/parity", edtparity);
+    keys.EditableList("serial/stopBits", edtStopBits);
+    keys.EditableList("serial/dtr", edtDTR);
+    keys.EditableList("serial/rts", edtRTS);
+    keys.Check("serial/ctsFlow", cbCTSFlow);
+    keys.Check("serial/dsrFlow", cbDSRFlow);
+    keys.Check("serial/reconnect", chkReconnect);
+    keys.Check("serial/share", chkShareSerialPort);
+    keys.Check("serial/byteDelay", cbByteDelayed);
+    keys.Field("serial/byteDelayMs", edtByteDelayMs);
+}
+
+void SerialPage::ApplyByteDelay()
+{
+    const QString text = edtByteDelayMs->text();
+    const std::optional<std::int32_t> value = ParseInteger(text.toStdString());
+    if (!value)
+        throw TesterError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    // A wait is never less than none.
+    byteDelayMs = std::max(*value, 0);
+    edtByteDelayMs->setText(QString::number(byteDelayMs));
+    emit ByteDelayChanged(cbByteDelayed->isChecked(), byteDelayMs);
+}
+
+void SerialPage::SetLamp(bool connected)
+{
+    btnSerialConnected->setVisible(connected);
+    btnSerialNotConnected->setVisible(!connected);
+}
+
+void SerialPage::HoldModemLines(ModemLinesRow& row) { row.MoveInto(lampRow, 2); }
 
 void SerialPage::SettingChanged()
 {
@@ -147,7 +266,7 @@ void SerialPage::SettingChanged()
 
 void SerialPage::CommitPort()
 {
-    const QString text = ui.edtComPort->currentText();
+    const QString text = edtComPort->currentText();
     // The same name again is no change: reopening would pulse DTR and reset many boards.
     if (text == committedPort)
         return;
@@ -166,30 +285,29 @@ SerialController::OpenRequest SerialPage::OpenRequest()
 {
     SerialController::OpenRequest request;
     request.settings = FieldSettings();
-    request.byIdDirectory = static_cast<PortListBox*>(ui.edtComPort)->sources.byIdDirectory;
+    request.byIdDirectory = edtComPort->sources.byIdDirectory;
     return request;
 }
 
 void SerialPage::ShowSettings(const SerialPortComponent::Settings& settings)
 {
     // The fields take what the line uses; nothing of it is a change of the user's.
-    const std::array<QSignalBlocker, 8> quiet { QSignalBlocker(ui.edtComPort),
-        QSignalBlocker(ui.edtBaud), QSignalBlocker(ui.edtDataBits), QSignalBlocker(ui.edtparity),
-        QSignalBlocker(ui.edtStopBits), QSignalBlocker(ui.edtDTR), QSignalBlocker(ui.edtRTS),
-        QSignalBlocker(ui.cbCTSFlow) };
+    const std::array<QSignalBlocker, 8> quiet { QSignalBlocker(edtComPort), QSignalBlocker(edtBaud),
+        QSignalBlocker(edtDataBits), QSignalBlocker(edtparity), QSignalBlocker(edtStopBits),
+        QSignalBlocker(edtDTR), QSignalBlocker(edtRTS), QSignalBlocker(cbCTSFlow) };
     committedPort = settings.Port;
-    ui.edtComPort->setEditText(settings.Port);
-    ui.edtComPort->setToolTip(settings.Port);
-    if (ParseInteger(ui.edtBaud->currentText().toStdString()) != settings.BaudRate)
-        ui.edtBaud->setEditText(QString::number(settings.BaudRate));
-    ShowListed(ui.edtparity, ParityEntries, settings.Parity);
-    ShowListed(ui.edtStopBits, StopBitsEntries, settings.StopBits);
-    ShowListed(ui.edtDataBits, DataBitsEntries, settings.DataBits);
-    ShowListed(ui.edtDTR, DtrEntries, settings.ControlDTR);
-    ShowListed(ui.edtRTS, RtsEntries, settings.ControlRTS);
-    ui.cbCTSFlow->setChecked(settings.OutCTSFlow);
-    ui.cbDSRFlow->setChecked(settings.OutDSRFlow);
-    ui.chkShareSerialPort->setChecked(settings.Shared);
+    edtComPort->setEditText(settings.Port);
+    edtComPort->setToolTip(settings.Port);
+    if (ParseInteger(edtBaud->currentText().toStdString()) != settings.BaudRate)
+        edtBaud->setEditText(QString::number(settings.BaudRate));
+    ShowListed(edtparity, ParityEntries, settings.Parity);
+    ShowListed(edtStopBits, StopBitsEntries, settings.StopBits);
+    ShowListed(edtDataBits, DataBitsEntries, settings.DataBits);
+    ShowListed(edtDTR, DtrEntries, settings.ControlDTR);
+    ShowListed(edtRTS, RtsEntries, settings.ControlRTS);
+    cbCTSFlow->setChecked(settings.OutCTSFlow);
+    cbDSRFlow->setChecked(settings.OutDSRFlow);
+    chkShareSerialPort->setChecked(settings.Shared);
 }
 
 SerialPortComponent::Settings SerialPage::FieldSettings()
@@ -198,7 +316,7 @@ SerialPortComponent::Settings SerialPage::FieldSettings()
     settings.Port = committedPort;
 
     // Any positive integer is a rate: the driver is given rates beyond the list as they are.
-    const QString baudText = ui.edtBaud->currentText();
+    const QString baudText = edtBaud->currentText();
     const std::optional<std::int32_t> baud = ParseInteger(baudText.toStdString());
     fieldNote.clear();
     if (baud && *baud > 0)
@@ -208,16 +326,16 @@ SerialPortComponent::Settings SerialPage::FieldSettings()
                                    "line runs at %2")
                         .arg(baudText)
                         .arg(settings.BaudRate);
-    ChooseListed(ui.edtparity, ParityEntries, settings.Parity);
-    ChooseListed(ui.edtStopBits, StopBitsEntries, settings.StopBits);
+    ChooseListed(edtparity, ParityEntries, settings.Parity);
+    ChooseListed(edtStopBits, StopBitsEntries, settings.StopBits);
     // Data bits fall back to 8, not to the setting before.
     settings.DataBits = QSerialPort::Data8;
-    ChooseListed(ui.edtDataBits, DataBitsEntries, settings.DataBits);
-    ChooseListed(ui.edtDTR, DtrEntries, settings.ControlDTR);
-    ChooseListed(ui.edtRTS, RtsEntries, settings.ControlRTS);
-    settings.OutCTSFlow = ui.cbCTSFlow->isChecked();
-    settings.OutDSRFlow = ui.cbDSRFlow->isChecked();
-    settings.Shared = ui.chkShareSerialPort->isChecked();
+    ChooseListed(edtDataBits, DataBitsEntries, settings.DataBits);
+    ChooseListed(edtDTR, DtrEntries, settings.ControlDTR);
+    ChooseListed(edtRTS, RtsEntries, settings.ControlRTS);
+    settings.OutCTSFlow = cbCTSFlow->isChecked();
+    settings.OutDSRFlow = cbDSRFlow->isChecked();
+    settings.Shared = chkShareSerialPort->isChecked();
     return settings;
 }
 
@@ -225,29 +343,11 @@ void SerialPage::ShowOpenNote(const QString& note)
 {
     // A port that will not open leaves the red lamp showing, without a box: the open panel and
     // the lamp's tooltip say why, until an open succeeds.
-    ui.btnSerialNotConnected->setToolTip(serial->Connected() ? QString() : note);
+    btnSerialNotConnected->setToolTip(serial->Connected() ? QString() : note);
     QStringList notes;
     if (!fieldNote.isEmpty())
         notes << fieldNote;
     if (!note.isEmpty())
         notes << note;
-    const QString text = notes.join(QStringLiteral("  ·  "));
-    // Cut short in the status bar, the note is whole in the tooltip; no note, no panel.
-    ui.sbOpenPanel->setText(text);
-    ui.sbOpenPanel->setToolTip(text);
-    ui.sbOpenPanel->setVisible(!text.isEmpty());
-}
-
-void SerialPage::ShowModemLines(const std::optional<ModemLineState>& lines)
-{
-    ShowModemLine(ui.lblCTS, lines ? std::optional(lines->cts) : std::nullopt);
-    ShowModemLine(ui.lblDSR, lines ? std::optional(lines->dsr) : std::nullopt);
-    ShowModemLine(ui.lblDCD, lines ? std::optional(lines->dcd) : std::nullopt);
-    ShowModemLine(ui.lblRI, lines ? std::optional(lines->ri) : std::nullopt);
-}
-
-void SerialPage::ShowLineErrors(const QString& text)
-{
-    ui.sbLineErrorPanel->setText(text);
-    ui.sbLineErrorPanel->setVisible(!text.isEmpty());
+    emit OpenNoteChanged(notes.join(QStringLiteral("  ·  ")));
 }

@@ -2,7 +2,6 @@
 
 #include "app/FileSendPanel.h"
 #include "app/QuickSendPanel.h"
-#include "app/TcpPage.h"
 #include "app/WindowUi.h"
 
 #include <QCheckBox>
@@ -10,84 +9,17 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QRadioButton>
-#include <QTabWidget>
 
-WindowSettings::WindowSettings(QMainWindow& mainWindow, const WindowUi& ui, QuickSendPanel& quick,
-    TcpPage& tcpPage, FileSendPanel& file)
+WindowSettings::WindowSettings(
+    QMainWindow& mainWindow, const WindowUi& ui, QuickSendPanel& quick, FileSendPanel& file)
     : window(mainWindow)
     , quickSend(quick)
     , fileSend(file)
 {
-    rest.Add(
-        "link/page",
-        [&ui] {
-            return ui.pgcConnection->currentWidget() == ui.tabSerial ? QStringLiteral("Serial")
-                                                                     : QStringLiteral("TCPIP");
-        },
-        [&ui](const QString& text) {
-            if (text != QLatin1String("Serial") && text != QLatin1String("TCPIP"))
-                return false;
-            ui.pgcConnection->setCurrentWidget(
-                text == QLatin1String("Serial") ? ui.tabSerial : ui.TabTCPIP);
-            return true;
-        });
-    rest.EditableList("serial/port", ui.edtComPort);
-    rest.EditableList("serial/baud", ui.edtBaud);
-    rest.EditableList("serial/dataBits", ui.edtDataBits);
-    rest.EditableList("serial/parity", ui.edtparity);
-    rest.EditableList("serial/stopBits", ui.edtStopBits);
-    rest.EditableList("serial/dtr", ui.edtDTR);
-    rest.EditableList("serial/rts", ui.edtRTS);
-    rest.Check("serial/ctsFlow", ui.cbCTSFlow);
-    rest.Check("serial/dsrFlow", ui.cbDSRFlow);
-    rest.Check("serial/reconnect", ui.chkReconnect);
-    rest.Check("serial/share", ui.chkShareSerialPort);
-    rest.Check("serial/byteDelay", ui.cbByteDelayed);
-    rest.Field("serial/byteDelayMs", ui.edtByteDelayMs);
-    // The role comes before the addresses: it decides which of them the address box shows.
-    rest.FixedList("tcp/role", ui.cbTcpRole);
-    rest.Add(
-        "tcp/address", [&tcpPage] { return tcpPage.ClientAddress(); },
-        [&tcpPage](const QString& text) {
-            tcpPage.SetClientAddress(text);
-            return true;
-        });
-    rest.Add(
-        "tcp/listenAddress", [&tcpPage] { return tcpPage.ListenAddress(); },
-        [&tcpPage](const QString& text) {
-            tcpPage.SetListenAddress(text);
-            return true;
-        });
-    rest.Check("tcp/replacePeer", ui.chkTcpReplacePeer);
-    rest.Field("tcp/port", ui.edtIPPort);
-    rest.FixedList("tcp/protocol", ui.cbTcpProtocol);
-    rest.Check("framing/useDelimiter", ui.chkUseDelimiter);
-    rest.Field("framing/delimiter", ui.edtDelimiter);
-    rest.Field("framing/maxLength", ui.edtMaxLength);
-    rest.Field("framing/pauseMs", ui.edtPauseMs);
-    rest.FixedList("framing/pauseFrom", ui.cbPauseFrom);
-    rest.FixedList("sending/end", ui.cbSendEnd);
     rest.FixedList("sending/checksum", ui.cbChecksum);
     rest.Check("sending/checksumSwapBytes", ui.btnChecksumSwapBytes);
     rest.Field("repeat/times", ui.edtTimesToRepeat);
     rest.Field("repeat/delayMs", ui.edtRepeatDelay);
-    rest.Add(
-        "display/mode",
-        [&ui] {
-            return ui.rdbDecimal->isChecked() ? QStringLiteral("Decimal")
-                : ui.rdbHex->isChecked()      ? QStringLiteral("Hex")
-                                              : QStringLiteral("Text");
-        },
-        [&ui](const QString& text) {
-            for (QRadioButton* mode : { ui.rdbText, ui.rdbHex, ui.rdbDecimal }) {
-                if (mode->text() == text) {
-                    mode->setChecked(true);
-                    return true;
-                }
-            }
-            return false;
-        });
     rest.Check("display/timeStamp", ui.chkTimeStamp);
     rest.FixedList("display/stampMode", ui.cbStampMode);
 

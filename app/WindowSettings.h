@@ -11,17 +11,16 @@
 class FileSendPanel;
 struct WindowUi;
 class QMainWindow;
-class TcpPage;
 
 // Every setting the user changes in the window, read from its control and put back into it as
-// text under a key of its own: the page, the serial and TCP fields, framing and send end, the
-// display, repeat and byte delay, the quick-send buttons, the file options, and the window's place
-// and size.
+// text under a key of its own: the pages' own (each keeps its keys), and those the window binds
+// itself: the checksum, repeat, the time stamps, the quick-send buttons, the file options, and the
+// window's place and size.
 class WindowSettings
 {
 public:
     WindowSettings(QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend,
-        TcpPage& tcpPage, FileSendPanel& fileSend);
+        FileSendPanel& fileSend);
 
     // Pages that keep their own settings, in the order their values are put.
     void AddOwner(SettingsOwner& owner);

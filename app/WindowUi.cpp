@@ -1,7 +1,6 @@
+#include "app/ControlBuilders.h"
 #include "app/FindBar.h"
-#include "app/LampGlyphs.h"
 #include "app/WindowUi.h"
-#include "app/PortListBox.h"
 #include "app/ShortTextDelegate.h"
 #include "app/StatusPanel.h"
 #include "conversions/Checksum.h"
@@ -11,7 +10,6 @@
 #include <QMainWindow>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,74 +18,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <typename Widget> Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-// Check boxes and radio buttons of this window carry their caption on the left.
-template <typename Button> Button* CaptionLeft(Button* button)
-{
-    button->setLayoutDirection(Qt::RightToLeft);
-    return button;
-}
-
-template <typename Box = QComboBox>
-Box* EditableList(const char* name, const QStringList& items, const QString& text)
-{
-    auto* list = Named(new Box, name);
-    list->setEditable(true);
-    list->setInsertPolicy(QComboBox::NoInsert);
-    // The settings column is narrow: the boxes may be narrower than their longest item.
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    list->setMinimumContentsLength(3);
-    list->addItems(items);
-    const int index = list->findText(text);
-    if (index >= 0)
-        list->setCurrentIndex(index);
-    else
-        list->setEditText(text);
-    return list;
-}
-
-QToolButton* Lamp(const char* name, const QColor& colour)
-{
-    auto* lamp = Named(new QToolButton, name);
-    lamp->setAutoRaise(true);
-    lamp->setIcon(LampGlyph(colour));
-    lamp->setIconSize(QSize(16, 16));
-    return lamp;
-}
-
-// Fills page with contents that scroll up and down when the window is made too short to show
-// them all, and are never cut at the side.
-QScrollArea* ScrollingPage(QWidget* page, QWidget* contents)
-{
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(contents);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->addWidget(area);
-    return area;
-}
-
-} // namespace
-
-void BuildWindowUi(QMainWindow& window, WindowUi& ui)
+void BuildWindowUi(QMainWindow& window, WindowUi& ui, QWidget* settingsColumn)
 {
     window.setObjectName(QStringLiteral("frmRS232Tester"));
     window.setWindowTitle(QStringLiteral("Plimtor Tester 1.5"));
@@ -210,223 +145,6 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     topLayout->addWidget(clearColumn);
     topLayout->addWidget(ui.gbSend, 1);
 
-    // Left column: display mode, delimiter, connection pages.
-    ui.rdgSendType = Named(new QGroupBox(QStringLiteral("Data In Out ")), "rdgSendType");
-    ui.rdbText = CaptionLeft(Named(new QRadioButton(QStringLiteral("Text")), "rdbText"));
-    ui.rdbText->setChecked(true);
-    ui.rdbText->setToolTip(QStringLiteral("Select Text to see the Data In and Out as Text"));
-    ui.rdbHex = CaptionLeft(Named(new QRadioButton(QStringLiteral("Hex")), "rdbHex"));
-    ui.rdbHex->setToolTip(QStringLiteral("Select Hex to see the Data In and Out as Hex"));
-    ui.rdbDecimal = CaptionLeft(Named(new QRadioButton(QStringLiteral("Decimal")), "rdbDecimal"));
-    ui.rdbDecimal->setToolTip(
-        QStringLiteral("Select Decimal to see the Data In and Out as Decimal"));
-    // The column holds the serial settings and their lamp whole at the default size, with the
-    // taller line heights of some desktop fonts too: the modes share a row, and the groups keep
-    // their rows close.
-    auto* modeLayout = new QHBoxLayout(ui.rdgSendType);
-    modeLayout->setContentsMargins(6, 2, 6, 2);
-    modeLayout->setSpacing(0);
-    modeLayout->addWidget(ui.rdbText);
-    modeLayout->addWidget(ui.rdbHex);
-    modeLayout->addWidget(ui.rdbDecimal);
-
-    ui.gbDelimiter = Named(new QGroupBox(QStringLiteral("Delimiter")), "gbDelimiter");
-    ui.chkUseDelimiter =
-        CaptionLeft(Named(new QCheckBox(QStringLiteral("Use Delimiter  ")), "chkUseDelimiter"));
-    ui.chkUseDelimiter->setChecked(true);
-    ui.Label1 = Named(new QLabel(QStringLiteral("Delimiter")), "Label1");
-    ui.edtDelimiter = Named(new QLineEdit(QStringLiteral("0D")), "edtDelimiter");
-    ui.Label2 = Named(new QLabel(QStringLiteral("Max Length")), "Label2");
-    ui.edtMaxLength = Named(new QLineEdit(QStringLiteral("255")), "edtMaxLength");
-    ui.lblPauseMs = Named(new QLabel(QStringLiteral("Pause ms")), "lblPauseMs");
-    ui.edtPauseMs = Named(new QLineEdit(QStringLiteral("300")), "edtPauseMs");
-    ui.edtPauseMs->setToolTip(
-        QStringLiteral("How long a line without its end waits before it is shown: 1 to 60000 ms"));
-    ui.lblSendEnd = Named(new QLabel(QStringLiteral("Send end")), "lblSendEnd");
-    ui.cbSendEnd = Named(new QComboBox, "cbSendEnd");
-    ui.cbSendEnd->addItems({ QStringLiteral("Delimiter"), QStringLiteral("None"),
-        QStringLiteral("CR"), QStringLiteral("LF"), QStringLiteral("CR LF") });
-    ui.cbSendEnd->setToolTip(
-        QStringLiteral("What ends each message sent: the delimiter byte while Use "
-                       "Delimiter is on, or an end of its own"));
-    ui.lblPauseFrom = Named(new QLabel(QStringLiteral("Pause from")), "lblPauseFrom");
-    ui.cbPauseFrom = Named(new QComboBox, "cbPauseFrom");
-    ui.cbPauseFrom->addItems({ QStringLiteral("First byte"), QStringLiteral("Last byte") });
-    ui.cbPauseFrom->setToolTip(QStringLiteral(
-        "A line without its end is shown a pause after its first byte, or after its last byte"));
-    auto* delimiterLayout = new QFormLayout(ui.gbDelimiter);
-    delimiterLayout->setContentsMargins(6, 2, 6, 2);
-    delimiterLayout->setVerticalSpacing(0);
-    delimiterLayout->addRow(ui.chkUseDelimiter);
-    delimiterLayout->addRow(ui.Label1, ui.edtDelimiter);
-    delimiterLayout->addRow(ui.Label2, ui.edtMaxLength);
-    delimiterLayout->addRow(ui.lblPauseMs, ui.edtPauseMs);
-    delimiterLayout->addRow(ui.lblPauseFrom, ui.cbPauseFrom);
-    delimiterLayout->addRow(ui.lblSendEnd, ui.cbSendEnd);
-
-    ui.pgcConnection = Named(new QTabWidget, "pgcConnection");
-
-    ui.tabSerial = Named(new QWidget, "tabSerial");
-    ui.gbComSettings = Named(new QGroupBox(QStringLiteral("Comm Settings")), "gbComSettings");
-    ui.lblComPort = Named(new QLabel(QStringLiteral("COM")), "lblComPort");
-    ui.edtComPort = EditableList<PortListBox>("edtComPort", {}, QStringLiteral("COM1"));
-    ui.lblBaud = Named(new QLabel(QStringLiteral("Baud")), "lblBaud");
-    ui.edtBaud = EditableList("edtBaud",
-        { "300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200",
-            "230400", "460800", "921600", "1000000" },
-        QStringLiteral("19200"));
-    ui.Label3 = Named(new QLabel(QStringLiteral("Data Bits")), "Label3");
-    ui.edtDataBits = EditableList("edtDataBits", { "8", "7", "6", "5" }, QStringLiteral("8"));
-    ui.lblParity = Named(new QLabel(QStringLiteral("Parity")), "lblParity");
-    ui.edtparity = EditableList("edtparity", { "None", "Even", "Odd" }, QStringLiteral("None"));
-    ui.lblStopBits = Named(new QLabel(QStringLiteral("Stop Bits")), "lblStopBits");
-    ui.edtStopBits = EditableList("edtStopBits", { "1", "2" }, QStringLiteral("1"));
-    ui.Label5 = Named(new QLabel(QStringLiteral("DTR")), "Label5");
-    ui.edtDTR =
-        EditableList("edtDTR", { "Enabled", "Disabled", "Handshake" }, QStringLiteral("Enabled"));
-    ui.lblRTS = Named(new QLabel(QStringLiteral("RTS")), "lblRTS");
-    ui.edtRTS = EditableList(
-        "edtRTS", { "Disabled", "Enabled", "Toggle", "Handshake" }, QStringLiteral("Disabled"));
-    ui.cbCTSFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("CTS Flow")), "cbCTSFlow"));
-    ui.cbDSRFlow = CaptionLeft(Named(new QCheckBox(QStringLiteral("DSR Flow")), "cbDSRFlow"));
-    ui.chkReconnect =
-        CaptionLeft(Named(new QCheckBox(QStringLiteral("Reconnect")), "chkReconnect"));
-    ui.chkReconnect->setToolTip(
-        QStringLiteral("Reopen a port that was lost while open as soon as its device is back"));
-    ui.chkShareSerialPort =
-        CaptionLeft(Named(new QCheckBox(QStringLiteral("Share port")), "chkShareSerialPort"));
-    ui.chkShareSerialPort->setToolTip(
-        QStringLiteral("Let other programs open the port too: it is neither locked nor kept "
-                       "exclusive. Each program then gets only part of what arrives. Takes "
-                       "effect at the next open"));
-    ui.cbByteDelayed =
-        CaptionLeft(Named(new QCheckBox(QStringLiteral("Byte Delay")), "cbByteDelayed"));
-    ui.edtByteDelayMs = Named(new QLineEdit(QStringLiteral("1")), "edtByteDelayMs");
-    ui.Label6 = Named(new QLabel(QStringLiteral("MS")), "Label6");
-    ui.btnSerialNotConnected = Lamp("btnSerialNotConnected", QColor(255, 0, 0));
-    ui.btnSerialConnected = Lamp("btnSerialConnected", QColor(0, 255, 0));
-    ui.btnSerialConnected->setVisible(false);
-
-    auto* settingsLayout = new QFormLayout(ui.gbComSettings);
-    settingsLayout->setContentsMargins(4, 2, 4, 2);
-    settingsLayout->setVerticalSpacing(0);
-    settingsLayout->setHorizontalSpacing(4);
-    settingsLayout->addRow(ui.lblComPort, ui.edtComPort);
-    settingsLayout->addRow(ui.lblBaud, ui.edtBaud);
-    settingsLayout->addRow(ui.Label3, ui.edtDataBits);
-    settingsLayout->addRow(ui.lblParity, ui.edtparity);
-    settingsLayout->addRow(ui.lblStopBits, ui.edtStopBits);
-    settingsLayout->addRow(ui.Label5, ui.edtDTR);
-    settingsLayout->addRow(ui.lblRTS, ui.edtRTS);
-    auto* flowRow = new QHBoxLayout;
-    flowRow->setSpacing(2);
-    flowRow->addWidget(ui.cbCTSFlow);
-    flowRow->addWidget(ui.cbDSRFlow);
-    settingsLayout->addRow(flowRow);
-    ui.edtByteDelayMs->setMaximumWidth(40);
-    auto* byteDelayRow = new QHBoxLayout;
-    byteDelayRow->setSpacing(2);
-    byteDelayRow->addWidget(ui.cbByteDelayed);
-    byteDelayRow->addWidget(ui.edtByteDelayMs);
-    byteDelayRow->addWidget(ui.Label6);
-    settingsLayout->addRow(byteDelayRow);
-    auto* portUseRow = new QHBoxLayout;
-    portUseRow->setSpacing(2);
-    portUseRow->addWidget(ui.chkReconnect);
-    portUseRow->addWidget(ui.chkShareSerialPort);
-    settingsLayout->addRow(portUseRow);
-    ui.modemLinesRow = new QWidget;
-    auto* modemLinesLayout = new QHBoxLayout(ui.modemLinesRow);
-    modemLinesLayout->setContentsMargins(0, 0, 0, 0);
-    modemLinesLayout->setSpacing(2);
-    for (auto [indicator, name] :
-        { std::pair { &ui.lblCTS, "CTS" }, std::pair { &ui.lblDSR, "DSR" },
-            std::pair { &ui.lblDCD, "DCD" }, std::pair { &ui.lblRI, "RI" } }) {
-        *indicator = new QLabel(QLatin1String(name));
-        (*indicator)->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
-        (*indicator)->setAlignment(Qt::AlignCenter);
-        (*indicator)->setFrameShape(QFrame::StyledPanel);
-        modemLinesLayout->addWidget(*indicator);
-    }
-    ui.modemLinesRow->hide();
-    // The modem lines show beside the lamp while the port is open: no row of their own to scroll
-    // to.
-    auto* serialLampRow = new QHBoxLayout;
-    ui.serialLampRow = serialLampRow;
-    serialLampRow->addWidget(ui.btnSerialNotConnected);
-    serialLampRow->addWidget(ui.btnSerialConnected);
-    serialLampRow->addWidget(ui.modemLinesRow);
-    serialLampRow->addStretch();
-    settingsLayout->addRow(serialLampRow);
-    QScrollArea* settingsArea = ScrollingPage(ui.tabSerial, ui.gbComSettings);
-    // The settings are never cut at the side: the column grows to fit them.
-    settingsArea->setMinimumWidth(ui.gbComSettings->minimumSizeHint().width()
-        + settingsArea->verticalScrollBar()->sizeHint().width());
-
-    ui.TabTCPIP = Named(new QWidget, "TabTCPIP");
-    ui.lblTcpRole = Named(new QLabel(QStringLiteral("Role")), "lblTcpRole");
-    ui.cbTcpRole = Named(new QComboBox, "cbTcpRole");
-    ui.cbTcpRole->addItems({ QStringLiteral("Client"), QStringLiteral("Server") });
-    ui.cbTcpRole->setToolTip(QStringLiteral(
-        "Client connects to the address and port; Server listens on them for a device to call in"));
-    ui.chkTcpReplacePeer =
-        CaptionLeft(Named(new QCheckBox(QStringLiteral("New peer replaces")), "chkTcpReplacePeer"));
-    ui.chkTcpReplacePeer->setToolTip(
-        QStringLiteral("As a server, one peer is served at a time: a second one takes the first "
-                       "one's place when this is on, and is closed at once when it is off"));
-    ui.lblTCPIPAddress = Named(new QLabel(QStringLiteral("IP Address / Name")), "lblTCPIPAddress");
-    ui.edtIPAddress = Named(new QLineEdit(QStringLiteral("localhost")), "edtIPAddress");
-    ui.lblIPPort = Named(new QLabel(QStringLiteral("Port")), "lblIPPort");
-    ui.edtIPPort = Named(new QLineEdit(QStringLiteral("3040")), "edtIPPort");
-    ui.btnTCPIPNotConnected = Lamp("btnTCPIPNotConnected", QColor(255, 0, 0));
-    ui.btnTCPIPConnected = Lamp("btnTCPIPConnected", QColor(0, 255, 0));
-    ui.btnTCPIPConnected->setVisible(false);
-    auto* tcpipSettings = new QWidget;
-    auto* tcpipLayout = new QVBoxLayout(tcpipSettings);
-    auto* tcpRoleRow = new QHBoxLayout;
-    tcpRoleRow->addWidget(ui.lblTcpRole);
-    tcpRoleRow->addWidget(ui.cbTcpRole, 1);
-    tcpipLayout->addLayout(tcpRoleRow);
-    tcpipLayout->addWidget(ui.chkTcpReplacePeer);
-    tcpipLayout->addWidget(ui.lblTCPIPAddress);
-    tcpipLayout->addWidget(ui.edtIPAddress);
-    tcpipLayout->addWidget(ui.lblIPPort);
-    tcpipLayout->addWidget(ui.edtIPPort);
-    ui.lblTcpProtocol = Named(new QLabel(QStringLiteral("Protocol")), "lblTcpProtocol");
-    ui.cbTcpProtocol = Named(new QComboBox, "cbTcpProtocol");
-    ui.cbTcpProtocol->addItems({ QStringLiteral("Raw TCP"), QStringLiteral("RFC 2217") });
-    ui.cbTcpProtocol->setToolTip(
-        QStringLiteral("Raw TCP carries the bytes as they are. RFC 2217 speaks Telnet with a "
-                       "serial-over-network server and sets its port as the Serial page says"));
-    auto* tcpProtocolRow = new QHBoxLayout;
-    tcpProtocolRow->addWidget(ui.lblTcpProtocol);
-    tcpProtocolRow->addWidget(ui.cbTcpProtocol, 1);
-    tcpipLayout->addLayout(tcpProtocolRow);
-    auto* tcpipLampRow = new QHBoxLayout;
-    ui.tcpipLampRow = tcpipLampRow;
-    tcpipLampRow->addWidget(ui.btnTCPIPNotConnected);
-    tcpipLampRow->addWidget(ui.btnTCPIPConnected);
-    tcpipLampRow->addStretch();
-    tcpipLayout->addLayout(tcpipLampRow);
-    tcpipLayout->addStretch();
-    // A click on the lamp must not hand the focus to the area: the port box would be left, and
-    // its port taken, before the lamp acts.
-    ScrollingPage(ui.TabTCPIP, tcpipSettings)->setFocusPolicy(Qt::NoFocus);
-
-    ui.pgcConnection->addTab(ui.tabSerial, QStringLiteral("Serial"));
-    ui.pgcConnection->addTab(ui.TabTCPIP, QStringLiteral("TCPIP"));
-    ui.pgcConnection->setCurrentWidget(ui.TabTCPIP);
-
-    auto* leftColumn = new QWidget;
-    leftColumn->setMinimumWidth(169);
-    leftColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    auto* leftLayout = new QVBoxLayout(leftColumn);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
-    leftLayout->addWidget(ui.rdgSendType);
-    leftLayout->addWidget(ui.gbDelimiter);
-    leftLayout->addWidget(ui.pgcConnection, 1);
-
     // The traffic view fills the rest.
     ui.GroupBox1 = Named(new QGroupBox(QStringLiteral("Data In and Out")), "GroupBox1");
     ui.reDataInOut = Named(new TrafficView, "reDataInOut");
@@ -476,7 +194,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui)
     trafficLayout->addWidget(ui.edtNote);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(leftColumn);
+    middle->addWidget(settingsColumn);
     middle->addWidget(ui.GroupBox1, 1);
 
     auto* central = new QWidget;

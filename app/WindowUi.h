@@ -10,9 +10,7 @@ class QLineEdit;
 class QMainWindow;
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QStatusBar;
-class QTabWidget;
 class QToolButton;
 class QWidget;
 class TrafficView;
@@ -40,24 +38,6 @@ struct WindowUi
     QLineEdit* edtRepeatDelay = nullptr;
     QPushButton* btnRepeat = nullptr;
     QPushButton* btnStopRepeat = nullptr;
-    QGroupBox* rdgSendType = nullptr;
-    QRadioButton* rdbText = nullptr;
-    QRadioButton* rdbHex = nullptr;
-    QRadioButton* rdbDecimal = nullptr;
-    QGroupBox* gbDelimiter = nullptr;
-    QCheckBox* chkUseDelimiter = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* edtDelimiter = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* edtMaxLength = nullptr;
-    // How long a line without its end waits before it is shown, in milliseconds.
-    QLabel* lblPauseMs = nullptr;
-    QLineEdit* edtPauseMs = nullptr;
-    QLabel* lblPauseFrom = nullptr;
-    QComboBox* cbPauseFrom = nullptr;
-    // What ends a sent message: the delimiter (framing received lines too), or an end of its own.
-    QLabel* lblSendEnd = nullptr;
-    QComboBox* cbSendEnd = nullptr;
     QLabel* lblChecksum = nullptr;
     QComboBox* cbChecksum = nullptr;
     QToolButton* btnChecksumSwapBytes = nullptr;
@@ -68,56 +48,6 @@ struct WindowUi
     // What the stamps show: the time of day, the time since the line before, or the reply time.
     QLabel* lblStampMode = nullptr;
     QComboBox* cbStampMode = nullptr;
-    QTabWidget* pgcConnection = nullptr;
-    QWidget* tabSerial = nullptr;
-    QGroupBox* gbComSettings = nullptr;
-    QLabel* lblComPort = nullptr;
-    QComboBox* edtComPort = nullptr;
-    QLabel* lblBaud = nullptr;
-    QComboBox* edtBaud = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* edtDataBits = nullptr;
-    QLabel* lblParity = nullptr;
-    QComboBox* edtparity = nullptr;
-    QLabel* lblStopBits = nullptr;
-    QComboBox* edtStopBits = nullptr;
-    QLabel* Label5 = nullptr;
-    QComboBox* edtDTR = nullptr;
-    QLabel* lblRTS = nullptr;
-    QComboBox* edtRTS = nullptr;
-    QCheckBox* cbCTSFlow = nullptr;
-    QCheckBox* cbDSRFlow = nullptr;
-    QCheckBox* chkReconnect = nullptr;
-    // Leaves the port open to other programs: no lock, no exclusive mode.
-    QCheckBox* chkShareSerialPort = nullptr;
-    QWidget* modemLinesRow = nullptr;
-    // The rows of the lamps: the modem lines show beside the lamp of the live link.
-    QHBoxLayout* serialLampRow = nullptr;
-    QHBoxLayout* tcpipLampRow = nullptr;
-    QLabel* lblCTS = nullptr;
-    QLabel* lblDSR = nullptr;
-    QLabel* lblDCD = nullptr;
-    QLabel* lblRI = nullptr;
-    QCheckBox* cbByteDelayed = nullptr;
-    QLineEdit* edtByteDelayMs = nullptr;
-    QLabel* Label6 = nullptr;
-    QToolButton* btnSerialNotConnected = nullptr;
-    QToolButton* btnSerialConnected = nullptr;
-    QWidget* TabTCPIP = nullptr;
-    // Whether the link connects to a server or listens for a peer to call in.
-    QLabel* lblTcpRole = nullptr;
-    QComboBox* cbTcpRole = nullptr;
-    // As a server: a second peer takes the first one's place, rather than being closed at once.
-    QCheckBox* chkTcpReplacePeer = nullptr;
-    QLabel* lblTCPIPAddress = nullptr;
-    QLineEdit* edtIPAddress = nullptr;
-    QLabel* lblIPPort = nullptr;
-    QLineEdit* edtIPPort = nullptr;
-    // Raw TCP, or RFC 2217 in front of a serial-over-network server.
-    QLabel* lblTcpProtocol = nullptr;
-    QComboBox* cbTcpProtocol = nullptr;
-    QToolButton* btnTCPIPNotConnected = nullptr;
-    QToolButton* btnTCPIPConnected = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     TrafficView* reDataInOut = nullptr;
     QLineEdit* edtNote = nullptr;
@@ -148,5 +78,6 @@ struct WindowUi
     QLabel* sbReplyPanel = nullptr;
 };
 
-// Builds the controls into window, which takes them over.
-void BuildWindowUi(QMainWindow& window, WindowUi& ui);
+// Builds the controls into window, which takes them over, with settingsColumn (the pages that
+// build their own controls) left of the traffic view.
+void BuildWindowUi(QMainWindow& window, WindowUi& ui, QWidget* settingsColumn);
