@@ -24,6 +24,12 @@ class ConnectionStatus;
 class LinkSet;
 class FileSender;
 class FileSendPanel;
+class LeftColumnFields;
+class LogButton;
+class QuickSendPanel;
+class ReplyTimesPanel;
+class SettingsMenuButton;
+class WindowStatusBar;
 class MessageLink;
 class WindowSettings;
 
@@ -72,9 +78,16 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    // The pages that build their own controls, laid out with the rest once built.
+    void BuildPages();
     void WireLinks();
     void WireSending();
     void WireFileSending();
+    // Connects the pages to each other and to the status bar.
+    void WirePages();
+    // Hands the send panel the byte delay as the Serial page's field holds it; raises TesterError
+    // when the field holds no whole number.
+    void ApplyByteDelay();
     // Takes what the link holds into the record.
     void DrainLink(MessageLink* link);
     // The kind of link whose page is in front.
@@ -108,6 +121,12 @@ private:
     SendPanel* sendPanel = nullptr;
     FileSender* fileSender = nullptr;
     FileSendPanel* fileSendPanel = nullptr;
+    QuickSendPanel* quickSend = nullptr;
+    LogButton* logButton = nullptr;
+    SettingsMenuButton* settingsButton = nullptr;
+    ReplyTimesPanel* replyTimes = nullptr;
+    WindowStatusBar* statusBar = nullptr;
+    LeftColumnFields* leftFields = nullptr;
     std::unique_ptr<WindowSettings> settings;
     // The settings of a fresh install, as the controls are built.
     SettingValues defaultSettings;

@@ -1,56 +1,67 @@
 #pragma once
 
-#include "conversions/ReceiveFramer.h"
+#include "app/SettingKeys.h"
 #include "conversions/TrafficLine.h"
 
-#include <QObject>
+#include <QGroupBox>
 #include <QString>
-#include <optional>
 
-struct WindowUi;
-class QMainWindow;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 class Commands;
 class TrafficRecord;
+class TrafficView;
 
-// What the user sets of the record: how lines look (mode, time stamp), how received bytes are cut
-// into lines (the delimiter group), Clear, notes typed into the traffic view, and the log.
-class RecordPanel : public QObject
+// The traffic and what the user sets of how it is shown: the view, the time stamps and what they
+// show, Clear, notes typed into the view, and the find bar under it. The display mode is the left
+// column's: it is handed in.
+class RecordPanel : public QGroupBox, public SettingsOwner
 {
     Q_OBJECT
 public:
-    RecordPanel(QMainWindow* window, const WindowUi& ui, TrafficRecord* record, Commands* commands);
+    // Ctrl+F, which opens the find bar, is the window's.
+    RecordPanel(QWidget* window, TrafficRecord* record, Commands* commands);
 
-    // Empties the record and applies the display and framing fields as they stand now.
+    // Clear and Time Stamp, which the window places apart from the traffic.
+    QWidget* DisplayControls() const { return displayControls; }
+    // Puts a row at the top of the group, over the stamps' choice.
+    void PlaceAboveView(QWidget* row);
+
+    // Empties the record and applies the display fields as they stand now.
     void ResetAll();
-    // Applies the display and framing fields as they stand now, keeping the record.
+    // Applies the display fields as they stand now, keeping the record.
     void ApplyFields();
-    bool StartLog(const QString& path, bool append);
-    // Shows lines from now on in mode (as they are, when none), with time stamps when timeStamp.
-    void ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp);
-    void StopLog();
+    void SetDisplayMode(DisplayMode mode);
+    void ShowTimeStamps();
+
+    QStringList SettingNames() const override { return keys.Keys(); }
+    void TakeSettings(SettingValues& values) const override { keys.TakeInto(values); }
+    QStringList PutSettings(const SettingValues& values) override { return keys.Put(values); }
 
 signals:
-    void FramingChanged(const FramingSettings& framing);
     // Clear was asked for: the rest of the window refreshes too.
     void Cleared();
 
 private:
+    void Build(QWidget* window);
     void ApplyDisplay();
     void ApplyStampMode();
-    void ApplyUseDelimiter();
-    void ApplyDelimiter();
-    void ApplyMaxLength();
-    void ApplyPauseFrom();
-    void ApplyPauseMs();
     void NoteTyped(const QString& text);
     void FinishNote();
     void DropNote();
-    void LogClicked();
-    void ReportLogStopped(const QString& message);
 
-    QMainWindow* window;
-    const WindowUi& ui;
     TrafficRecord* record;
     Commands* commands;
-    FramingSettings framing;
+    QWidget* displayControls = nullptr;
+    QPushButton* clearButton = nullptr;
+    QCheckBox* timeStamp = nullptr;
+    QComboBox* stampMode = nullptr;
+    TrafficView* view = nullptr;
+    QLineEdit* note = nullptr;
+    QVBoxLayout* layout = nullptr;
+    SettingKeys keys;
+    DisplayMode mode = DisplayMode::Text;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/QuickSendPanel.h"
 #include "app/SettingKeys.h"
 #include "app/SettingsFile.h"
 
@@ -8,20 +7,18 @@
 #include <functional>
 #include <vector>
 
-class FileSendPanel;
 struct WindowUi;
 class QMainWindow;
 class TcpPage;
 
 // Every setting the user changes in the window, read from its control and put back into it as
-// text under a key of its own: the page, the serial and TCP fields, framing and send end, the
-// display, repeat and byte delay, the quick-send buttons, the file options, and the window's place
-// and size.
+// text under a key of its own: the keys of the controls the window still binds itself (the page,
+// the serial and TCP fields, framing and send end, the display mode, the window's place and size),
+// then those of the pages that keep their own.
 class WindowSettings
 {
 public:
-    WindowSettings(QMainWindow& window, const WindowUi& ui, QuickSendPanel& quickSend,
-        TcpPage& tcpPage, FileSendPanel& fileSend);
+    WindowSettings(QMainWindow& window, const WindowUi& ui, TcpPage& tcpPage);
 
     // Pages that keep their own settings, in the order their values are put.
     void AddOwner(SettingsOwner& owner);
@@ -36,12 +33,7 @@ public:
 
 private:
     QMainWindow& window;
-    QuickSendPanel& quickSend;
-    FileSendPanel& fileSend;
     // The keys the window binds itself, put before the pages'.
     SettingKeys rest;
     std::vector<SettingsOwner*> owners;
-    // The buttons as Put gathers them, set together once every key has been seen.
-    QuickSendPanel::Buttons pendingButtons;
-    bool buttonsPending = false;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -8,38 +7,16 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
-class QProgressBar;
-class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
 class QWidget;
-class TrafficView;
 
-// Every control of the window, top to bottom, as the layout code builds them. They belong to the
+// The controls of the window's left column, as the layout code builds them. They belong to the
 // window's object tree and carry their objectNames; only the window's own code holds this.
 struct WindowUi
 {
-    // The longest message the send box takes: well beyond any message typed or pasted by hand.
-    static constexpr int SendTextLimit = 4 * 1024 * 1024;
-
-    QPushButton* btnResetAll = nullptr;
-    QCheckBox* chkTimeStamp = nullptr;
-    QGroupBox* gbSend = nullptr;
-    QComboBox* edtToData = nullptr;
-    QPushButton* btnSend = nullptr;
-    QLabel* lblSendPreview = nullptr;
-    // Shows and hides the quick-send buttons, which the quick-send panel builds into their group.
-    QToolButton* btnQuickSendPanel = nullptr;
-    QGroupBox* gbQuickSend = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QLabel* lblRepeatNum = nullptr;
-    QLineEdit* edtTimesToRepeat = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* edtRepeatDelay = nullptr;
-    QPushButton* btnRepeat = nullptr;
-    QPushButton* btnStopRepeat = nullptr;
     QGroupBox* rdgSendType = nullptr;
     QRadioButton* rdbText = nullptr;
     QRadioButton* rdbHex = nullptr;
@@ -58,16 +35,6 @@ struct WindowUi
     // What ends a sent message: the delimiter (framing received lines too), or an end of its own.
     QLabel* lblSendEnd = nullptr;
     QComboBox* cbSendEnd = nullptr;
-    QLabel* lblChecksum = nullptr;
-    QComboBox* cbChecksum = nullptr;
-    QToolButton* btnChecksumSwapBytes = nullptr;
-    // Sends a file, as it is or line by line at the device's pace.
-    QToolButton* btnSendFile = nullptr;
-    // The row over the traffic view for choices about what is sent.
-    QHBoxLayout* sendToolsRow = nullptr;
-    // What the stamps show: the time of day, the time since the line before, or the reply time.
-    QLabel* lblStampMode = nullptr;
-    QComboBox* cbStampMode = nullptr;
     QTabWidget* pgcConnection = nullptr;
     QWidget* tabSerial = nullptr;
     QGroupBox* gbComSettings = nullptr;
@@ -118,35 +85,25 @@ struct WindowUi
     QComboBox* cbTcpProtocol = nullptr;
     QToolButton* btnTCPIPNotConnected = nullptr;
     QToolButton* btnTCPIPConnected = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    TrafficView* reDataInOut = nullptr;
-    QLineEdit* edtNote = nullptr;
-    // The find bar under the traffic view, hidden until Ctrl+F.
-    QWidget* findBar = nullptr;
-    QLineEdit* edtFind = nullptr;
-    QCheckBox* chkFindCase = nullptr;
-    QCheckBox* chkFindBytes = nullptr;
-    QCheckBox* chkFindFilter = nullptr;
-    QLabel* lblFindCount = nullptr;
-    QPushButton* btnLog = nullptr;
-    // The settings' menu beside Log: Reset settings, and the profiles.
-    QToolButton* btnSettings = nullptr;
-    QAction* actResetSettings = nullptr;
-    QAction* actSaveProfile = nullptr;
-    QAction* actOpenProfile = nullptr;
-    QStatusBar* sbMain = nullptr;
+    // Status bar panels the link pages still write; the window takes them from its status bar.
     QLabel* sbMainPanel0 = nullptr;
-    QLabel* sbLogPanel = nullptr;
-    QLabel* sbActivityPanel = nullptr;
     QLabel* sbLinkPanel = nullptr;
     QLabel* sbOpenPanel = nullptr;
     QLabel* sbLineErrorPanel = nullptr;
-    // A file's progress and its Stop, shown while it is sent.
-    QProgressBar* pbSendFile = nullptr;
-    QToolButton* btnStopSendFile = nullptr;
-    // The last reply time and the spread of the repeat run's.
-    QLabel* sbReplyPanel = nullptr;
 };
 
-// Builds the controls into window, which takes them over.
-void BuildWindowUi(QMainWindow& window, WindowUi& ui);
+// The pages that build their own controls, as the window lays them out.
+struct WindowPages
+{
+    // Over Log, in the column left of the send box.
+    QWidget* displayControls = nullptr;
+    QWidget* logButton = nullptr;
+    QWidget* settingsButton = nullptr;
+    QWidget* send = nullptr;
+    QWidget* quickSend = nullptr;
+    QWidget* record = nullptr;
+    QStatusBar* statusBar = nullptr;
+};
+
+// Builds the controls into window, which takes them over, and lays out the pages with them.
+void BuildWindowUi(QMainWindow& window, WindowUi& ui, const WindowPages& pages);

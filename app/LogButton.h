@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+class Commands;
+class TrafficRecord;
+
+// The Log button: checked while every traffic line and note goes to a file as well. Clicked, it
+// asks for the file, or stops the log kept. What the log is, or why it stopped, it hands to the
+// status bar as a note.
+class LogButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    LogButton(TrafficRecord* record, Commands* commands, QWidget* parent = nullptr);
+
+    // Says whether the file could be opened.
+    bool StartLog(const QString& path, bool append);
+    void StopLog();
+
+signals:
+    // An empty text takes the note away.
+    void NoteChanged(const QString& text, const QString& wholeText);
+
+private:
+    void Clicked();
+    void ReportStopped(const QString& message);
+
+    TrafficRecord* record;
+    Commands* commands;
+    // Whether the note names the log kept, rather than saying why one stopped.
+    bool noteNamesLog = false;
+};

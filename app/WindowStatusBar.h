@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStatusBar>
+#include <QString>
+
+class QLabel;
+class ReplyTimesPanel;
+class StatusPanel;
+
+// The window's status bar: the link's state, the log, what is being sent, why a port did not open,
+// the line's errors, the reply times and the link with its byte counts. Each panel is shown by a
+// call of its own; an empty text hides the panels that come and go.
+class WindowStatusBar : public QStatusBar
+{
+    Q_OBJECT
+public:
+    // Takes the reply times' panel into its place.
+    explicit WindowStatusBar(ReplyTimesPanel* replyTimes, QWidget* parent = nullptr);
+
+    void ShowMain(const QString& text);
+    void ShowLogNote(const QString& text, const QString& wholeText);
+    void ShowActivity(const QString& text);
+    void ShowOpenNote(const QString& text);
+    void ShowLineErrors(const QString& text);
+    void ShowLink(const QString& text);
+
+    // The height of a text panel: what else the bar holds is kept to it.
+    int PanelHeight() const;
+
+    // The panels the link pages still write themselves.
+    QLabel* MainPanel() const;
+    QLabel* LinkPanel() const;
+    QLabel* OpenPanel() const;
+    QLabel* LineErrorPanel() const;
+
+private:
+    StatusPanel* mainPanel;
+    StatusPanel* logPanel;
+    StatusPanel* activityPanel;
+    StatusPanel* openPanel;
+    StatusPanel* lineErrorPanel;
+    StatusPanel* linkPanel;
+};
