@@ -13,7 +13,7 @@
 #include "app/WindowUi.h"
 #include "app/WindowStatusBar.h"
 #include "app/LeftColumnFields.h"
-#include "app/LogButton.h"
+#include "app/LogPanel.h"
 #include "app/Profiles.h"
 #include "app/SettingsMenuButton.h"
 #include "app/SendTextLimit.h"
@@ -57,8 +57,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     commands = new Commands(*links, *scheduler, *fileSender, *record, clock, this);
     BuildPages();
     BuildWindowUi(*this, *ui,
-        { recordPanel->DisplayControls(), logButton, settingsButton, sendPanel, quickSend,
-            recordPanel, statusBar });
+        { recordPanel->DisplayControls(), logPanel, settingsButton, sendPanel, quickSend,
+            recordPanel, statusBar->Bar() });
     ui->sbMainPanel0 = statusBar->MainPanel();
     ui->sbLinkPanel = statusBar->LinkPanel();
     ui->sbOpenPanel = statusBar->OpenPanel();
@@ -338,7 +338,7 @@ void TfrmRS232Tester::FormDestroy()
 
 bool TfrmRS232Tester::StartLog(const QString& path, bool append)
 {
-    return logButton->StartLog(path, append);
+    return logPanel->StartLog(path, append);
 }
 
 void TfrmRS232Tester::closeEvent(QCloseEvent* event)

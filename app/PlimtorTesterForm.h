@@ -25,7 +25,7 @@ class LinkSet;
 class FileSender;
 class FileSendPanel;
 class LeftColumnFields;
-class LogButton;
+class LogPanel;
 class QuickSendPanel;
 class ReplyTimesPanel;
 class SettingsMenuButton;
@@ -122,7 +122,7 @@ private:
     FileSender* fileSender = nullptr;
     FileSendPanel* fileSendPanel = nullptr;
     QuickSendPanel* quickSend = nullptr;
-    LogButton* logButton = nullptr;
+    LogPanel* logPanel = nullptr;
     SettingsMenuButton* settingsButton = nullptr;
     ReplyTimesPanel* replyTimes = nullptr;
     WindowStatusBar* statusBar = nullptr;

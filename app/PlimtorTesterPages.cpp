@@ -6,7 +6,7 @@
 #include "app/FileSendPanel.h"
 #include "app/HandlerGuard.h"
 #include "app/LeftColumnFields.h"
-#include "app/LogButton.h"
+#include "app/LogPanel.h"
 #include "app/ProfileDialog.h"
 #include "app/Profiles.h"
 #include "app/QuickSendPanel.h"
@@ -28,12 +28,12 @@ void TfrmRS232Tester::BuildPages()
     sendPanel = new SendPanel(scheduler, commands, this);
     quickSend = new QuickSendPanel(this, commands);
     recordPanel = new RecordPanel(this, record, commands);
-    logButton = new LogButton(record, commands, this);
+    logPanel = new LogPanel(record, commands, this);
     settingsButton = new SettingsMenuButton(this);
     fileSendPanel = new FileSendPanel(fileSender, commands, links);
     replyTimes = new ReplyTimesPanel(record, scheduler);
     statusBar = new WindowStatusBar(replyTimes, this);
-    statusBar->addWidget(fileSendPanel, 1);
+    statusBar->PlaceAtEnd(fileSendPanel, 1);
     // The bar is as tall as its text panels: a taller one would take the height from the page.
     fileSendPanel->setMaximumHeight(statusBar->PanelHeight());
     sendPanel->PlaceBesideSend(quickSend->ShowButton());
@@ -46,7 +46,7 @@ void TfrmRS232Tester::WirePages()
     connect(sendPanel, &SendPanel::MessageEdited, quickSend, &QuickSendPanel::SetSendBoxMessage);
     BindGuarded(this, sendPanel, &SendPanel::SendFileRequested, this,
         [this] { fileSendPanel->AskAndStart(sendPanel->ChecksumName()); });
-    connect(logButton, &LogButton::NoteChanged, statusBar, &WindowStatusBar::ShowLogNote);
+    connect(logPanel, &LogPanel::NoteChanged, statusBar, &WindowStatusBar::ShowLogNote);
     BindGuarded(this, recordPanel, &RecordPanel::Cleared, this, [this] {
         leftFields->Apply();
         status->Update();

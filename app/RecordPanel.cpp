@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +19,11 @@
 #include <QVBoxLayout>
 
 RecordPanel::RecordPanel(QWidget* window, TrafficRecord* traffic, Commands* commandSet)
-    : QGroupBox(QStringLiteral("Data In and Out"), window)
+    : QWidget(window)
     , record(traffic)
     , commands(commandSet)
 {
-    setObjectName(QStringLiteral("GroupBox1"));
+    setObjectName(QStringLiteral("recordPanel"));
     Build(window);
     view->setModel(record->Model());
     BindGuarded(this, clearButton, &QPushButton::clicked, this, [this] { ResetAll(); });
@@ -91,7 +92,12 @@ void RecordPanel::Build(QWidget* window)
     stampRow->addWidget(stampLabel);
     stampRow->addWidget(stampMode);
     stampRow->addStretch(1);
-    layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(QStringLiteral("Data In and Out"));
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(group);
+    layout = new QVBoxLayout(group);
     layout->addLayout(stampRow);
     layout->addWidget(view);
     layout->addWidget(new FindPanel(window, view, record->Model(), fixedFont));

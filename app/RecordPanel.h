@@ -3,7 +3,7 @@
 #include "app/SettingKeys.h"
 #include "conversions/TrafficLine.h"
 
-#include <QGroupBox>
+#include <QWidget>
 #include <QString>
 
 class QCheckBox;
@@ -18,7 +18,7 @@ class TrafficView;
 // The traffic and what the user sets of how it is shown: the view, the time stamps and what they
 // show, Clear, notes typed into the view, and the find bar under it. The display mode is the left
 // column's: it is handed in.
-class RecordPanel : public QGroupBox, public SettingsOwner
+class RecordPanel : public QWidget, public SettingsOwner
 {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ public:
 
     // Clear and Time Stamp, which the window places apart from the traffic.
     QWidget* DisplayControls() const { return displayControls; }
-    // Puts a row at the top of the group, over the stamps' choice.
+    // Puts a row at the top of the traffic's group, over the stamps' choice.
     void PlaceAboveView(QWidget* row);
 
     // Empties the record and applies the display fields as they stand now.

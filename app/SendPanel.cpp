@@ -13,11 +13,13 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -33,12 +35,11 @@ template <typename Widget> Widget* Named(Widget* widget, const char* name)
 } // namespace
 
 SendPanel::SendPanel(SendScheduler* sends, Commands* commandSet, QWidget* parent)
-    : QGroupBox(QStringLiteral("Data To Send"), parent)
+    : QWidget(parent)
     , scheduler(sends)
     , commands(commandSet)
 {
-    setObjectName(QStringLiteral("gbSend"));
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setObjectName(QStringLiteral("sendPanel"));
     Build();
     BuildToolsRow();
 
@@ -122,7 +123,12 @@ void SendPanel::Build()
     repeatLayout->addWidget(stopRepeatButton);
     repeatLayout->addStretch();
 
-    sendLayout = new QGridLayout(this);
+    auto* group = Named(new QGroupBox(QStringLiteral("Data To Send")), "gbSend");
+    group->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(group);
+    sendLayout = new QGridLayout(group);
     sendLayout->setContentsMargins(6, 2, 6, 2);
     sendLayout->setVerticalSpacing(2);
     sendLayout->addWidget(messageBox, 0, 0);
@@ -153,7 +159,7 @@ void SendPanel::BuildToolsRow()
     sendFileButton->setText(QStringLiteral("File\u2026"));
     sendFileButton->setToolTip(QStringLiteral(
         "Send a file on the link: as it is, or line by line, each line after the device's reply"));
-    // Not in this group's fixed font: the row is placed over the traffic, in the window's font.
+    // Placed over the traffic, in the window's font rather than the send box's.
     toolsRow = Named(new QWidget, "sendToolsRow");
     auto* layout = new QHBoxLayout(toolsRow);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,7 @@
 #include "conversions/ReceiveFramer.h"
 #include "sending/MessageEncoding.h"
 
-#include <QGroupBox>
+#include <QWidget>
 #include <cstdint>
 
 class QComboBox;
@@ -20,7 +20,7 @@ class SendScheduler;
 // to each message, and the file button): what the user asks of the send scheduler, and the line
 // under the send box that says what Send would put on the wire. The byte delay, the send end and
 // the framing are the link's and the record's fields: they are handed in as values.
-class SendPanel : public QGroupBox, public SettingsOwner
+class SendPanel : public QWidget, public SettingsOwner
 {
     Q_OBJECT
 public:

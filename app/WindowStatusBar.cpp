@@ -3,6 +3,8 @@
 #include "app/ReplyTimesPanel.h"
 #include "app/StatusPanel.h"
 
+#include <QStatusBar>
+
 namespace {
 
 StatusPanel* NamedPanel(const char* name, const QString& longestWhole = QString())
@@ -21,8 +23,9 @@ void ShowOrHide(QLabel* panel, const QString& text)
 
 } // namespace
 
-WindowStatusBar::WindowStatusBar(ReplyTimesPanel* replyTimes, QWidget* parent)
-    : QStatusBar(parent)
+WindowStatusBar::WindowStatusBar(ReplyTimesPanel* replyTimes, QObject* parent)
+    : QObject(parent)
+    , bar(new QStatusBar)
     , mainPanel(NamedPanel("sbMainPanel0", QStringLiteral("Connecting to: 192.168.100.200")))
     // The log's name, or why it stopped: both may name a long path.
     , logPanel(NamedPanel("sbLogPanel"))
@@ -32,21 +35,21 @@ WindowStatusBar::WindowStatusBar(ReplyTimesPanel* replyTimes, QWidget* parent)
     , lineErrorPanel(NamedPanel("sbLineErrorPanel"))
     , linkPanel(NamedPanel("sbLinkPanel"))
 {
-    setObjectName(QStringLiteral("sbMain"));
-    addWidget(mainPanel, 1);
+    bar->setObjectName(QStringLiteral("sbMain"));
+    bar->addWidget(mainPanel, 1);
     logPanel->hide();
-    addWidget(logPanel);
+    bar->addWidget(logPanel);
     activityPanel->hide();
-    addWidget(activityPanel);
+    bar->addWidget(activityPanel);
     openPanel->hide();
     // The reason may be long: it takes the room it can get, and its tooltip holds it whole.
-    addWidget(openPanel, 2);
+    bar->addWidget(openPanel, 2);
     lineErrorPanel->hide();
-    addWidget(lineErrorPanel);
-    addWidget(replyTimes);
+    bar->addWidget(lineErrorPanel);
+    bar->addWidget(replyTimes);
     // Where the bar is short of room, the connection state and the run's progress stay whole, and
     // the others give way.
-    addPermanentWidget(linkPanel);
+    bar->addPermanentWidget(linkPanel);
 }
 
 void WindowStatusBar::ShowMain(const QString& text) { mainPanel->setText(text); }
@@ -68,6 +71,8 @@ void WindowStatusBar::ShowOpenNote(const QString& text)
 void WindowStatusBar::ShowLineErrors(const QString& text) { ShowOrHide(lineErrorPanel, text); }
 
 void WindowStatusBar::ShowLink(const QString& text) { linkPanel->setText(text); }
+
+void WindowStatusBar::PlaceAtEnd(QWidget* widget, int stretch) { bar->addWidget(widget, stretch); }
 
 int WindowStatusBar::PanelHeight() const { return mainPanel->sizeHint().height(); }
 

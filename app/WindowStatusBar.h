@@ -1,7 +1,10 @@
 #pragma once
 
-#include <QStatusBar>
+#include <QObject>
 #include <QString>
+
+class QStatusBar;
+class QWidget;
 
 class QLabel;
 class ReplyTimesPanel;
@@ -10,12 +13,17 @@ class StatusPanel;
 // The window's status bar: the link's state, the log, what is being sent, why a port did not open,
 // the line's errors, the reply times and the link with its byte counts. Each panel is shown by a
 // call of its own; an empty text hides the panels that come and go.
-class WindowStatusBar : public QStatusBar
+class WindowStatusBar : public QObject
 {
     Q_OBJECT
 public:
     // Takes the reply times' panel into its place.
-    explicit WindowStatusBar(ReplyTimesPanel* replyTimes, QWidget* parent = nullptr);
+    WindowStatusBar(ReplyTimesPanel* replyTimes, QObject* parent = nullptr);
+
+    // The bar, for the window to take over.
+    QStatusBar* Bar() const { return bar; }
+    // Puts widget after the panels that come and go, stretched by stretch.
+    void PlaceAtEnd(QWidget* widget, int stretch);
 
     void ShowMain(const QString& text);
     void ShowLogNote(const QString& text, const QString& wholeText);
@@ -34,6 +42,7 @@ public:
     QLabel* LineErrorPanel() const;
 
 private:
+    QStatusBar* bar;
     StatusPanel* mainPanel;
     StatusPanel* logPanel;
     StatusPanel* activityPanel;

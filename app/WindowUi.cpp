@@ -93,7 +93,7 @@ void BuildWindowUi(QMainWindow& window, WindowUi& ui, const WindowPages& pages)
     clearLayout->addWidget(pages.displayControls);
     auto* logRow = new QHBoxLayout;
     logRow->setSpacing(2);
-    logRow->addWidget(pages.logButton, 1);
+    logRow->addWidget(pages.logPanel, 1);
     logRow->addWidget(pages.settingsButton);
     clearLayout->addLayout(logRow);
     clearLayout->addStretch();

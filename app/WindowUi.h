@@ -97,7 +97,7 @@ struct WindowPages
 {
     // Over Log, in the column left of the send box.
     QWidget* displayControls = nullptr;
-    QWidget* logButton = nullptr;
+    QWidget* logPanel = nullptr;
     QWidget* settingsButton = nullptr;
     QWidget* send = nullptr;
     QWidget* quickSend = nullptr;

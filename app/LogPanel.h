@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QPushButton>
 #include <QString>
+#include <QWidget>
+
+class QPushButton;
 
 class Commands;
 class TrafficRecord;
 
-// The Log button: checked while every traffic line and note goes to a file as well. Clicked, it
-// asks for the file, or stops the log kept. What the log is, or why it stopped, it hands to the
-// status bar as a note.
-class LogButton : public QPushButton
+// The Log button's place: the button is checked while every traffic line and note goes to a file
+// as well. Clicked, it asks for the file, or stops the log kept. What the log is, or why it
+// stopped, it hands to the status bar as a note.
+class LogPanel : public QWidget
 {
     Q_OBJECT
 public:
-    LogButton(TrafficRecord* record, Commands* commands, QWidget* parent = nullptr);
+    LogPanel(TrafficRecord* record, Commands* commands, QWidget* parent = nullptr);
 
     // Says whether the file could be opened.
     bool StartLog(const QString& path, bool append);
@@ -27,6 +29,7 @@ private:
     void Clicked();
     void ReportStopped(const QString& message);
 
+    QPushButton* button;
     TrafficRecord* record;
     Commands* commands;
     // Whether the note names the log kept, rather than saying why one stopped.

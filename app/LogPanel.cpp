@@ -1,4 +1,4 @@
-#include "app/LogButton.h"
+#include "app/LogPanel.h"
 
 #include "app/HandlerGuard.h"
 #include "app/LogFileDialog.h"
@@ -8,31 +8,37 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
 
-LogButton::LogButton(TrafficRecord* traffic, Commands* commandSet, QWidget* parent)
-    : QPushButton(QStringLiteral("Log"), parent)
+LogPanel::LogPanel(TrafficRecord* traffic, Commands* commandSet, QWidget* parent)
+    : QWidget(parent)
+    , button(new QPushButton(QStringLiteral("Log")))
     , record(traffic)
     , commands(commandSet)
 {
-    setObjectName(QStringLiteral("btnLog"));
-    setCheckable(true);
-    setToolTip(QStringLiteral("Log every traffic line and note to a file"));
-    BindGuarded(this, this, &QPushButton::clicked, this, [this] { Clicked(); });
+    button->setObjectName(QStringLiteral("btnLog"));
+    button->setCheckable(true);
+    button->setToolTip(QStringLiteral("Log every traffic line and note to a file"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(button);
+    BindGuarded(this, button, &QPushButton::clicked, this, [this] { Clicked(); });
     BindGuarded(this, record, &TrafficRecord::LogFailed, this, [this](const QString& message) {
         // The last write of a log already stopped may fail after a new one began.
-        setChecked(record->LogActive());
+        button->setChecked(record->LogActive());
         ReportStopped(message);
     });
 }
 
-void LogButton::Clicked()
+void LogPanel::Clicked()
 {
     if (record->LogActive()) {
         StopLog();
         return;
     }
     // The button shows whether a log is kept, not what the click did to it.
-    setChecked(false);
+    button->setChecked(false);
     const QString suggested = QDir::current().filePath(QDateTime::currentDateTime().toString(
         QStringLiteral("'traffic-'yyyy-MM-dd_HH-mm-ss'.log'")));
     AskForLogFile(window(), suggested, [this](const LogFileChoice& choice) {
@@ -40,10 +46,10 @@ void LogButton::Clicked()
     });
 }
 
-bool LogButton::StartLog(const QString& path, bool append)
+bool LogPanel::StartLog(const QString& path, bool append)
 {
     const CommandResult started = commands->StartLog(path, append);
-    setChecked(record->LogActive());
+    button->setChecked(record->LogActive());
     if (!started.Succeeded()) {
         ReportStopped(started.Why());
         return false;
@@ -54,17 +60,17 @@ bool LogButton::StartLog(const QString& path, bool append)
     return true;
 }
 
-void LogButton::StopLog()
+void LogPanel::StopLog()
 {
     commands->StopLog();
-    setChecked(false);
+    button->setChecked(false);
     if (noteNamesLog) {
         noteNamesLog = false;
         emit NoteChanged(QString(), QString());
     }
 }
 
-void LogButton::ReportStopped(const QString& message)
+void LogPanel::ReportStopped(const QString& message)
 {
     noteNamesLog = false;
     emit NoteChanged(message, message);
