@@ -1,23 +1,24 @@
 #pragma once
 
+#include "app/SettingKeys.h"
 #include "sending/FileSender.h"
 
-#include <QObject>
 #include <QString>
+#include <QWidget>
 
-struct WindowUi;
-class QMainWindow;
+class QProgressBar;
+class QToolButton;
 class Commands;
 class LinkSet;
 
-// The Send file button, its dialog and the file's options, and the progress and Stop in the status
-// bar: what the user asks of the file sender. While a file goes out, nothing else is sent.
-class FileSendPanel : public QObject
+// The file's dialog and its options, kept between runs, and the progress and Stop, shown while a
+// file goes out (the window places them in the status bar): what the user asks of the file sender.
+// While a file goes out, nothing else is sent.
+class FileSendPanel : public QWidget, public SettingsOwner
 {
     Q_OBJECT
 public:
-    FileSendPanel(QMainWindow* window, const WindowUi& ui, FileSender* sender, Commands* commands,
-        const LinkSet* links);
+    FileSendPanel(FileSender* sender, Commands* commands, const LinkSet* links);
 
     const FileSendOptions& Options() const { return options; }
     void SetOptions(const FileSendOptions& chosen) { options = chosen; }
@@ -31,14 +32,22 @@ public:
     void LinkChanged();
     // Stops a file going out; says whether one was.
     bool Stop();
+    // Asks for the file and its options, and sends it; the dialog names the check the send box
+    // appends to each message.
+    void AskAndStart(const QString& checksumName);
+
+    QStringList SettingNames() const override { return keys.Keys(); }
+    void TakeSettings(SettingValues& values) const override { keys.TakeInto(values); }
+    QStringList PutSettings(const SettingValues& values) override { return keys.Put(values); }
 
 private:
-    void AskAndStart();
+    void AddSettingKeys();
     void ShowProgress(qint64 sent, qint64 total, quint64 lines);
     void Ended();
 
-    QMainWindow* window;
-    const WindowUi& ui;
+    QProgressBar* progress;
+    QToolButton* stopButton;
+    SettingKeys keys;
     FileSender* sender;
     Commands* commands;
     const LinkSet* links;

@@ -1,7 +1,6 @@
 #include "app/FindPanel.h"
 
 #include "app/HandlerGuard.h"
-#include "app/WindowUi.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficSearch.h"
 #include "record/TrafficView.h"
@@ -11,41 +10,77 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
+#include <QHBoxLayout>
 #include <QShortcut>
 
-FindPanel::FindPanel(QMainWindow* window, const WindowUi& windowUi, TrafficModel* trafficModel)
-    : QObject(window)
-    , ui(windowUi)
+FindPanel::FindPanel(
+    QWidget* window, TrafficView* trafficView, TrafficModel* trafficModel, const QFont& patternFont)
+    : view(trafficView)
     , model(trafficModel)
     , search(new TrafficSearch(trafficModel, this))
 {
+    Build(patternFont);
     auto* open = new QShortcut(QKeySequence::Find, window);
     open->setContext(Qt::WindowShortcut);
-    BindGuarded(window, open, &QShortcut::activated, this, [this] { Open(); });
-    BindGuarded(window, ui.edtFind, &QLineEdit::textChanged, this, [this] { Restart(); });
-    for (QCheckBox* option : { ui.chkFindCase, ui.chkFindBytes })
-        BindGuarded(window, option, &QCheckBox::toggled, this, [this] { Restart(); });
-    BindGuarded(window, ui.chkFindFilter, &QCheckBox::toggled, this,
-        [this](bool only) { ShowOnlyMatches(only); });
-    for (QWidget* control : std::initializer_list<QWidget*> {
-             ui.edtFind, ui.chkFindCase, ui.chkFindBytes, ui.chkFindFilter })
+    BindGuarded(this, open, &QShortcut::activated, this, [this] { Open(); });
+    BindGuarded(this, pattern, &QLineEdit::textChanged, this, [this] { Restart(); });
+    for (QCheckBox* option : { matchCase, bytes })
+        BindGuarded(this, option, &QCheckBox::toggled, this, [this] { Restart(); });
+    BindGuarded(
+        this, onlyMatches, &QCheckBox::toggled, this, [this](bool only) { ShowOnlyMatches(only); });
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { pattern, matchCase, bytes, onlyMatches })
         control->installEventFilter(this);
-    BindGuarded(window, search, &TrafficSearch::Changed, this, [this] {
+    BindGuarded(this, search, &TrafficSearch::Changed, this, [this] {
         ShowCount();
-        ui.reDataInOut->viewport()->update();
+        view->viewport()->update();
     });
-    BindGuarded(window, search, &TrafficSearch::CurrentChosen, this,
+    BindGuarded(this, search, &TrafficSearch::CurrentChosen, this,
         [this](std::uint64_t line) { GoTo(line); });
-    ui.reDataInOut->SetLineMarks([this](std::uint64_t line) { return search->IsMatch(line); });
+    view->SetLineMarks([this](std::uint64_t line) { return search->IsMatch(line); });
+}
+
+void FindPanel::Build(const QFont& patternFont)
+{
+    setObjectName(QStringLiteral("findBar"));
+    pattern = new QLineEdit;
+    pattern->setObjectName(QStringLiteral("edtFind"));
+    pattern->setFont(patternFont);
+    pattern->setPlaceholderText(QStringLiteral("Find: Enter next, Shift+Enter previous"));
+    pattern->setToolTip(
+        QStringLiteral("Text as the lines show it; with Bytes, bytes as Data To Send takes them "
+                       "({0D 0A} or [13 10]). Enter or F3: next match; Shift+Enter or Shift+F3: "
+                       "previous; Esc closes the bar"));
+    matchCase = new QCheckBox(QStringLiteral("Case"));
+    matchCase->setObjectName(QStringLiteral("chkFindCase"));
+    matchCase->setToolTip(QStringLiteral("Letters match only in the case typed"));
+    bytes = new QCheckBox(QStringLiteral("Bytes"));
+    bytes->setObjectName(QStringLiteral("chkFindBytes"));
+    bytes->setToolTip(
+        QStringLiteral("Find the bytes the pattern stands for, whatever each line's mode"));
+    onlyMatches = new QCheckBox(QStringLiteral("Only matches"));
+    onlyMatches->setObjectName(QStringLiteral("chkFindFilter"));
+    onlyMatches->setToolTip(
+        QStringLiteral("Show only the matching lines while the bar is open; lines that come and "
+                       "match are shown too"));
+    count = new QLabel;
+    count->setObjectName(QStringLiteral("lblFindCount"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pattern, 1);
+    layout->addWidget(matchCase);
+    layout->addWidget(bytes);
+    layout->addWidget(onlyMatches);
+    layout->addWidget(count);
+    hide();
 }
 
 void FindPanel::Open()
 {
-    const bool wasOpen = ui.findBar->isVisible();
-    ui.findBar->show();
-    ui.edtFind->setFocus(Qt::ShortcutFocusReason);
-    ui.edtFind->selectAll();
+    const bool wasOpen = isVisible();
+    show();
+    pattern->setFocus(Qt::ShortcutFocusReason);
+    pattern->selectAll();
     if (!wasOpen)
         Restart();
 }
@@ -54,27 +89,26 @@ void FindPanel::Close()
 {
     ShowOnlyMatches(false);
     search->Stop();
-    ui.findBar->hide();
-    ui.reDataInOut->setFocus(Qt::OtherFocusReason);
+    hide();
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 void FindPanel::Restart()
 {
-    if (!ui.findBar->isVisible() || ui.edtFind->text().isEmpty()) {
+    if (!isVisible() || pattern->text().isEmpty()) {
         ShowOnlyMatches(false);
         search->Stop();
         return;
     }
     FindQuery query;
-    query.matchCase = ui.chkFindCase->isChecked();
-    query.bytes = ui.chkFindBytes->isChecked();
+    query.matchCase = matchCase->isChecked();
+    query.bytes = bytes->isChecked();
     // A byte pattern is read as the send box reads a message, a character a byte; the lines'
     // text is ASCII and notes are UTF-8.
-    const QByteArray text =
-        query.bytes ? ui.edtFind->text().toLatin1() : ui.edtFind->text().toUtf8();
+    const QByteArray text = query.bytes ? pattern->text().toLatin1() : pattern->text().toUtf8();
     query.text.assign(text.constData(), std::size_t(text.size()));
     search->Start(query, TopLine());
-    ShowOnlyMatches(ui.chkFindFilter->isChecked());
+    ShowOnlyMatches(onlyMatches->isChecked());
 }
 
 void FindPanel::ShowOnlyMatches(bool only)
@@ -95,7 +129,7 @@ void FindPanel::ShowOnlyMatches(bool only)
 
 std::optional<std::uint64_t> FindPanel::TopLineShown() const
 {
-    const QModelIndex top = model->index(ui.reDataInOut->TopRow(), 0);
+    const QModelIndex top = model->index(view->TopRow(), 0);
     if (!top.isValid())
         return std::nullopt;
     return top.data(TrafficModel::LineNumberRole).toULongLong();
@@ -103,7 +137,7 @@ std::optional<std::uint64_t> FindPanel::TopLineShown() const
 
 FindPanel::Place FindPanel::Remember() const
 {
-    TrafficView* view = ui.reDataInOut;
+
     Place place;
     place.followsNewest = view->FollowsNewest();
     const int top = view->TopRow();
@@ -120,7 +154,7 @@ FindPanel::Place FindPanel::Remember() const
 
 void FindPanel::Return(const Place& place)
 {
-    TrafficView* view = ui.reDataInOut;
+
     // The rows were made anew, and the selection with them: the current match is selected again,
     // as going to it had left it.
     if (const std::optional<std::uint64_t> current = search->Current())
@@ -149,7 +183,7 @@ void FindPanel::Step(bool forward)
 void FindPanel::GoTo(std::uint64_t line)
 {
     if (const std::optional<int> row = model->RowOfLine(line))
-        ui.reDataInOut->GoToRow(*row);
+        view->GoToRow(*row);
 }
 
 void FindPanel::ShowCount()
@@ -164,7 +198,7 @@ void FindPanel::ShowCount()
         else if (!search->Searching())
             text = QStringLiteral("no match");
     }
-    ui.lblFindCount->setText(text);
+    count->setText(text);
 }
 
 bool FindPanel::eventFilter(QObject* watched, QEvent* event)

@@ -1,23 +1,26 @@
 #pragma once
 
-#include <QObject>
+#include <QWidget>
 #include <cstdint>
 #include <optional>
 
-struct WindowUi;
-class QMainWindow;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
 class TrafficModel;
+class TrafficView;
 class TrafficSearch;
 
 // The find bar: Ctrl+F opens it, Esc closes it; what is typed is looked for in the traffic as the
 // lines show it (or, with Bytes, as bytes), and Enter or F3 goes to the next match, with Shift to
 // the previous one. Every match on screen is marked, and the bar counts them. "Only matches"
 // narrows the view to the matching lines while the bar is open and holds a pattern.
-class FindPanel : public QObject
+class FindPanel : public QWidget
 {
     Q_OBJECT
 public:
-    FindPanel(QMainWindow* window, const WindowUi& ui, TrafficModel* model);
+    // Ctrl+F is the window's; patterns are written in the view's own tokens, in its font.
+    FindPanel(QWidget* window, TrafficView* view, TrafficModel* model, const QFont& patternFont);
 
     void Open();
     void Close();
@@ -35,6 +38,7 @@ private:
         int fromTop = 0;
     };
 
+    void Build(const QFont& patternFont);
     void Restart();
     // Shows only the matching lines, or every line, keeping the reader's place.
     void ShowOnlyMatches(bool only);
@@ -47,8 +51,13 @@ private:
     // The line at the top of the view: where a search starts looking.
     std::uint64_t TopLine() const;
 
-    const WindowUi& ui;
+    TrafficView* view;
     TrafficModel* model;
+    QLineEdit* pattern = nullptr;
+    QCheckBox* matchCase = nullptr;
+    QCheckBox* bytes = nullptr;
+    QCheckBox* onlyMatches = nullptr;
+    QLabel* count = nullptr;
     TrafficSearch* search;
     // Where the reader was when only the matches came to be shown, and what they were then shown:
     // switched back before reading on, the reader is where they were, not at the match nearest.

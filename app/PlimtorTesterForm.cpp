@@ -7,8 +7,6 @@
 #include "app/FindPanel.h"
 #include "app/FramingGroup.h"
 #include "app/HandlerGuard.h"
-#include "app/ProfileDialog.h"
-#include "app/Profiles.h"
 #include "app/QuickSendPanel.h"
 #include "app/RecordPanel.h"
 #include "app/SendPanel.h"
@@ -16,7 +14,12 @@
 #include "app/TcpPage.h"
 #include "app/WindowPlacement.h"
 #include "app/WindowSettings.h"
-#include "app/WindowUi.h"
+#include "app/WindowLayout.h"
+#include "app/WindowStatusBar.h"
+#include "app/LogPanel.h"
+#include "app/Profiles.h"
+#include "app/SettingsMenuButton.h"
+#include "app/SendTextLimit.h"
 #include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
@@ -25,20 +28,17 @@
 #include "app/ReplyTimesPanel.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
 #include "sending/Commands.h"
 #include "sending/FileSender.h"
 #include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 
 TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     : QMainWindow(parent)
-    , ui(std::make_unique<WindowUi>())
 {
     // Lines and sends read one clock, so that a reply is timed from its send on one scale.
     const auto clock = std::make_shared<const TrafficClock>();
@@ -53,42 +53,24 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     scheduler = new SendScheduler(this, clock);
     fileSender = new FileSender(this, clock);
     commands = new Commands(*links, *scheduler, *fileSender, *record, clock, this);
-    BuildWindowUi(*this, *ui, BuildSettingsPages());
-    ui->reDataInOut->setModel(record->Model());
-    history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
+    BuildPages();
+    LayOutWindow(*this,
+        { recordPanel->DisplayControls(), logPanel, settingsButton, sendPanel, quickSend,
+            BuildSettingsPages(), recordPanel, statusBar->Bar() });
+    history = new SendHistory(sendPanel->MessageBox(), SendTextLimit, this);
     status = new ConnectionStatus(*links, record, *serialPage, *tcpPage, *modemLines, this);
     WireLinkStatus();
-    recordPanel = new RecordPanel(this, *ui, record, commands);
-    new FindPanel(this, *ui, record->Model());
-    sendPanel = new SendPanel(this, *ui, scheduler, commands);
-    fileSendPanel = new FileSendPanel(this, *ui, fileSender, commands, links);
-    auto* quickSend = new QuickSendPanel(this, *ui, commands);
-    new ReplyTimesPanel(ui->sbReplyPanel, record, scheduler, this);
     WireLinks();
     WireSending();
+    WirePages();
     WireSettingsPages();
-    settings = std::make_unique<WindowSettings>(*this, *ui, *quickSend, *fileSendPanel);
+    settings = std::make_unique<WindowSettings>(*this);
     // In the order their values are put: the page in front first, the TCP role before the
     // addresses it decides between.
-    for (SettingsOwner* owner : std::initializer_list<SettingsOwner*> {
-             connectionTabs, serialPage, tcpPage, framing, displayMode })
+    for (SettingsOwner* owner : std::initializer_list<SettingsOwner*> { connectionTabs, serialPage,
+             tcpPage, framing, displayMode, sendPanel, recordPanel, quickSend, fileSendPanel })
         settings->AddOwner(*owner);
     defaultSettings = settings->Take();
-    BindGuarded(this, ui->actResetSettings, &QAction::triggered, this, [this] { ResetSettings(); });
-    BindGuarded(this, ui->actSaveProfile, &QAction::triggered, this, [this] {
-        AskForProfileName(
-            this, [this](const QString& name) { RunGuarded(this, [&] { SaveProfile(name); }); });
-    });
-    BindGuarded(this, ui->actOpenProfile, &QAction::triggered, this, [this] {
-        const QStringList names = SavedProfileNames();
-        if (names.isEmpty()) {
-            ShowNoticeBox(
-                this, QStringLiteral("No profile is saved yet: Save profile as… makes one."));
-            return;
-        }
-        AskForProfileChoice(this, names,
-            [this](const QString& name) { RunGuarded(this, [&] { OpenProfile(name); }); });
-    });
     LoadSettings();
     FormCreate();
     // What the fields made of the values read (a pause beyond its range clamped) counts as read:
@@ -112,76 +94,6 @@ TfrmRS232Tester::~TfrmRS232Tester()
     scheduler->SetLink(nullptr);
     delete links;
     delete record;
-}
-
-void TfrmRS232Tester::WireSending()
-{
-    BindGuarded(this, scheduler, &SendScheduler::FirstByteWritten, this,
-        [this](const ClockReading& firstByte, bool forRepeatRun) {
-            record->SendBegan(firstByte, forRepeatRun);
-        });
-    BindGuarded(this, scheduler, &SendScheduler::MessageSent, this,
-        [this](const QByteArray& bytes, const QString& text, const ClockReading& firstByte) {
-            const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                std::size_t(bytes.size()));
-            record->ShowSent(data, false, firstByte);
-            status->CountSent(data.size());
-            history->Add(text);
-        });
-    BindGuarded(this, scheduler, &SendScheduler::MessageCut, this,
-        [this](const QByteArray& taken, qint64 total, const QString& reason,
-            const ClockReading& firstByte) {
-            record->ShowSent(std::span(reinterpret_cast<const std::uint8_t*>(taken.constData()),
-                                 std::size_t(taken.size())),
-                true, firstByte);
-            status->CountSent(std::uint64_t(taken.size()));
-            record->AddLinkEvent(QStringLiteral("%1 of %2 bytes sent, then: %3")
-                                     .arg(taken.size())
-                                     .arg(total)
-                                     .arg(reason));
-        });
-    BindGuarded(this, scheduler, &SendScheduler::NotOpen, this,
-        [this](const QString& text) { ShowNoticeBox(this, text); });
-    BindGuarded(this, scheduler, &SendScheduler::Failed, this,
-        [this](const QString& message) { ShowErrorBox(this, message); });
-    WireFileSending();
-    BindGuarded(this, recordPanel, &RecordPanel::Cleared, this, [this] {
-        // A clear applies the framing fields again, as the record's own.
-        framing->ApplyFields();
-        status->Update();
-    });
-}
-
-void TfrmRS232Tester::WireFileSending()
-{
-    const auto bytesOf = [](const QByteArray& bytes) {
-        return std::span(
-            reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    };
-    BindGuarded(this, fileSender, &FileSender::FirstByteWritten, this,
-        [this](const ClockReading& firstByte) { record->SendBegan(firstByte, false); });
-    BindGuarded(this, fileSender, &FileSender::RawSent, this,
-        [this, bytesOf](const QByteArray& bytes, const ClockReading& firstByte) {
-            record->ShowSentStream(bytesOf(bytes), firstByte);
-            status->CountSent(std::uint64_t(bytes.size()));
-        });
-    BindGuarded(this, fileSender, &FileSender::LineSent, this,
-        [this, bytesOf](const QByteArray& bytes, const ClockReading& firstByte, bool cut) {
-            record->ShowSent(bytesOf(bytes), cut, firstByte);
-            status->CountSent(std::uint64_t(bytes.size()));
-        });
-    BindGuarded(this, fileSender, &FileSender::Note, this,
-        [this](const QString& text) { record->AddLinkEvent(text); });
-    BindGuarded(this, fileSender, &FileSender::Ended, this,
-        [this](FileSender::Outcome outcome, const QString& text) {
-            record->EndSentStream(outcome != FileSender::Outcome::Done);
-            record->AddLinkEvent(text);
-            // A file fails mostly because its link did: the box waits until the link's own
-            // events are recorded.
-            if (outcome == FileSender::Outcome::Failed)
-                PostErrorBox(this, text);
-        });
-    fileSender->Replies()->ListenTo(record);
 }
 
 SerialController::OpenRequest TfrmRS232Tester::SerialFieldRequest() const
@@ -337,7 +249,7 @@ void TfrmRS232Tester::FormDestroy()
 
 bool TfrmRS232Tester::StartLog(const QString& path, bool append)
 {
-    return recordPanel->StartLog(path, append);
+    return logPanel->StartLog(path, append);
 }
 
 void TfrmRS232Tester::closeEvent(QCloseEvent* event)

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-struct WindowUi;
 class RecordPanel;
 class SendHistory;
 class SendPanel;
@@ -28,6 +27,11 @@ class ModemLinesRow;
 class LinkSet;
 class FileSender;
 class FileSendPanel;
+class LogPanel;
+class QuickSendPanel;
+class ReplyTimesPanel;
+class SettingsMenuButton;
+class WindowStatusBar;
 class MessageLink;
 class WindowSettings;
 
@@ -78,6 +82,8 @@ private:
     void FormDestroy();
     // Builds the pages that hold their own controls: the column left of the traffic view.
     QWidget* BuildSettingsPages();
+    // The pages that build their own controls, laid out with the rest once built.
+    void BuildPages();
     void WireLinks();
     // Shows what the connection pages say in the status bar.
     void WireLinkStatus();
@@ -85,6 +91,8 @@ private:
     void WireSettingsPages();
     void WireSending();
     void WireFileSending();
+    // Connects the pages to each other and to the status bar.
+    void WirePages();
     // Takes what the link holds into the record.
     void DrainLink(MessageLink* link);
     // Hands the scheduler the live link, and brings its page to the front.
@@ -101,7 +109,6 @@ private:
     void SayUnusableSettings(const QString& path, const QString& fault, const QStringList& refused,
         const QString& aftermath);
 
-    std::unique_ptr<WindowUi> ui;
     TrafficRecord* record = nullptr;
     LinkSet* links = nullptr;
     Commands* commands = nullptr;
@@ -120,6 +127,11 @@ private:
     SendPanel* sendPanel = nullptr;
     FileSender* fileSender = nullptr;
     FileSendPanel* fileSendPanel = nullptr;
+    QuickSendPanel* quickSend = nullptr;
+    LogPanel* logPanel = nullptr;
+    SettingsMenuButton* settingsButton = nullptr;
+    ReplyTimesPanel* replyTimes = nullptr;
+    WindowStatusBar* statusBar = nullptr;
     std::unique_ptr<WindowSettings> settings;
     // The settings of a fresh install, as the controls are built.
     SettingValues defaultSettings;

@@ -4,17 +4,17 @@
 #include "app/QuickSendButton.h"
 #include "app/QuickSendFileDialog.h"
 #include "app/QuickSendFileIo.h"
-#include "app/WindowUi.h"
+#include "app/SendTextLimit.h"
 #include "sending/Commands.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -40,34 +40,70 @@ QString NameFromMessage(const QString& message)
 
 } // namespace
 
-QuickSendPanel::QuickSendPanel(
-    QMainWindow* mainWindow, const WindowUi& windowUi, Commands* commandSet)
-    : QObject(mainWindow)
-    , window(mainWindow)
-    , ui(windowUi)
+QuickSendPanel::QuickSendPanel(QWidget* window, Commands* commandSet)
+    : QGroupBox(QStringLiteral("Quick Send"), window)
     , commands(commandSet)
 {
+    setObjectName(QStringLiteral("gbQuickSend"));
+    hide();
+    showButton = new QToolButton;
+    showButton->setObjectName(QStringLiteral("btnQuickSendPanel"));
+    showButton->setText(QStringLiteral("F1…"));
+    showButton->setCheckable(true);
+    showButton->setToolTip(
+        QStringLiteral("Show the quick-send buttons; F1 to F12 send them, shown or not"));
     Build();
     for (std::size_t index = 0; index < buttonWidgets.size(); ++index) {
         Set(index, {});
-        BindGuarded(window, buttonWidgets[index], &QPushButton::clicked, this,
+        BindGuarded(this, buttonWidgets[index], &QPushButton::clicked, this,
             [this, index] { Trigger(index); });
-        BindGuarded(window, buttonWidgets[index], &QWidget::customContextMenuRequested, this,
+        BindGuarded(this, buttonWidgets[index], &QWidget::customContextMenuRequested, this,
             [this, index](const QPoint& at) { ShowMenu(index, at); });
         // The window's own shortcut, not the application's: a focused control that takes the key
         // (by accepting its ShortcutOverride) keeps it, as a find bar does with F3.
+        // On the window, not on this group: a hidden widget's shortcuts never fire.
         auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F1 + int(index)), window);
         shortcut->setContext(Qt::WindowShortcut);
-        BindGuarded(
-            window, shortcut, &QShortcut::activated, this, [this, index] { Trigger(index); });
+        BindGuarded(this, shortcut, &QShortcut::activated, this, [this, index] { Trigger(index); });
     }
-    BindGuarded(window, ui.btnQuickSendPanel, &QToolButton::toggled, this,
-        [this](bool shown) { ui.gbQuickSend->setVisible(shown); });
+    BindGuarded(
+        this, showButton, &QToolButton::toggled, this, [this](bool shown) { setVisible(shown); });
+    AddSettingKeys();
+}
+
+void QuickSendPanel::AddSettingKeys()
+{
+    for (std::size_t index = 0; index < QuickSendButtonCount; ++index) {
+        const QString group = QStringLiteral("quickSend/F%1/").arg(index + 1);
+        keys.Add(
+            group + QStringLiteral("name"), [this, index] { return buttons[index].name; },
+            [this, index](const QString& text) {
+                pendingButtons[index].name = text;
+                return true;
+            });
+        keys.Add(
+            group + QStringLiteral("message"), [this, index] { return buttons[index].message; },
+            [this, index](const QString& text) {
+                pendingButtons[index].message = text;
+                return true;
+            });
+    }
+}
+
+QStringList QuickSendPanel::PutSettings(const SettingValues& values)
+{
+    pendingButtons = buttons;
+    const QStringList refused = keys.Put(values);
+    const QStringList names = keys.Keys();
+    if (std::any_of(names.cbegin(), names.cend(),
+            [&values](const QString& key) { return values.contains(key); }))
+        SetAllButtons(pendingButtons);
+    return refused;
 }
 
 void QuickSendPanel::Build()
 {
-    auto* layout = new QGridLayout(ui.gbQuickSend);
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 2, 6, 2);
     layout->setSpacing(2);
     for (std::size_t index = 0; index < buttonWidgets.size(); ++index) {
@@ -94,8 +130,8 @@ void QuickSendPanel::Build()
     fileRow->addWidget(exportButton);
     fileRow->addWidget(hint, 1);
     layout->addLayout(fileRow, rows, 0, 1, ButtonsPerRow);
-    BindGuarded(window, importButton, &QPushButton::clicked, this, [this] { Import(); });
-    BindGuarded(window, exportButton, &QPushButton::clicked, this, [this] { Export(); });
+    BindGuarded(this, importButton, &QPushButton::clicked, this, [this] { Import(); });
+    BindGuarded(this, exportButton, &QPushButton::clicked, this, [this] { Export(); });
 
     editor = new QWidget;
     editor->setObjectName(QStringLiteral("quickSendEditor"));
@@ -107,7 +143,7 @@ void QuickSendPanel::Build()
     messageField = new QLineEdit;
     messageField->setObjectName(QStringLiteral("edtQuickMessage"));
     messageField->setPlaceholderText(QStringLiteral("Message, as in the send box"));
-    messageField->setMaxLength(WindowUi::SendTextLimit);
+    messageField->setMaxLength(SendTextLimit);
     auto* apply = new QPushButton(QStringLiteral("OK"));
     apply->setObjectName(QStringLiteral("btnQuickEditOk"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -122,13 +158,13 @@ void QuickSendPanel::Build()
     editor->hide();
     layout->addWidget(editor, rows + 1, 0, 1, ButtonsPerRow);
     for (QLineEdit* field : { nameField, messageField })
-        BindGuarded(window, field, &QLineEdit::returnPressed, this, [this] { ApplyEdit(); });
-    BindGuarded(window, apply, &QPushButton::clicked, this, [this] { ApplyEdit(); });
-    BindGuarded(window, cancel, &QPushButton::clicked, this, [this] { EndEdit(); });
+        BindGuarded(this, field, &QLineEdit::returnPressed, this, [this] { ApplyEdit(); });
+    BindGuarded(this, apply, &QPushButton::clicked, this, [this] { ApplyEdit(); });
+    BindGuarded(this, cancel, &QPushButton::clicked, this, [this] { EndEdit(); });
     // Esc in the editor drops the edit, before the window would take it to stop a repeat run.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), editor);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    BindGuarded(window, escape, &QShortcut::activated, this, [this] { EndEdit(); });
+    BindGuarded(this, escape, &QShortcut::activated, this, [this] { EndEdit(); });
 }
 
 QString QuickSendPanel::KeyName(std::size_t index) const
@@ -141,7 +177,7 @@ void QuickSendPanel::Trigger(std::size_t index)
     const Button& button = buttons[index];
     if (button.message.isEmpty()) {
         // An empty button is said where it is: the panel opens to show it.
-        ui.btnQuickSendPanel->setChecked(true);
+        showButton->setChecked(true);
         Hint(QStringLiteral("%1 is empty: right-click it to set it").arg(KeyName(index)));
         if (buttonWidgets[index]->isVisible())
             QToolTip::showText(buttonWidgets[index]->mapToGlobal(QPoint(0, 0)),
@@ -157,11 +193,11 @@ void QuickSendPanel::ShowMenu(std::size_t index, const QPoint& at)
 {
     // One menu, kept: its entries are for the button last right-clicked.
     if (!menu) {
-        menu = new QMenu(window);
+        menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("quickSendMenu"));
         const auto entry = [this](const QString& text, auto handler) {
             return menu->addAction(
-                text, this, [this, handler] { RunGuarded(window, [&] { handler(menuButton); }); });
+                text, this, [this, handler] { RunGuarded(this, [&] { handler(menuButton); }); });
         };
         entry(QStringLiteral("Edit…"), [this](std::size_t button) { StartEdit(button); });
         entry(QStringLiteral("Set from the send box"),
@@ -205,7 +241,7 @@ void QuickSendPanel::EndEdit()
 
 void QuickSendPanel::SetFromSendBox(std::size_t index)
 {
-    const QString message = ui.edtToData->currentText();
+    const QString message = sendBoxMessage;
     if (message.isEmpty()) {
         Hint(QStringLiteral("The send box is empty: %1 is left as it was").arg(KeyName(index)));
         return;
@@ -251,8 +287,8 @@ void QuickSendPanel::SetAllButtons(const Buttons& all)
 
 void QuickSendPanel::Import()
 {
-    AskForQuickSendFile(window, QuickSendFileUse::Import,
-        [this](const QString& path) { RunGuarded(window, [&] { ImportFrom(path); }); });
+    AskForQuickSendFile(this, QuickSendFileUse::Import,
+        [this](const QString& path) { RunGuarded(this, [&] { ImportFrom(path); }); });
 }
 
 void QuickSendPanel::ImportFrom(const QString& path)
@@ -264,13 +300,13 @@ void QuickSendPanel::ImportFrom(const QString& path)
         Set(index,
             { QString::fromStdString(read[index].name),
                 QString::fromStdString(read[index].message) });
-    ui.btnQuickSendPanel->setChecked(true);
+    showButton->setChecked(true);
 }
 
 void QuickSendPanel::Export()
 {
-    AskForQuickSendFile(window, QuickSendFileUse::Export,
-        [this](const QString& path) { RunGuarded(window, [&] { ExportTo(path); }); });
+    AskForQuickSendFile(this, QuickSendFileUse::Export,
+        [this](const QString& path) { RunGuarded(this, [&] { ExportTo(path); }); });
 }
 
 void QuickSendPanel::ExportTo(const QString& path)

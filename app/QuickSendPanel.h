@@ -1,29 +1,36 @@
 #pragma once
 
+#include "app/SettingKeys.h"
 #include "conversions/QuickSendFile.h"
 
-#include <QObject>
+#include <QGroupBox>
 #include <QString>
 #include <array>
 
-struct WindowUi;
 class QLabel;
 class QAction;
 class QLineEdit;
 class QMenu;
-class QMainWindow;
 class QuickSendButton;
+class QToolButton;
 class QWidget;
 class Commands;
 
 // The quick-send buttons: twelve messages, each sent by its button or its function key exactly
 // as Send sends the send box; right-clicked, a button is edited in a row under them, set from the
-// send box or emptied; and the buttons are imported from a file and exported to one.
-class QuickSendPanel : public QObject
+// send box or emptied; and the buttons are imported from a file and exported to one. The group is
+// hidden until its button, which the window places beside Send, shows it.
+class QuickSendPanel : public QGroupBox, public SettingsOwner
 {
     Q_OBJECT
 public:
-    QuickSendPanel(QMainWindow* window, const WindowUi& ui, Commands* commands);
+    // The function keys are the window's.
+    QuickSendPanel(QWidget* window, Commands* commands);
+
+    // Shows and hides the group; F1 to F12 send the buttons, shown or not.
+    QToolButton* ShowButton() const { return showButton; }
+    // What the send box holds, for "Set from the send box".
+    void SetSendBoxMessage(const QString& message) { sendBoxMessage = message; }
 
     struct Button
     {
@@ -36,6 +43,12 @@ public:
     const Buttons& AllButtons() const { return buttons; }
     // Replaces every button, as an import does; an edit under way is dropped.
     void SetAllButtons(const Buttons& all);
+
+    QStringList SettingNames() const override { return keys.Keys(); }
+    void TakeSettings(SettingValues& values) const override { keys.TakeInto(values); }
+    // A button is named and given its message together, once every key has been seen: set alone,
+    // a name without its message would make the button empty.
+    QStringList PutSettings(const SettingValues& values) override;
 
 private:
     void Build();
@@ -52,10 +65,14 @@ private:
     void Export();
     void ExportTo(const QString& path);
     QString KeyName(std::size_t index) const;
+    void AddSettingKeys();
 
-    QMainWindow* window;
-    const WindowUi& ui;
     Commands* commands;
+    QToolButton* showButton = nullptr;
+    QString sendBoxMessage;
+    SettingKeys keys;
+    // The buttons as PutSettings gathers them.
+    Buttons pendingButtons;
     Buttons buttons;
     std::array<QuickSendButton*, QuickSendButtonCount> buttonWidgets {};
     QLabel* hint = nullptr;

@@ -1,58 +1,110 @@
 #include "app/RecordPanel.h"
 
+#include "app/FindPanel.h"
 #include "app/HandlerGuard.h"
-#include "app/LogFileDialog.h"
-#include "app/WindowUi.h"
+#include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficView.h"
 #include "sending/Commands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QVBoxLayout>
 
-RecordPanel::RecordPanel(
-    QMainWindow* mainWindow, const WindowUi& windowUi, TrafficRecord* traffic, Commands* commandSet)
-    : QObject(mainWindow)
-    , window(mainWindow)
-    , ui(windowUi)
+RecordPanel::RecordPanel(QWidget* window, TrafficRecord* traffic, Commands* commandSet)
+    : QWidget(window)
     , record(traffic)
     , commands(commandSet)
 {
-    BindGuarded(window, ui.btnResetAll, &QPushButton::clicked, this, [this] { ResetAll(); });
-    BindGuarded(window, ui.reDataInOut, &TrafficView::ClearRequested, this, [this] { ResetAll(); });
-    BindGuarded(window, ui.chkTimeStamp, &QCheckBox::toggled, this, [this] { ApplyDisplay(); });
-    BindGuarded(window, ui.cbStampMode, &QComboBox::currentIndexChanged, this,
-        [this] { ApplyStampMode(); });
-
-    BindGuarded(window, ui.reDataInOut, &TrafficView::NoteTyped, this,
+    setObjectName(QStringLiteral("recordPanel"));
+    Build(window);
+    view->setModel(record->Model());
+    BindGuarded(this, clearButton, &QPushButton::clicked, this, [this] { ResetAll(); });
+    BindGuarded(this, view, &TrafficView::ClearRequested, this, [this] { ResetAll(); });
+    BindGuarded(this, timeStamp, &QCheckBox::toggled, this, [this] { ApplyDisplay(); });
+    BindGuarded(
+        this, stampMode, &QComboBox::currentIndexChanged, this, [this] { ApplyStampMode(); });
+    BindGuarded(this, view, &TrafficView::NoteTyped, this,
         [this](const QString& text) { NoteTyped(text); });
-    BindGuarded(window, ui.reDataInOut, &TrafficView::CopyRefused, this, [this](qsizetype lines) {
-        ShowNoticeBox(window,
+    BindGuarded(this, view, &TrafficView::CopyRefused, this, [this](qsizetype lines) {
+        ShowNoticeBox(this,
             QStringLiteral("The %1 lines selected are too many to copy at once. Select fewer, or "
                            "keep the traffic in a log.")
                 .arg(lines));
     });
     // One character over the limit is let in, so that a longer note is refused rather than cut.
-    ui.edtNote->setMaxLength(TrafficRecord::NoteLimit + 1);
-    BindGuarded(window, ui.edtNote, &QLineEdit::returnPressed, this, [this] { FinishNote(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), ui.edtNote);
+    note->setMaxLength(TrafficRecord::NoteLimit + 1);
+    BindGuarded(this, note, &QLineEdit::returnPressed, this, [this] { FinishNote(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), note);
     escape->setContext(Qt::WidgetShortcut);
-    BindGuarded(window, escape, &QShortcut::activated, this, [this] { DropNote(); });
-    BindGuarded(window, ui.btnLog, &QPushButton::clicked, this, [this] { LogClicked(); });
-    BindGuarded(window, record, &TrafficRecord::LogFailed, this, [this](const QString& message) {
-        // The last write of a log already stopped may fail after a new one began.
-        ui.btnLog->setChecked(record->LogActive());
-        ReportLogStopped(message);
-    });
+    BindGuarded(this, escape, &QShortcut::activated, this, [this] { DropNote(); });
+
+    keys.Check(QStringLiteral("display/timeStamp"), timeStamp);
+    keys.FixedList(QStringLiteral("display/stampMode"), stampMode);
 }
+
+void RecordPanel::Build(QWidget* window)
+{
+    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    clearButton = new QPushButton(QStringLiteral("Clear"));
+    clearButton->setObjectName(QStringLiteral("btnResetAll"));
+    timeStamp = new QCheckBox(QStringLiteral("Time Stamp"));
+    timeStamp->setObjectName(QStringLiteral("chkTimeStamp"));
+    // Check boxes of this window carry their caption on the left.
+    timeStamp->setLayoutDirection(Qt::RightToLeft);
+    displayControls = new QWidget(this);
+    auto* controlsLayout = new QVBoxLayout(displayControls);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->setSpacing(2);
+    controlsLayout->addWidget(clearButton);
+    controlsLayout->addWidget(timeStamp);
+
+    view = new TrafficView;
+    view->setObjectName(QStringLiteral("reDataInOut"));
+    view->setFont(fixedFont);
+    note = new QLineEdit;
+    note->setObjectName(QStringLiteral("edtNote"));
+    note->setFont(fixedFont);
+    note->setPlaceholderText(QStringLiteral("Note: Enter adds it to the traffic, Esc drops it"));
+    note->hide();
+    // The stamps' choice heads the view whose left column it sets.
+    stampMode = new QComboBox;
+    stampMode->setObjectName(QStringLiteral("cbStampMode"));
+    stampMode->addItems({ QStringLiteral("Time of day"), QStringLiteral("Since previous line"),
+        QStringLiteral("Since last sent line") });
+    stampMode->setToolTip(
+        QStringLiteral("What Time Stamp shows on every line: the time of day, the time since the "
+                       "line before, or for received lines the time since the first byte of the "
+                       "last message sent (the reply time)"));
+    auto* stampLabel = new QLabel(QStringLiteral("Stamps"));
+    stampLabel->setObjectName(QStringLiteral("lblStampMode"));
+    stampLabel->setBuddy(stampMode);
+    auto* stampRow = new QHBoxLayout;
+    stampRow->setContentsMargins(0, 0, 0, 0);
+    stampRow->setSpacing(2);
+    stampRow->addWidget(stampLabel);
+    stampRow->addWidget(stampMode);
+    stampRow->addStretch(1);
+    auto* group = new QGroupBox(QStringLiteral("Data In and Out"));
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(group);
+    layout = new QVBoxLayout(group);
+    layout->addLayout(stampRow);
+    layout->addWidget(view);
+    layout->addWidget(new FindPanel(window, view, record->Model(), fixedFont));
+    layout->addWidget(note);
+}
+
+void RecordPanel::PlaceAboveView(QWidget* row) { layout->insertWidget(0, row); }
 
 void RecordPanel::ResetAll()
 {
@@ -67,19 +119,19 @@ void RecordPanel::ApplyFields()
     ApplyStampMode();
 }
 
-void RecordPanel::SetDisplayMode(DisplayMode mode)
+void RecordPanel::SetDisplayMode(DisplayMode shown)
 {
-    displayMode = mode;
+    mode = shown;
     ApplyDisplay();
 }
 
-void RecordPanel::ShowTimeStamps() { ui.chkTimeStamp->setChecked(true); }
+void RecordPanel::ShowTimeStamps() { timeStamp->setChecked(true); }
 
-void RecordPanel::ApplyDisplay() { record->SetDisplay(displayMode, ui.chkTimeStamp->isChecked()); }
+void RecordPanel::ApplyDisplay() { record->SetDisplay(mode, timeStamp->isChecked()); }
 
 void RecordPanel::ApplyStampMode()
 {
-    const int index = ui.cbStampMode->currentIndex();
+    const int index = stampMode->currentIndex();
     record->SetStampMode(index == 1 ? StampMode::SincePreviousLine
             : index == 2            ? StampMode::SinceLastSent
                                     : StampMode::TimeOfDay);
@@ -87,17 +139,17 @@ void RecordPanel::ApplyStampMode()
 
 void RecordPanel::NoteTyped(const QString& text)
 {
-    ui.edtNote->show();
-    ui.edtNote->setFocus(Qt::OtherFocusReason);
-    ui.edtNote->insert(TrafficRecord::AsOneLine(text));
+    note->show();
+    note->setFocus(Qt::OtherFocusReason);
+    note->insert(TrafficRecord::AsOneLine(text));
 }
 
 void RecordPanel::FinishNote()
 {
-    const CommandResult added = commands->AddNote(ui.edtNote->text());
+    const CommandResult added = commands->AddNote(note->text());
     if (!added.Succeeded()) {
         // The note stays open to be shortened; nothing of it is added.
-        ShowNoticeBox(window, added.Why());
+        ShowNoticeBox(this, added.Why());
         return;
     }
     DropNote();
@@ -105,54 +157,7 @@ void RecordPanel::FinishNote()
 
 void RecordPanel::DropNote()
 {
-    ui.edtNote->clear();
-    ui.edtNote->hide();
-    ui.reDataInOut->setFocus(Qt::OtherFocusReason);
-}
-
-void RecordPanel::LogClicked()
-{
-    if (record->LogActive()) {
-        StopLog();
-        return;
-    }
-    // The button shows whether a log is kept, not what the click did to it.
-    ui.btnLog->setChecked(false);
-    const QString suggested = QDir::current().filePath(QDateTime::currentDateTime().toString(
-        QStringLiteral("'traffic-'yyyy-MM-dd_HH-mm-ss'.log'")));
-    AskForLogFile(window, suggested, [this](const LogFileChoice& choice) {
-        RunGuarded(window, [&] { StartLog(choice.path, choice.append); });
-    });
-}
-
-bool RecordPanel::StartLog(const QString& path, bool append)
-{
-    const CommandResult started = commands->StartLog(path, append);
-    ui.btnLog->setChecked(record->LogActive());
-    if (!started.Succeeded()) {
-        ReportLogStopped(started.Why());
-        return false;
-    }
-    ui.sbLogPanel->setText(QStringLiteral("Log: %1").arg(QFileInfo(path).fileName()));
-    ui.sbLogPanel->setToolTip(QFileInfo(path).absoluteFilePath());
-    ui.sbLogPanel->show();
-    return true;
-}
-
-void RecordPanel::StopLog()
-{
-    commands->StopLog();
-    ui.btnLog->setChecked(false);
-    if (ui.sbLogPanel->text().startsWith(QStringLiteral("Log: "))) {
-        ui.sbLogPanel->clear();
-        ui.sbLogPanel->hide();
-    }
-}
-
-void RecordPanel::ReportLogStopped(const QString& message)
-{
-    ui.sbLogPanel->setText(message);
-    ui.sbLogPanel->setToolTip(message);
-    ui.sbLogPanel->show();
-    record->AddNote(message);
+    note->clear();
+    note->hide();
+    view->setFocus(Qt::OtherFocusReason);
 }

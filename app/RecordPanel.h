@@ -1,50 +1,67 @@
 #pragma once
 
+#include "app/SettingKeys.h"
 #include "conversions/TrafficLine.h"
 
-#include <QObject>
+#include <QWidget>
 #include <QString>
 
-struct WindowUi;
-class QMainWindow;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 class Commands;
 class TrafficRecord;
+class TrafficView;
 
-// What the user sets of the record: how lines look (the mode it is given, the time stamp and its
-// kind), Clear, notes typed into the traffic view, and the log.
-class RecordPanel : public QObject
+// The traffic and what the user sets of how it is shown: the view, the time stamps and what they
+// show, Clear, notes typed into the view, and the find bar under it. The display mode is the left
+// column's: it is handed in.
+class RecordPanel : public QWidget, public SettingsOwner
 {
     Q_OBJECT
 public:
-    RecordPanel(QMainWindow* window, const WindowUi& ui, TrafficRecord* record, Commands* commands);
+    // Ctrl+F, which opens the find bar, is the window's.
+    RecordPanel(QWidget* window, TrafficRecord* record, Commands* commands);
+
+    // Clear and Time Stamp, which the window places apart from the traffic.
+    QWidget* DisplayControls() const { return displayControls; }
+    // Puts a row at the top of the traffic's group, over the stamps' choice.
+    void PlaceAboveView(QWidget* row);
 
     // Empties the record and applies the display fields as they stand now.
     void ResetAll();
     // Applies the display fields as they stand now, keeping the record.
     void ApplyFields();
-    bool StartLog(const QString& path, bool append);
-    // Shows lines from now on in mode.
     void SetDisplayMode(DisplayMode mode);
-    // Shows time stamps from now on.
     void ShowTimeStamps();
-    void StopLog();
+
+    QStringList SettingNames() const override { return keys.Keys(); }
+    void TakeSettings(SettingValues& values) const override { keys.TakeInto(values); }
+    QStringList PutSettings(const SettingValues& values) override { return keys.Put(values); }
 
 signals:
-    // Clear was asked for: the rest of the window refreshes too, and applies its fields again.
+    // Clear was asked for: the rest of the window refreshes too.
     void Cleared();
 
 private:
+    void Build(QWidget* window);
     void ApplyDisplay();
     void ApplyStampMode();
     void NoteTyped(const QString& text);
     void FinishNote();
     void DropNote();
-    void LogClicked();
-    void ReportLogStopped(const QString& message);
 
-    QMainWindow* window;
-    const WindowUi& ui;
     TrafficRecord* record;
     Commands* commands;
-    DisplayMode displayMode = DisplayMode::Text;
+    QWidget* displayControls = nullptr;
+    QPushButton* clearButton = nullptr;
+    QCheckBox* timeStamp = nullptr;
+    QComboBox* stampMode = nullptr;
+    TrafficView* view = nullptr;
+    QLineEdit* note = nullptr;
+    QVBoxLayout* layout = nullptr;
+    SettingKeys keys;
+    DisplayMode mode = DisplayMode::Text;
 };

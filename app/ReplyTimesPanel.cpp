@@ -3,8 +3,6 @@
 #include "record/TrafficRecord.h"
 #include "sending/SendScheduler.h"
 
-#include <QLabel>
-
 namespace {
 
 QString Milliseconds(double milliseconds)
@@ -15,18 +13,21 @@ QString Milliseconds(double milliseconds)
 
 } // namespace
 
-ReplyTimesPanel::ReplyTimesPanel(
-    QLabel* replyPanel, TrafficRecord* record, SendScheduler* scheduler, QObject* parent)
-    : QObject(parent)
-    , panel(replyPanel)
+ReplyTimesPanel::ReplyTimesPanel(TrafficRecord* record, SendScheduler* scheduler)
+    : StatusPanel(QStringLiteral("Reply 40 ms  ·  run of 20: 38 / 40 / 45 ms"))
 {
+    setObjectName(QStringLiteral("sbReplyPanel"));
+    setToolTip(QStringLiteral(
+        "The time from the first byte of the last message sent to the first line received after "
+        "it, and the least, median and most of those of the repeat run"));
+    hide();
     connect(record, &TrafficRecord::ReplyTimed, this, &ReplyTimesPanel::ReplyTimed);
     connect(scheduler, &SendScheduler::RepeatRunChanged, this, [this](bool active) {
         if (!active)
             return;
         run.Clear();
-        if (panel->isVisible())
-            panel->setText(Text());
+        if (isVisible())
+            setText(Text());
     });
 }
 
@@ -35,8 +36,8 @@ void ReplyTimesPanel::ReplyTimed(int milliseconds, bool ofRepeatRun)
     lastMs = milliseconds;
     if (ofRepeatRun)
         run.Add(milliseconds);
-    panel->setText(Text());
-    panel->show();
+    setText(Text());
+    show();
 }
 
 QString ReplyTimesPanel::Text() const

@@ -1,63 +1,181 @@
 #include "app/SendPanel.h"
 
 #include "app/HandlerGuard.h"
-#include "app/WindowUi.h"
+#include "app/SendTextLimit.h"
+#include "app/ShortTextDelegate.h"
+#include "conversions/Checksum.h"
 #include "conversions/IntegerText.h"
+#include "sending/Commands.h"
 #include "sending/HistoryKeys.h"
 #include "sending/SendPreview.h"
-#include "sending/Commands.h"
 #include "sending/SendScheduler.h"
 
-#include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr std::int32_t DefaultTimesToRepeat = 2;
 constexpr std::int32_t DefaultRepeatDelay = 500;
 
+template <typename Widget> Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
 } // namespace
 
-SendPanel::SendPanel(
-    QMainWindow* mainWindow, const WindowUi& windowUi, SendScheduler* sends, Commands* commandSet)
-    : QObject(mainWindow)
-    , window(mainWindow)
-    , ui(windowUi)
+SendPanel::SendPanel(SendScheduler* sends, Commands* commandSet, QWidget* parent)
+    : QWidget(parent)
     , scheduler(sends)
     , commands(commandSet)
 {
-    new HistoryKeys(ui.edtToData);
+    setObjectName(QStringLiteral("sendPanel"));
+    Build();
+    BuildToolsRow();
+
+    new HistoryKeys(messageBox);
     // What the scheduler refuses it says by its signals, in the boxes the window shows.
-    const auto send = [this] { commands->Send(ui.edtToData->currentText()); };
-    BindGuarded(window, ui.btnSend, &QPushButton::clicked, this, send);
-    BindGuarded(window, ui.edtToData->lineEdit(), &QLineEdit::returnPressed, this, send);
-    BindGuarded(window, ui.btnRepeat, &QPushButton::clicked, this,
-        [this] { commands->StartRepeat(ui.edtToData->currentText(), TimesToRepeat); });
+    const auto send = [this] { commands->Send(Message()); };
+    BindGuarded(this, sendButton, &QPushButton::clicked, this, send);
+    BindGuarded(this, messageBox->lineEdit(), &QLineEdit::returnPressed, this, send);
+    BindGuarded(this, repeatButton, &QPushButton::clicked, this,
+        [this] { commands->StartRepeat(Message(), TimesToRepeat); });
     BindGuarded(
-        window, ui.btnStopRepeat, &QPushButton::clicked, this, [this] { commands->StopRepeat(); });
-    OnLeave(window, ui.edtTimesToRepeat, [this] { ApplyTimesToRepeat(); });
-    OnLeave(window, ui.edtRepeatDelay, [this] { ApplyRepeatDelay(); });
+        this, stopRepeatButton, &QPushButton::clicked, this, [this] { commands->StopRepeat(); });
+    OnLeave(this, timesToRepeat, [this] { ApplyTimesToRepeat(); });
+    OnLeave(this, repeatDelay, [this] { ApplyRepeatDelay(); });
+    BindGuarded(this, messageBox, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        UpdatePreview();
+        emit MessageEdited(text);
+    });
+    BindGuarded(this, checksum, &QComboBox::currentIndexChanged, this, [this] { ApplyChecksum(); });
+    BindGuarded(this, checksumSwapBytes, &QToolButton::toggled, this, [this] { ApplyChecksum(); });
     BindGuarded(
-        window, ui.edtToData, &QComboBox::editTextChanged, this, [this] { UpdatePreview(); });
-    BindGuarded(
-        window, ui.cbChecksum, &QComboBox::currentIndexChanged, this, [this] { ApplyChecksum(); });
-    BindGuarded(
-        window, ui.btnChecksumSwapBytes, &QCheckBox::toggled, this, [this] { ApplyChecksum(); });
+        this, sendFileButton, &QToolButton::clicked, this, [this] { emit SendFileRequested(); });
     ApplyChecksum();
-    BindGuarded(
-        window, scheduler, &SendScheduler::ActivityChanged, this, [this](const QString& text) {
-            // An empty panel would keep the room its usual texts need from the others.
-            ui.sbActivityPanel->setText(text);
-            ui.sbActivityPanel->setVisible(!text.isEmpty());
-        });
-    BindGuarded(window, scheduler, &SendScheduler::RepeatRunChanged, this,
-        [this](bool active) { ui.btnStopRepeat->setEnabled(active); });
+    BindGuarded(this, scheduler, &SendScheduler::RepeatRunChanged, this,
+        [this](bool active) { stopRepeatButton->setEnabled(active); });
+
+    keys.FixedList(QStringLiteral("sending/checksum"), checksum);
+    keys.Check(QStringLiteral("sending/checksumSwapBytes"), checksumSwapBytes);
+    keys.Field(QStringLiteral("repeat/times"), timesToRepeat);
+    keys.Field(QStringLiteral("repeat/delayMs"), repeatDelay);
 }
+
+void SendPanel::Build()
+{
+    messageBox = Named(new QComboBox, "edtToData");
+    messageBox->setEditable(true);
+    messageBox->setInsertPolicy(QComboBox::NoInsert);
+    messageBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    messageBox->setMinimumContentsLength(3);
+    messageBox->setEditText(QStringLiteral("This is a Test"));
+    messageBox->setMaxVisibleItems(20);
+    messageBox->lineEdit()->setMaxLength(SendTextLimit);
+    messageBox->setItemDelegate(new ShortTextDelegate(messageBox));
+    // The text sent is the text typed: earlier messages are in the list, never completed into
+    // the box, and Enter does not swap the text for an entry that differs only in case (the
+    // history keeps its own list free of duplicates).
+    messageBox->setCompleter(nullptr);
+    messageBox->setDuplicatesEnabled(true);
+    messageBox->setToolTip(
+        QStringLiteral("Type Text, Hex, or Decimal .  Example Hex {F3 E2 ...} or "
+                       "{5A}  Decimal [243 24]  Text: ZON 1"));
+    messageBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    sendButton = Named(new QPushButton(QStringLiteral("Send")), "btnSend");
+    sendButton->setDefault(true);
+    preview = Named(new QLabel, "lblSendPreview");
+    // A long message must not widen the window: the line is cut at its edge.
+    preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* repeatGroup = Named(new QGroupBox(QStringLiteral("Repeat")), "GroupBox2");
+    auto* repeatLabel = Named(new QLabel(QStringLiteral("#")), "lblRepeatNum");
+    timesToRepeat = Named(new QLineEdit(QStringLiteral("2")), "edtTimesToRepeat");
+    auto* delayLabel = Named(new QLabel(QStringLiteral("MS Delay")), "Label4");
+    repeatDelay = Named(new QLineEdit(QStringLiteral("500")), "edtRepeatDelay");
+    repeatButton = Named(new QPushButton(QStringLiteral("Repeat")), "btnRepeat");
+    repeatButton->setDefault(true);
+    stopRepeatButton = Named(new QPushButton(QStringLiteral("Stop")), "btnStopRepeat");
+    stopRepeatButton->setEnabled(false);
+    stopRepeatButton->setToolTip(QStringLiteral("Stop the repeat run (Esc)"));
+    // Counts and delays are short: the message box, not these, takes a wider window's room.
+    const int numberWidth =
+        timesToRepeat->fontMetrics().horizontalAdvance(QLatin1String("0")) * 11 + 12;
+    timesToRepeat->setMaximumWidth(numberWidth);
+    repeatDelay->setMaximumWidth(numberWidth);
+    auto* repeatLayout = new QHBoxLayout(repeatGroup);
+    repeatLayout->setContentsMargins(6, 0, 6, 2);
+    repeatLayout->addWidget(repeatLabel);
+    repeatLayout->addWidget(timesToRepeat);
+    repeatLayout->addWidget(delayLabel);
+    repeatLayout->addWidget(repeatDelay);
+    repeatLayout->addWidget(repeatButton);
+    repeatLayout->addWidget(stopRepeatButton);
+    repeatLayout->addStretch();
+
+    auto* group = Named(new QGroupBox(QStringLiteral("Data To Send")), "gbSend");
+    group->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(group);
+    sendLayout = new QGridLayout(group);
+    sendLayout->setContentsMargins(6, 2, 6, 2);
+    sendLayout->setVerticalSpacing(2);
+    sendLayout->addWidget(messageBox, 0, 0);
+    sendLayout->addWidget(sendButton, 0, 1);
+    sendLayout->addWidget(preview, 1, 0, 1, 3);
+    sendLayout->addWidget(repeatGroup, 2, 0, 1, 3);
+}
+
+void SendPanel::BuildToolsRow()
+{
+    checksum = Named(new QComboBox, "cbChecksum");
+    for (const ChecksumAlgorithm algorithm : ChecksumAlgorithms)
+        checksum->addItem(QString::fromLatin1(::ChecksumName(algorithm)));
+    checksum->setToolTip(QStringLiteral(
+        "A check over each message's bytes, appended before the send end: Send, Repeat and the "
+        "quick-send buttons"));
+    checksumSwapBytes = Named(new QToolButton, "btnChecksumSwapBytes");
+    checksumSwapBytes->setText(QStringLiteral("\u21C4"));
+    checksumSwapBytes->setCheckable(true);
+    checksumSwapBytes->setToolTip(
+        QStringLiteral("Swap the check's bytes: CRC-16/MODBUS puts its low byte first, the others "
+                       "their high byte first"));
+    // Choices past the send box's own sit just under it, over the traffic, where they cost the
+    // settings column no height.
+    auto* checksumLabel = Named(new QLabel(QStringLiteral("Checksum")), "lblChecksum");
+    checksumLabel->setBuddy(checksum);
+    sendFileButton = Named(new QToolButton, "btnSendFile");
+    sendFileButton->setText(QStringLiteral("File\u2026"));
+    sendFileButton->setToolTip(QStringLiteral(
+        "Send a file on the link: as it is, or line by line, each line after the device's reply"));
+    // Placed over the traffic, in the window's font rather than the send box's.
+    toolsRow = Named(new QWidget, "sendToolsRow");
+    auto* layout = new QHBoxLayout(toolsRow);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(sendFileButton);
+    layout->addStretch(1);
+    layout->addWidget(checksumLabel);
+    layout->addWidget(checksum);
+    layout->addWidget(checksumSwapBytes);
+}
+
+void SendPanel::PlaceBesideSend(QWidget* widget) { sendLayout->addWidget(widget, 0, 2); }
+
+QString SendPanel::Message() const { return messageBox->currentText(); }
+
+QString SendPanel::ChecksumName() const { return checksum->currentText(); }
 
 void SendPanel::ApplyFields()
 {
@@ -68,22 +186,29 @@ void SendPanel::ApplyFields()
 void SendPanel::ApplyTimesToRepeat()
 {
     TimesToRepeat =
-        ParseInteger(ui.edtTimesToRepeat->text().toStdString()).value_or(DefaultTimesToRepeat);
-    ui.edtTimesToRepeat->setText(QString::number(TimesToRepeat));
+        ParseInteger(timesToRepeat->text().toStdString()).value_or(DefaultTimesToRepeat);
+    timesToRepeat->setText(QString::number(TimesToRepeat));
 }
 
 void SendPanel::ApplyRepeatDelay()
 {
     const std::int32_t value =
-        ParseInteger(ui.edtRepeatDelay->text().toStdString()).value_or(DefaultRepeatDelay);
+        ParseInteger(repeatDelay->text().toStdString()).value_or(DefaultRepeatDelay);
     scheduler->SetRepeatInterval(static_cast<std::uint32_t>(value));
-    ui.edtRepeatDelay->setText(QString::number(scheduler->RepeatInterval()));
+    repeatDelay->setText(QString::number(scheduler->RepeatInterval()));
 }
 
-void SendPanel::SetByteDelay(bool on, std::int32_t milliseconds)
+std::int32_t SendPanel::SetByteDelay(bool on, std::int32_t milliseconds)
 {
     byteDelayOn = on;
     scheduler->SetByteDelay(serialInFront && byteDelayOn, milliseconds);
+    return scheduler->ByteDelayMs();
+}
+
+void SendPanel::SetByteDelayOn(bool on)
+{
+    byteDelayOn = on;
+    FollowByteDelay(serialInFront);
 }
 
 void SendPanel::FollowByteDelay(bool serial)
@@ -109,18 +234,18 @@ void SendPanel::SetSendEnd(SendEnd choice)
 
 void SendPanel::ApplyChecksum()
 {
-    const int index = ui.cbChecksum->currentIndex();
+    const int index = checksum->currentIndex();
     end.checksum = index >= 0 && index < int(std::size(ChecksumAlgorithms))
         ? ChecksumAlgorithms[index]
         : ChecksumAlgorithm::None;
-    end.checksumBytesSwapped = ui.btnChecksumSwapBytes->isChecked();
+    end.checksumBytesSwapped = checksumSwapBytes->isChecked();
     scheduler->SetMessageEnd(end);
     UpdatePreview();
 }
 
 void SendPanel::UpdatePreview()
 {
-    const SendPreview preview = MakeSendPreview(ui.edtToData->currentText(), end);
-    ui.lblSendPreview->setText(preview.line);
-    ui.lblSendPreview->setToolTip(preview.notes.join(u'\n'));
+    const SendPreview shown = MakeSendPreview(Message(), end);
+    preview->setText(shown.line);
+    preview->setToolTip(shown.notes.join(u'\n'));
 }

@@ -14,7 +14,7 @@
 #include "app/SendPanel.h"
 #include "app/SerialPage.h"
 #include "app/TcpPage.h"
-#include "app/WindowUi.h"
+#include "app/WindowStatusBar.h"
 #include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
@@ -117,22 +117,15 @@ void TfrmRS232Tester::WireLinks()
 
 void TfrmRS232Tester::WireLinkStatus()
 {
-    const auto showStatus = [this](const QString& text) { ui->sbMainPanel0->setText(text); };
+    const auto showStatus = [this](const QString& text) { statusBar->ShowMain(text); };
     BindGuarded(this, status, &ConnectionStatus::StatusTextChanged, this, showStatus);
     BindGuarded(this, tcpPage, &TcpPage::StatusTextChanged, this, showStatus);
     BindGuarded(this, status, &ConnectionStatus::LinkTextChanged, this,
-        [this](const QString& text) { ui->sbLinkPanel->setText(text); });
-    BindGuarded(this, serialPage, &SerialPage::OpenNoteChanged, this, [this](const QString& text) {
-        // Cut short in the status bar, the note is whole in the tooltip; no note, no panel.
-        ui->sbOpenPanel->setText(text);
-        ui->sbOpenPanel->setToolTip(text);
-        ui->sbOpenPanel->setVisible(!text.isEmpty());
-    });
-    BindGuarded(
-        this, serialPage, &SerialPage::LineErrorsChanged, this, [this](const QString& text) {
-            ui->sbLineErrorPanel->setText(text);
-            ui->sbLineErrorPanel->setVisible(!text.isEmpty());
-        });
+        [this](const QString& text) { statusBar->ShowLink(text); });
+    BindGuarded(this, serialPage, &SerialPage::OpenNoteChanged, this,
+        [this](const QString& text) { statusBar->ShowOpenNote(text); });
+    BindGuarded(this, serialPage, &SerialPage::LineErrorsChanged, this,
+        [this](const QString& text) { statusBar->ShowLineErrors(text); });
 }
 
 void TfrmRS232Tester::WireSettingsPages()
