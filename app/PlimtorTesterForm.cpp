@@ -1,14 +1,17 @@
 #include "app/PlimtorTesterForm.h"
 
+#include "app/ColouredTrafficModel.h"
 #include "app/ConnectionStatus.h"
 #include "app/FileSendPanel.h"
 #include "app/FindPanel.h"
 #include "app/HandlerGuard.h"
+#include "app/HistoryBox.h"
 #include "app/ProfileDialog.h"
 #include "app/Profiles.h"
 #include "app/QuickSendPanel.h"
 #include "app/RecordPanel.h"
 #include "app/SendPanel.h"
+#include "app/SentLineColour.h"
 #include "app/SerialPage.h"
 #include "app/TcpPage.h"
 #include "app/WindowPlacement.h"
@@ -19,11 +22,11 @@
 #include "links/SerialController.h"
 #include "links/SerialLineSettings.h"
 #include "links/TcpController.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "app/ReplyTimesPanel.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "sending/Commands.h"
 #include "sending/FileSender.h"
 #include "sending/SendHistory.h"
@@ -45,7 +48,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     // Lines and sends read one clock, so that a reply is timed from its send on one scale.
     const auto clock = std::make_shared<const TrafficClock>();
     record = new TrafficRecord(this, clock);
-    ui->reDataInOut->setModel(record->Model());
+    FollowPaletteForSentLines(*this, *record);
+    ui->reDataInOut->setModel(new ColouredTrafficModel(record->Model()));
     links = new LinkSet(this);
     serial = new SerialController;
     serial->setObjectName(QStringLiteral("serialController"));
@@ -56,7 +60,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     scheduler = new SendScheduler(this, clock);
     fileSender = new FileSender(this, clock);
     commands = new Commands(*links, *scheduler, *fileSender, *record, clock, this);
-    history = new SendHistory(ui->edtToData, WindowUi::SendTextLimit, this);
+    history = new SendHistory(WindowUi::SendTextLimit, this);
+    ListHistoryIn(*ui->edtToData, *history);
     status = new ConnectionStatus(*ui, *links, record, this);
     recordPanel = new RecordPanel(this, *ui, record, commands);
     new FindPanel(this, *ui, record->Model());

@@ -6,7 +6,7 @@
 #include "conversions/IntegerText.h"
 #include "conversions/SendTextEncoder.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "sending/Commands.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "app/HandlerGuard.h"
 #include "app/WindowUi.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 

@@ -5,7 +5,7 @@
 #include "app/ShortTextDelegate.h"
 #include "app/StatusPanel.h"
 #include "conversions/Checksum.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 
 #include <QCheckBox>
 #include <QMainWindow>
