@@ -8,9 +8,15 @@
 #include "record/TrafficRecord.h"
 #include "sending/Commands.h"
 #include "sending/FileSender.h"
+#include "sending/HistoryFile.h"
+#include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -27,6 +33,7 @@ private slots:
     void aSendAndItsAnswerBecomeRows_data();
     void aSendAndItsAnswerBecomeRows();
     void aClosedLineRefusesTheSend();
+    void historyKeepsItsEntriesWithoutABox();
 
 private:
     // The model's rows as text, with their kinds.
@@ -146,6 +153,37 @@ void EngineAloneTest::aClosedLineRefusesTheSend()
     QVERIFY(!refused.Succeeded());
     QVERIFY(!refused.Why().isEmpty());
     QCOMPARE(record->Model()->rowCount(), 0);
+}
+
+// The history holds its list itself, newest first, and says when it changed: a send box shows it,
+// but the list, the file and the merge need none.
+void EngineAloneTest::historyKeepsItsEntriesWithoutABox()
+{
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(directory.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    QFile file(HistoryFileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("older\r\noldest\r\n");
+    file.close();
+
+    SendHistory history(100);
+    QSignalSpy changed(&history, &SendHistory::EntriesChanged);
+    history.Load();
+    QCOMPARE(history.Entries(), (QStringList { "older", "oldest" }));
+    QCOMPARE(changed.size(), 1);
+    history.Add("newest");
+    QCOMPARE(history.Entries(), (QStringList { "newest", "older", "oldest" }));
+    QCOMPARE(changed.size(), 2);
+    // An entry already there keeps its place, and nothing changed.
+    history.Add("older");
+    QCOMPARE(history.Entries(), (QStringList { "newest", "older", "oldest" }));
+    QCOMPARE(changed.size(), 2);
+    history.Save();
+    QCOMPARE(
+        ReadHistoryFile(HistoryFileName, 100).items, (QStringList { "newest", "older", "oldest" }));
 }
 
 QTEST_GUILESS_MAIN(EngineAloneTest)
