@@ -1,3 +1,4 @@
+// The traffic view's rows on screen: where each lies, scrolling, following the newest, selecting.
 #include "app/TrafficView.h"
 
 #include <QScrollBar>

@@ -1,3 +1,5 @@
+// What the reader does with the traffic view: copy what is selected, by key or from its menu, and
+// type, which starts a note rather than editing a line.
 #include "app/TrafficView.h"
 
 #include "record/TrafficModel.h"

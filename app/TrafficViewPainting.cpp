@@ -1,3 +1,4 @@
+// How the traffic view paints: only the rows on screen, each in its line's colour.
 #include "app/TrafficView.h"
 
 #include "record/TrafficModel.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace {
 
