@@ -2,7 +2,7 @@
 
 #include "app/HandlerGuard.h"
 #include "app/SendFileDialog.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "sending/Commands.h"

@@ -3,7 +3,7 @@
 #include "app/HandlerGuard.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficSearch.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
@@ -159,7 +159,7 @@ void FindPanel::Return(const Place& place)
     // as going to it had left it.
     if (const std::optional<std::uint64_t> current = search->Current())
         if (const std::optional<int> row = model->RowOfLine(*current))
-            view->selectionModel()->setCurrentIndex(model->index(*row, 0),
+            view->selectionModel()->setCurrentIndex(view->model()->index(*row, 0),
                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (place.followsNewest)
         view->FollowNewest();

@@ -7,6 +7,8 @@
 #include "app/FindPanel.h"
 #include "app/FramingGroup.h"
 #include "app/HandlerGuard.h"
+#include "app/HistoryBox.h"
+#include "app/SentLineColour.h"
 #include "app/QuickSendPanel.h"
 #include "app/RecordPanel.h"
 #include "app/SendPanel.h"
@@ -24,7 +26,7 @@
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "app/ReplyTimesPanel.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
@@ -43,6 +45,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     // Lines and sends read one clock, so that a reply is timed from its send on one scale.
     const auto clock = std::make_shared<const TrafficClock>();
     record = new TrafficRecord(this, clock);
+    FollowPaletteForSentLines(*this, *record);
     links = new LinkSet(this);
     serial = new SerialController;
     serial->setObjectName(QStringLiteral("serialController"));
@@ -57,7 +60,8 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     LayOutWindow(*this,
         { recordPanel->DisplayControls(), logPanel, settingsButton, sendPanel, quickSend,
             BuildSettingsPages(), recordPanel, statusBar->Bar() });
-    history = new SendHistory(sendPanel->MessageBox(), SendTextLimit, this);
+    history = new SendHistory(SendTextLimit, this);
+    ListHistoryIn(*sendPanel->MessageBox(), *history);
     status = new ConnectionStatus(*links, record, *serialPage, *tcpPage, *modemLines, this);
     WireLinkStatus();
     WireLinks();

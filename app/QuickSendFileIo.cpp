@@ -1,7 +1,7 @@
 #include "app/QuickSendFileIo.h"
 
-#include "core/SmallFile.h"
-#include "core/TesterError.h"
+#include "sending/SmallFile.h"
+#include "rules/TesterError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,11 @@
 #include "app/RecordPanel.h"
 
+#include "app/ColouredTrafficModel.h"
 #include "app/FindPanel.h"
 #include "app/HandlerGuard.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "sending/Commands.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ RecordPanel::RecordPanel(QWidget* window, TrafficRecord* traffic, Commands* comm
 {
     setObjectName(QStringLiteral("recordPanel"));
     Build(window);
-    view->setModel(record->Model());
+    view->setModel(new ColouredTrafficModel(record->Model()));
     BindGuarded(this, clearButton, &QPushButton::clicked, this, [this] { ResetAll(); });
     BindGuarded(this, view, &TrafficView::ClearRequested, this, [this] { ResetAll(); });
     BindGuarded(this, timeStamp, &QCheckBox::toggled, this, [this] { ApplyDisplay(); });

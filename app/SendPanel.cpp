@@ -6,7 +6,7 @@
 #include "conversions/Checksum.h"
 #include "conversions/IntegerText.h"
 #include "sending/Commands.h"
-#include "sending/HistoryKeys.h"
+#include "app/HistoryKeys.h"
 #include "sending/SendPreview.h"
 #include "sending/SendScheduler.h"
 

@@ -5,7 +5,7 @@
 #include "app/ModemLinesRow.h"
 #include "app/PortListBox.h"
 #include "conversions/IntegerText.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/SerialController.h"
 #include "links/SerialSettingsText.h"
 

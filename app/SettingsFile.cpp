@@ -1,6 +1,6 @@
 #include "app/SettingsFile.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 
 #include <QDir>
 #include <QFile>

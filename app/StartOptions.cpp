@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/HandlerGuard.h"
 #include "app/PlimtorTesterForm.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "sending/Commands.h"
 
 namespace {

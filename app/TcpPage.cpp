@@ -3,7 +3,7 @@
 #include "app/ControlBuilders.h"
 #include "app/HandlerGuard.h"
 #include "app/ModemLinesRow.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
 

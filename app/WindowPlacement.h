@@ -4,6 +4,22 @@
 
 class QWidget;
 
+// A rectangle on the desktop, in pixels: a window's frame or a screen's available area.
+struct ScreenRectangle
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const ScreenRectangle&) const = default;
+};
+
+// Where a window's frame goes so that the whole of it lies within the available area: a frame that
+// fits stays where it is; one that reaches past an edge is moved back in; only a frame larger than
+// the area is shrunk, to the area's size.
+ScreenRectangle PlaceFrameWithin(const ScreenRectangle& frame, const ScreenRectangle& available);
+
 // Keeps the whole frame of a shown top-level window within the available area of its screen: at
 // once, and again when the window is first exposed, by when the window manager has framed it.
 void KeepOnScreen(QWidget& window);

@@ -3,7 +3,7 @@
 #include "conversions/ReceiveFramer.h"
 #include "conversions/SendTextEncoder.h"
 #include "conversions/TrafficLine.h"
-#include "conversions/TrafficLineRing.h"
+#include "record/TrafficLineRing.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -133,8 +133,10 @@ void FindInKeptLines(benchmark::State& state)
     std::uint64_t found = 0;
     for (auto _ : state) {
         found = 0;
-        for (std::uint64_t number = ring.First(); number < ring.End(); ++number)
-            found += matcher.Matches(ring, number) ? 1 : 0;
+        for (std::uint64_t number = ring.First(); number < ring.End(); ++number) {
+            const TrafficLineStyle style = ring.Style(number);
+            found += matcher.Matches(ring.Bytes(number), style.mode, style.kind) ? 1 : 0;
+        }
     }
     if (found != 1)
         state.SkipWithError("the pattern should match exactly one line");

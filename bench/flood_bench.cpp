@@ -7,7 +7,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "tests/support/FloodPeer.h"
 #include "tests/support/OpenFiles.h"
 #include "tests/support/PseudoTerminal.h"

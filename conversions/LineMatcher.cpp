@@ -2,7 +2,6 @@
 
 #include "conversions/ByteBuffer.h"
 #include "conversions/SendTextEncoder.h"
-#include "conversions/TrafficLineRing.h"
 
 #include <algorithm>
 #include <bit>
@@ -153,10 +152,4 @@ bool LineMatcher::Matches(
     if (useTables && IsTraffic(kind))
         return MatchTokens(bytes, tables[std::size_t(mode)]);
     return MatchFormatted(bytes, mode, kind);
-}
-
-bool LineMatcher::Matches(const TrafficLineRing& ring, std::uint64_t number)
-{
-    const TrafficLineStyle style = ring.Style(number);
-    return Matches(ring.Bytes(number), style.mode, style.kind);
 }

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-class TrafficLineRing;
-
 // What the find bar looks for: text as the view shows a line (its display mode's tokens, without
 // the view's time stamp), in ASCII letters of either case unless matchCase; or, with bytes, the
 // bytes the text stands for in the send syntax, whatever the line's mode.
@@ -36,7 +34,6 @@ public:
     const std::vector<std::uint8_t>& PatternBytes() const { return patternBytes; }
 
     bool Matches(std::span<const std::uint8_t> bytes, DisplayMode mode, TrafficLineKind kind);
-    bool Matches(const TrafficLineRing& ring, std::uint64_t number);
 
 private:
     // A text of up to this many characters is matched through the token tables; a longer one

@@ -8,7 +8,7 @@
 // start just short of their wrap, and the blocks kept for reuse never outnumber the most the lines
 // needed.
 #include "FuzzCheck.h"
-#include "conversions/TrafficLineRing.h"
+#include "record/TrafficLineRing.h"
 #include "conversions/TrafficLogEntry.h"
 #include "conversions/TrafficRows.h"
 

@@ -1,6 +1,6 @@
 #include "links/ClientSocket.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "links/LinkSet.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/MessageLink.h"
 
 LinkSet::LinkSet(QObject* parent)

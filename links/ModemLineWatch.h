@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LineErrors.h"
+#include "rules/LineErrors.h"
 #include "links/ModemLines.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LineErrors.h"
+#include "rules/LineErrors.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "links/OpenFailureProbe.h"
 
-#include "core/LockTable.h"
+#include "rules/LockTable.h"
 
 #include <QDir>
 #include <QFile>

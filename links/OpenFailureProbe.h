@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OpenFailure.h"
+#include "rules/OpenFailure.h"
 
 #include <QSerialPort>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "links/PortDiscovery.h"
 
-#include "core/PortDescription.h"
+#include "rules/PortDescription.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "links/Rfc2217Layer.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "links/SerialController.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/ModemLineWatch.h"
 #include "links/OpenFailureProbe.h"
 #include "links/PortDiscovery.h"

@@ -1,6 +1,6 @@
 #include "links/SerialPortComponent.h"
 
-#include "core/SerialTiming.h"
+#include "rules/SerialTiming.h"
 #include "links/PortLock.h"
 #include "links/SerialSettingsText.h"
 

@@ -1,6 +1,6 @@
 #include "links/SerialWriter.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/SerialPortComponent.h"
 
 #include <algorithm>

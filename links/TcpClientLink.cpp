@@ -1,6 +1,6 @@
 #include "links/TcpClientLink.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 
 #include <cerrno>
 

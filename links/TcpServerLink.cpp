@@ -1,6 +1,6 @@
 #include "links/TcpServerLink.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/ServerSocket.h"
 
 #include <QHostAddress>

@@ -1,8 +1,5 @@
 #include "record/TrafficModel.h"
 
-#include <QBrush>
-#include <QColor>
-
 TrafficModel::TrafficModel(std::size_t lineCap, std::size_t byteBudget, QObject* parent)
     : QAbstractListModel(parent)
     , lines(lineCap, byteBudget)
@@ -171,8 +168,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return LineText(*number);
-    case Qt::ForegroundRole:
-        return QBrush(QColor::fromRgba(lines.Colour(*number)));
+    case ColourRole:
+        return uint(lines.Colour(*number));
     case KindRole:
         return int(lines.Kind(*number));
     case LineNumberRole:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversions/TrafficLineRing.h"
+#include "record/TrafficLineRing.h"
 #include "conversions/TrafficRows.h"
 
 #include <QAbstractListModel>
@@ -31,6 +31,8 @@ public:
         // The line as Copy gives it: "HH:MM:SS.mmm direction data", its log entry without the
         // date, whether or not the view shows the time.
         TimedEntryRole,
+        // The line's colour as 0xAARRGGBB (uint): what a view paints it in.
+        ColourRole,
     };
     // About one frame of a display.
     static constexpr int PublishDelayMs = 16;

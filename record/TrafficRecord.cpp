@@ -4,9 +4,7 @@
 #include "record/TrafficLog.h"
 #include "record/TrafficModel.h"
 
-#include <QApplication>
 #include <QMetaMethod>
-#include <QPalette>
 #include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
@@ -14,9 +12,9 @@
 
 namespace {
 
-constexpr QRgb ReceivedColour = 0xFF008000;
-constexpr QRgb NoteColour = 0xFF0000C0;
-constexpr QRgb LinkColour = 0xFFA0522D;
+constexpr std::uint32_t ReceivedColour = 0xFF008000;
+constexpr std::uint32_t NoteColour = 0xFF0000C0;
+constexpr std::uint32_t LinkColour = 0xFFA0522D;
 
 // A time between two lines as the stamps and the log hold it.
 std::int32_t ElapsedMs(std::int64_t from, std::int64_t to)
@@ -86,11 +84,10 @@ void TrafficRecord::SetPauseMs(int milliseconds) { tmrRead->setInterval(millisec
 
 TrafficLineStyle TrafficRecord::CurrentStyle(TrafficLineKind kind, const LocalDateTime& now) const
 {
-    const QRgb colour = kind == TrafficLineKind::Received ? ReceivedColour
-        : kind == TrafficLineKind::Note                   ? NoteColour
-        : kind == TrafficLineKind::Link
-        ? LinkColour
-        : QApplication::palette().color(QPalette::WindowText).rgba();
+    const std::uint32_t colour = kind == TrafficLineKind::Received ? ReceivedColour
+        : kind == TrafficLineKind::Note                            ? NoteColour
+        : kind == TrafficLineKind::Link                            ? LinkColour
+                                                                   : sentColour;
     return { displayMode, now.time, timeStamp, colour, kind };
 }
 

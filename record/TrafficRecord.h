@@ -2,9 +2,9 @@
 
 #include "conversions/ByteBuffer.h"
 #include "conversions/ReceiveFramer.h"
-#include "conversions/TrafficLineRing.h"
+#include "record/TrafficLineRing.h"
 #include "conversions/TrafficLogEntry.h"
-#include "core/TrafficClock.h"
+#include "rules/TrafficClock.h"
 
 #include <QObject>
 #include <QString>
@@ -42,6 +42,9 @@ public:
 
     TrafficModel* Model() const { return traffic; }
 
+    // The colour, as 0xAARRGGBB, of the sent lines shown from now on: a window gives its text
+    // colour, so that what went out reads like the rest of it.
+    void SetSentColour(std::uint32_t argb) { sentColour = argb; }
     // How lines shown from now on look.
     void SetDisplay(DisplayMode mode, bool timeStamp);
     // What the stamps of every line, those kept included, show.
@@ -156,6 +159,7 @@ private:
     PauseFrom pauseFrom = PauseFrom::FirstByte;
     DisplayMode displayMode = DisplayMode::Text;
     bool timeStamp = false;
+    std::uint32_t sentColour = 0xFF000000;
     std::uint64_t bytesRead = 0;
     std::uint64_t receivedLinesShown = 0;
     std::uint64_t receivedBytesShown = 0;

@@ -91,9 +91,11 @@ void TrafficSearch::ScanSlice()
     clock.start();
     while (number < end) {
         const std::uint64_t sliceEnd = std::min(end, number + LinesBetweenLooks);
-        for (; number < sliceEnd; ++number)
-            if (matcher->Matches(lines, number))
+        for (; number < sliceEnd; ++number) {
+            const TrafficLineStyle style = lines.Style(number);
+            if (matcher->Matches(lines.Bytes(number), style.mode, style.kind))
                 matches.push_back(number);
+        }
         if (clock.elapsed() >= SliceMs)
             break;
     }

@@ -1,6 +1,6 @@
 #include "sending/Commands.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/LinkSet.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"

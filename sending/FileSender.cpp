@@ -1,11 +1,7 @@
 #include "sending/FileSender.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/MessageLink.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <sys/stat.h>
 
 FileSender::FileSender(QObject* parent, std::shared_ptr<const TrafficClock> trafficClock)
     : QObject(parent)
@@ -62,20 +58,7 @@ void FileSender::Start(const QString& filePath, const FileSendOptions& chosen,
                 QStringLiteral("%1 Nothing was sent.").arg(QString::fromStdString(error.what())));
         }
     }
-    // Reading anything but a plain file (a FIFO, a device) could hold the window without end.
-    const QFileInfo info(filePath);
-    if (!info.exists())
-        throw TesterError(
-            QStringLiteral("The file %1 does not exist. Nothing was sent.").arg(filePath));
-    if (!info.isFile())
-        throw TesterError(
-            QStringLiteral("%1 is not a plain file. Nothing was sent.").arg(filePath));
-    auto opened = std::make_unique<QFile>(filePath);
-    if (!opened->open(QIODevice::ReadOnly))
-        throw TesterError(QStringLiteral("The file %1 cannot be read: %2. Nothing was sent.")
-                              .arg(filePath, opened->errorString()));
-
-    file = std::move(opened);
+    chunks.Open(filePath);
     path = filePath;
     options = chosen;
     options.byteDelayMs = std::clamp(options.byteDelayMs, 0, FileSendOptions::LongestDelayMs);
@@ -85,10 +68,6 @@ void FileSender::Start(const QString& filePath, const FileSendOptions& chosen,
     link = sendLink;
     end = messageEnd;
     replyPatterns = patterns;
-    totalBytes = file->size();
-    readOffset = 0;
-    buffer.clear();
-    consumed = 0;
     sentBytes = 0;
     linesSent = 0;
     lineEnds = {};
@@ -98,53 +77,18 @@ void FileSender::Start(const QString& filePath, const FileSendOptions& chosen,
     connect(link, &MessageLink::WriteFailed, this, &FileSender::OnWriteFailed);
     connect(link, &MessageLink::BytesTaken, this, &FileSender::OnBytesTaken);
     connect(link, &MessageLink::LinkEvent, this, &FileSender::OnLinkEvent);
-    emit Progress(0, totalBytes, 0);
+    emit Progress(0, chunks.TotalBytes(), 0);
     // The first piece goes from the event loop, as every other does: the caller is back at once.
     phase = Phase::Pausing;
     pace.start(0);
 }
 
-std::span<const std::uint8_t> FileSender::Waiting() const
-{
-    return { reinterpret_cast<const std::uint8_t*>(buffer.constData()) + consumed,
-        std::size_t(Available()) };
-}
-
 bool FileSender::ReadMore()
 {
-    if (!MoreInFile())
-        return true;
-    // An unlinked file still reads on Linux: the send ends as the user sees the file go.
-    struct stat status
-    {
-    };
-    if (::fstat(file->handle(), &status) == 0 && status.st_nlink == 0) {
-        End(Outcome::Failed, QStringLiteral("the file is gone"));
+    if (const std::optional<QString> failure = chunks.ReadMore()) {
+        End(Outcome::Failed, *failure);
         return false;
     }
-    if (consumed > 0) {
-        buffer.remove(0, consumed);
-        consumed = 0;
-    }
-    const qint64 want = std::min(ChunkBytes, totalBytes - readOffset);
-    const qsizetype before = buffer.size();
-    buffer.resize(before + want);
-    const qint64 got = file->read(buffer.data() + before, want);
-    if (got < 0) {
-        buffer.resize(before);
-        End(Outcome::Failed,
-            QStringLiteral("the file cannot be read: %1").arg(file->errorString()));
-        return false;
-    }
-    buffer.resize(before + got);
-    if (got == 0) {
-        End(Outcome::Failed,
-            QStringLiteral("the file ended after %1 of its %2 bytes: it changed while it was sent")
-                .arg(readOffset)
-                .arg(totalBytes));
-        return false;
-    }
-    readOffset += got;
     return true;
 }
 
@@ -157,9 +101,9 @@ void FileSender::Next()
         End(Outcome::Failed, link->NotOpenText());
         return;
     }
-    if (Available() < ChunkBytes && !ReadMore())
+    if (chunks.Available() < ChunkBytes && !ReadMore())
         return;
-    if (Available() == 0) {
+    if (chunks.Available() == 0) {
         // What the link still holds has not gone yet: the send is done when it has.
         if (link->QueuedBytes() > 0) {
             phase = Phase::WaitingForLink;
@@ -177,8 +121,8 @@ void FileSender::Next()
 
 void FileSender::SendRaw()
 {
-    const std::span<const std::uint8_t> waiting = Waiting();
-    const std::optional<LineCut> line = FirstLine(waiting, MoreInFile());
+    const std::span<const std::uint8_t> waiting = chunks.Waiting();
+    const std::optional<LineCut> line = FirstLine(waiting, chunks.MoreInFile());
     qint64 length = qint64(waiting.size());
     qint64 pause = 0;
     if (options.byteDelayMs > 0) {
@@ -190,14 +134,14 @@ void FileSender::SendRaw()
         length = qint64(line->length);
         pause = options.lineDelayMs;
     }
-    Write(buffer.mid(consumed, length), length, pause);
+    Write(chunks.Peek(length), length, pause);
 }
 
 void FileSender::SendLine()
 {
     std::optional<LineCut> line;
-    while (!(line = FirstLine(Waiting(), MoreInFile())) && MoreInFile()) {
-        if (Available() > LongestLine) {
+    while (!(line = FirstLine(chunks.Waiting(), chunks.MoreInFile())) && chunks.MoreInFile()) {
+        if (chunks.Available() > LongestLine) {
             End(Outcome::Failed,
                 QStringLiteral("line %1 is longer than %2 bytes: the file is sent line by line "
                                "only when it is text")
@@ -209,9 +153,10 @@ void FileSender::SendLine()
             return;
     }
     // The last line may have no end of its own.
-    const LineCut cut =
-        line.value_or(LineCut { std::size_t(Available()), std::size_t(Available()) });
-    ByteBuffer message(Waiting().begin(), Waiting().begin() + qsizetype(cut.content));
+    const std::size_t available = std::size_t(chunks.Available());
+    const LineCut cut = line.value_or(LineCut { available, available });
+    const std::span<const std::uint8_t> waiting = chunks.Waiting();
+    ByteBuffer message(waiting.begin(), waiting.begin() + qsizetype(cut.content));
     end.AppendTo(message);
     replied = false;
     Write(QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size())),
@@ -223,7 +168,7 @@ void FileSender::Write(const QByteArray& bytes, qint64 fileBytes, qint64 pauseMs
     piece = bytes;
     pieceFileBytes = fileBytes;
     pauseAfterMs = pauseMs;
-    consumed += fileBytes;
+    chunks.Take(fileBytes);
     pieceFirstByte = clock->Now();
     // The reply may come before the write is done: it counts from the first byte on. Its time
     // runs once the line has gone.
@@ -258,7 +203,7 @@ void FileSender::PieceGone()
             reinterpret_cast<const std::uint8_t*>(gone.constData()), std::size_t(gone.size())));
         linesSent = lineEnds.Total();
         emit RawSent(gone, pieceFirstByte);
-        emit Progress(sentBytes, totalBytes, linesSent);
+        emit Progress(sentBytes, chunks.TotalBytes(), linesSent);
         if (link->QueuedBytes() > QueueHighWater) {
             phase = Phase::WaitingForLink;
             return;
@@ -269,7 +214,7 @@ void FileSender::PieceGone()
     }
     ++linesSent;
     emit LineSent(gone, pieceFirstByte, false);
-    emit Progress(sentBytes, totalBytes, linesSent);
+    emit Progress(sentBytes, chunks.TotalBytes(), linesSent);
     if (replied) {
         ReplyCame();
         return;
@@ -296,7 +241,7 @@ void FileSender::OnBytesTaken()
 {
     if (phase != Phase::WaitingForLink || link->QueuedBytes() > QueueHighWater / 2)
         return;
-    if (Available() == 0 && !MoreInFile() && link->QueuedBytes() > 0)
+    if (chunks.Available() == 0 && !chunks.MoreInFile() && link->QueuedBytes() > 0)
         return;
     phase = Phase::Pausing;
     pace.start(int(pauseAfterMs));
@@ -374,7 +319,7 @@ void FileSender::ReplyCame()
 
 QString FileSender::SentSoFar() const
 {
-    return QStringLiteral("%1 of %2 bytes sent").arg(sentBytes).arg(totalBytes);
+    return QStringLiteral("%1 of %2 bytes sent").arg(sentBytes).arg(chunks.TotalBytes());
 }
 
 void FileSender::End(Outcome outcome, const QString& text)
@@ -383,8 +328,7 @@ void FileSender::End(Outcome outcome, const QString& text)
     replies->Cancel();
     if (link)
         link->disconnect(this);
-    file.reset();
-    buffer = QByteArray();
+    chunks.Close();
     piece.clear();
     phase = Phase::Idle;
     QString said;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "conversions/FileLines.h"
-#include "core/TrafficClock.h"
+#include "rules/TrafficClock.h"
+#include "sending/FileChunks.h"
 #include "sending/MessageEncoding.h"
 #include "sending/ReplyWaiter.h"
 
@@ -15,7 +16,6 @@
 #include <optional>
 
 class MessageLink;
-class QFile;
 
 // How a file goes out.
 struct FileSendOptions
@@ -58,7 +58,7 @@ class FileSender : public QObject
     Q_OBJECT
 public:
     // How much is read from the file at a time.
-    static constexpr qint64 ChunkBytes = 64 * 1024;
+    static constexpr qint64 ChunkBytes = FileChunks::ChunkBytes;
     // While a link holds more than this unsent, nothing more is written to it.
     static constexpr qint64 QueueHighWater = 256 * 1024;
     // The longest line sent line by line: a file without line ends is no text to pace.
@@ -80,7 +80,7 @@ public:
     void Stop();
     // The link is closing or went away: the send ends as failed, with reason.
     void Abandon(const QString& reason);
-    bool Active() const { return file != nullptr; }
+    bool Active() const { return chunks.IsOpen(); }
 
     // Waits for each line's reply: what is received is to be fed to it while it listens.
     ReplyWaiter* Replies() const { return replies; }
@@ -103,11 +103,8 @@ private:
     enum class Phase { Idle, Writing, WaitingForLink, Pausing, WaitingForReply };
 
     void Next();
-    // Reads on when less than a chunk waits; false when the file failed (the send has ended).
+    // Reads on; false when the file failed (the send has ended).
     bool ReadMore();
-    qint64 Available() const { return buffer.size() - consumed; }
-    bool MoreInFile() const { return readOffset < totalBytes; }
-    std::span<const std::uint8_t> Waiting() const;
     void SendRaw();
     void SendLine();
     void Write(const QByteArray& bytes, qint64 fileBytes, qint64 pauseAfterMs);
@@ -124,16 +121,12 @@ private:
     void End(Outcome outcome, const QString& text);
     QString SentSoFar() const;
 
-    std::unique_ptr<QFile> file;
+    FileChunks chunks;
     QString path;
     FileSendOptions options;
     MessageLink* link = nullptr;
     MessageEnd end;
     QList<ReplyPattern> replyPatterns;
-    qint64 totalBytes = 0;
-    qint64 readOffset = 0;
-    QByteArray buffer;
-    qint64 consumed = 0;
     qint64 sentBytes = 0;
     quint64 linesSent = 0;
     LineEndCounter lineEnds;

@@ -1,8 +1,8 @@
 #include "sending/HistoryFile.h"
 
 #include "conversions/HistoryText.h"
-#include "core/SmallFile.h"
-#include "core/TesterError.h"
+#include "sending/SmallFile.h"
+#include "rules/TesterError.h"
 
 #include <QFile>
 #include <QFileInfo>

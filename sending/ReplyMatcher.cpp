@@ -1,6 +1,6 @@
 #include "sending/ReplyMatcher.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "sending/MessageEncoding.h"
 
 #include <QLatin1String>

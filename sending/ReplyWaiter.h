@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TrafficClock.h"
+#include "rules/TrafficClock.h"
 #include "sending/ReplyMatcher.h"
 
 #include <QByteArray>

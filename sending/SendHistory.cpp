@@ -1,23 +1,14 @@
 #include "sending/SendHistory.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "sending/HistoryFile.h"
 
 #include "conversions/HistoryText.h"
 
-#include <QComboBox>
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
-
-// Changing the list must not change what the user has typed in the box.
-template <typename Change> void KeepingText(QComboBox* box, Change&& change)
-{
-    const QString text = box->currentText();
-    change();
-    box->setEditText(text);
-}
 
 // As the file holds it: an entry with a control character is written escaped, and reads back so.
 QString AsSaved(const QString& entry)
@@ -43,26 +34,24 @@ QStringList MergedHistory(const QStringList& added, const QStringList& saved)
     return merged;
 }
 
-SendHistory::SendHistory(QComboBox* historyBox, qsizetype longest, QObject* parent)
+SendHistory::SendHistory(qsizetype longest, QObject* parent)
     : QObject(parent)
-    , box(historyBox)
     , longestEntry(longest)
 {
 }
 
 void SendHistory::Add(const QString& text)
 {
-    if (box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+    if (entries.contains(text, Qt::CaseSensitive))
         return;
     saved = false;
     added.prepend(text);
     if (added.size() > HistoryLimit)
         added.removeLast();
-    KeepingText(box, [&] {
-        box->insertItem(0, text);
-        if (box->count() > HistoryLimit)
-            box->removeItem(box->count() - 1);
-    });
+    entries.prepend(text);
+    if (entries.size() > HistoryLimit)
+        entries.removeLast();
+    emit EntriesChanged();
 }
 
 void SendHistory::Load()
@@ -75,10 +64,8 @@ void SendHistory::Load()
     if (!existedAtStart)
         return;
     const HistoryRead read = ReadHistoryFile(HistoryFileName, longestEntry);
-    KeepingText(box, [&] {
-        box->clear();
-        box->addItems(read.items);
-    });
+    entries = read.items;
+    emit EntriesChanged();
     if (read.endedEarly)
         throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: the entries "
                                          "after it are not shown, and the file is not written.")

@@ -4,18 +4,17 @@
 #include <QString>
 #include <QStringList>
 
-class QComboBox;
-
-// The send box's list of messages sent, newest first: read from the history file at start-up,
-// added to with every message sent, and merged back into the file at shut-down, so that another
-// copy of the tester working in the same folder loses nothing it saved meanwhile.
+// The list of messages sent, newest first, that the send box offers: read from the history file at
+// start-up, added to with every message sent, and merged back into the file at shut-down, so that
+// another copy of the tester working in the same folder loses nothing it saved meanwhile.
 class SendHistory : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int HistoryLimit = 25;
 
-    SendHistory(QComboBox* box, qsizetype longestEntry, QObject* parent = nullptr);
+    // Entries read from the file are cut to longestEntry characters.
+    explicit SendHistory(qsizetype longestEntry, QObject* parent = nullptr);
 
     // Raises TesterError when the file is there but cannot be shown whole.
     void Load();
@@ -25,10 +24,16 @@ public:
     void Save();
     // Saves unless nothing was added since the last save.
     void SaveIfChanged();
+    // Puts text first, unless it is an entry already.
     void Add(const QString& text);
+    // Newest first.
+    const QStringList& Entries() const { return entries; }
+
+signals:
+    void EntriesChanged();
 
 private:
-    QComboBox* box;
+    QStringList entries;
     qsizetype longestEntry;
     // Whether the file may be written at shut-down: it was missing, or read whole.
     bool mayBeSaved = true;

@@ -1,6 +1,6 @@
 #include "sending/SendScheduler.h"
 
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/MessageLink.h"
 #include "sending/MessageEncoding.h"
 

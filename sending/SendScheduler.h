@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversions/ByteBuffer.h"
-#include "core/TrafficClock.h"
+#include "rules/TrafficClock.h"
 #include "sending/MessageEncoding.h"
 #include "sending/RepeatTimer.h"
 

@@ -3,7 +3,6 @@
 
 #include "app/ApplicationIdentity.h"
 #include "app/WindowPlacement.h"
-#include "core/WindowPlacement.h"
 
 #include <QFile>
 #include <QGuiApplication>

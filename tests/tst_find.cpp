@@ -8,7 +8,7 @@
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "record/TrafficSearch.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "sending/SendScheduler.h"
 
 #include <QApplication>

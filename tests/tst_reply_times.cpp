@@ -6,11 +6,11 @@
 #include "support/WindowDriver.h"
 
 #include "conversions/TrafficLogEntry.h"
-#include "core/TrafficClock.h"
+#include "rules/TrafficClock.h"
 #include "links/SerialController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 
 #include <QCheckBox>
 #include <QComboBox>

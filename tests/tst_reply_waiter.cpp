@@ -1,6 +1,6 @@
 #include "conversions/ReplyByteSearch.h"
-#include "core/TesterError.h"
-#include "core/TrafficClock.h"
+#include "rules/TesterError.h"
+#include "rules/TrafficClock.h"
 #include "record/TrafficRecord.h"
 #include "sending/ReplyMatcher.h"
 #include "sending/ReplyWaiter.h"

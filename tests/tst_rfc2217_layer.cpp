@@ -1,5 +1,5 @@
 #include "conversions/TelnetCodec.h"
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/MessageLink.h"
 #include "links/Rfc2217Layer.h"
 

@@ -8,7 +8,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "sending/HistoryFile.h"
 #include "sending/SendHistory.h"
 #include "sending/SendPreview.h"

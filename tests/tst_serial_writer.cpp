@@ -1,4 +1,4 @@
-#include "core/TesterError.h"
+#include "rules/TesterError.h"
 #include "links/SerialWriter.h"
 
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,6 @@
+#include "app/ColouredTrafficModel.h"
+#include "app/TrafficView.h"
 #include "record/TrafficModel.h"
-#include "record/TrafficView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -86,6 +87,8 @@ private:
     QString TopRowText() const { return view->indexAt(QPoint(2, 2)).data().toString(); }
 
     std::unique_ptr<TrafficModel> model;
+    // The model as the window's view shows it.
+    ColouredTrafficModel* shown = nullptr;
     std::unique_ptr<TrafficView> view;
 };
 
@@ -104,8 +107,11 @@ void TrafficViewTest::Make(int lineCap, std::size_t byteBudget)
     // Checks every change the model announces against Qt's rules for models.
     new QAbstractItemModelTester(
         model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
+    shown = new ColouredTrafficModel(model.get());
+    new QAbstractItemModelTester(
+        shown, QAbstractItemModelTester::FailureReportingMode::QtTest, shown);
     view = std::make_unique<TrafficView>();
-    view->setModel(model.get());
+    view->setModel(shown);
     view->resize(400, 300);
     view->show();
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
@@ -152,8 +158,12 @@ void TrafficViewTest::keepsNewestLinesInOrderAndColour()
     for (int row = 0; row < rowsKept; ++row) {
         const QModelIndex index = model->index(row, 0);
         const bool sent = (lineCount - rowsKept + row) % 20 == 0;
-        QCOMPARE(index.data(Qt::ForegroundRole).value<QBrush>().color(),
+        QCOMPARE(index.data(TrafficModel::ColourRole).toUInt(), sent ? Black : Green);
+        // The view's rows are the model's, each with its colour as the brush views paint with.
+        const QModelIndex shownIndex = shown->index(row, 0);
+        QCOMPARE(shownIndex.data(Qt::ForegroundRole).value<QBrush>().color(),
             QColor::fromRgba(sent ? Black : Green));
+        QCOMPARE(shownIndex.data().toString(), index.data().toString());
         QCOMPARE(index.data(TrafficModel::KindRole).toInt(),
             int(sent ? TrafficLineKind::Sent : TrafficLineKind::Received));
         QCOMPARE(index.data(TrafficModel::LineNumberRole).toULongLong(),
@@ -330,7 +340,7 @@ void TrafficViewTest::copiesSelectedLinesInOrder()
 
     // Keyboard selection: Shift+Up from the last row takes the two last lines.
     view->clearSelection();
-    view->setCurrentIndex(model->index(49, 0));
+    view->setCurrentIndex(shown->index(49, 0));
     QTest::keyClick(view.get(), Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(view->SelectedText(TrafficView::CopyForm::TimedEntries),
         QString(Copied(48) + '\n' + Copied(49) + '\n'));
@@ -382,7 +392,7 @@ void TrafficViewTest::typingNeverEditsALine()
     Flood(0, 3);
     QTRY_COMPARE(model->rowCount(), 3);
     view->setFocus();
-    view->setCurrentIndex(model->index(1, 0));
+    view->setCurrentIndex(shown->index(1, 0));
     QSignalSpy typed(view.get(), &TrafficView::NoteTyped);
     QTest::keyClicks(view.get(), "zap");
     QTest::keyClick(view.get(), Qt::Key_Delete);

@@ -9,7 +9,7 @@
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "sending/SendScheduler.h"
 
 #include <QAbstractButton>

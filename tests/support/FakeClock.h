@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TrafficClock.h"
+#include "rules/TrafficClock.h"
 
 // A clock that moves only when the test moves it, and whose system time the test may set apart
 // from its steady time.

@@ -6,7 +6,7 @@
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
-#include "record/TrafficView.h"
+#include "app/TrafficView.h"
 #include "sending/SendHistory.h"
 #include "sending/SendScheduler.h"
 

@@ -1,4 +1,4 @@
-#include "core/PortDescription.h"
+#include "rules/PortDescription.h"
 
 #include <cstdio>
 #include <vector>

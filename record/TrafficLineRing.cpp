@@ -1,4 +1,4 @@
-#include "conversions/TrafficLineRing.h"
+#include "record/TrafficLineRing.h"
 
 #include "conversions/TrafficLogEntry.h"
 

@@ -1,4 +1,4 @@
-#include "core/SmallFile.h"
+#include "sending/SmallFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "core/TrafficClock.h"
+#include "rules/TrafficClock.h"
 
 #include <chrono>
 

@@ -1,41 +1,10 @@
-#include "record/TrafficView.h"
+// The traffic view's rows on screen: where each lies, scrolling, following the newest, selecting.
+#include "app/TrafficView.h"
 
-#include "record/TrafficModel.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QColor>
-#include <QContextMenuEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStyleOptionFocusRect>
 
 #include <algorithm>
-#include <climits>
-#include <memory>
 #include <utility>
-#include <vector>
-
-namespace {
-
-// Room between the view's edge and the text.
-constexpr int Margin = 3;
-// Lines longer than this are drawn in part.
-constexpr qsizetype LongLineCharacters = 4096;
-// Behind a marked line: light enough for every line colour to stay readable on it.
-constexpr QRgb MarkedLineColour = qRgb(255, 236, 140);
-
-bool IsNoteText(const QString& text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar character) {
-        return character.isPrint();
-    });
-}
-
-} // namespace
 
 TrafficView::TrafficView(QWidget* parent)
     : QAbstractItemView(parent)
@@ -84,12 +53,6 @@ int TrafficView::RowHeight() const { return std::max(1, fontMetrics().lineSpacin
 int TrafficView::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
 
 int TrafficView::TopRow() const { return verticalScrollBar()->value(); }
-
-void TrafficView::SetLineMarks(std::function<bool(std::uint64_t)> marked)
-{
-    lineMarks = std::move(marked);
-    viewport()->update();
-}
 
 void TrafficView::GoToRow(int row)
 {
@@ -328,171 +291,4 @@ void TrafficView::mouseReleaseEvent(QMouseEvent* event)
 {
     mouseHeld = false;
     QAbstractItemView::mouseReleaseEvent(event);
-}
-
-void TrafficView::paintEvent(QPaintEvent*)
-{
-    sinceLastPaint.start();
-    if (!model())
-        return;
-    QPainter painter(viewport());
-    const int rows = model()->rowCount(rootIndex());
-    const int height = RowHeight();
-    const int top = verticalScrollBar()->value();
-    const int last = std::min(rows - 1, top + viewport()->height() / height);
-    const QFontMetrics metrics = fontMetrics();
-    const int x = Margin - horizontalOffset();
-    const int characterWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
-    const QModelIndex current = currentIndex();
-    const QItemSelectionModel* selection = selectionModel();
-    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    bool widened = false;
-    for (int row = top; row <= last; ++row) {
-        const QModelIndex index = model()->index(row, 0, rootIndex());
-        const QRect rowRect(0, (row - top) * height, viewport()->width(), height);
-        const bool selected = selection && selection->isSelected(index);
-        if (selected)
-            painter.fillRect(rowRect, palette().brush(group, QPalette::Highlight));
-        else if (lineMarks && lineMarks(index.data(TrafficModel::LineNumberRole).toULongLong()))
-            painter.fillRect(rowRect, QColor(MarkedLineColour));
-        const QString text = index.data(Qt::DisplayRole).toString();
-        painter.setPen(selected ? palette().color(group, QPalette::HighlightedText)
-                                : index.data(Qt::ForegroundRole).value<QBrush>().color());
-        int width = 0;
-        if (text.size() <= LongLineCharacters) {
-            painter.drawText(x, rowRect.top() + metrics.ascent(), text);
-            width = metrics.horizontalAdvance(text);
-        } else {
-            // Laying out a line of a million characters takes a second: a long line is placed by
-            // the font's fixed pitch, and only what is on screen is drawn.
-            const qsizetype first = std::max(0, horizontalOffset() - Margin) / characterWidth;
-            const qsizetype shown = viewport()->width() / characterWidth + 2;
-            painter.drawText(x + int(first) * characterWidth, rowRect.top() + metrics.ascent(),
-                text.mid(first, shown));
-            width = int(std::min<qsizetype>(text.size() * characterWidth, INT_MAX / 2));
-        }
-        if (width > widestLine) {
-            widestLine = width;
-            widened = true;
-        }
-        if (row == current.row() && hasFocus()) {
-            QStyleOptionFocusRect option;
-            option.initFrom(this);
-            option.rect = rowRect;
-            option.backgroundColor = palette().color(group, QPalette::Base);
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-        }
-    }
-    if (rows > 0 && last == rows - 1)
-        paintedEnd =
-            model()->index(last, 0, rootIndex()).data(TrafficModel::LineNumberRole).toULongLong()
-            + 1;
-    if (widened)
-        QMetaObject::invokeMethod(this, &TrafficView::UpdateScrollBars, Qt::QueuedConnection);
-}
-
-QString TrafficView::SelectedText(CopyForm form) const
-{
-    const int role =
-        form == CopyForm::TimedEntries ? int(TrafficModel::TimedEntryRole) : int(Qt::DisplayRole);
-    if (!model() || !selectionModel())
-        return QString();
-    std::vector<std::pair<int, int>> ranges;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    QString text;
-    int next = 0;
-    for (const auto& [top, bottom] : ranges)
-        for (int row = std::max(top, next); row <= bottom; ++row) {
-            next = row + 1;
-            // A row whose line has just been dropped, until the next publication removes it.
-            const QVariant line = model()->index(row, 0, rootIndex()).data(role);
-            if (!line.isValid())
-                continue;
-            text += line.toString();
-            text += QLatin1Char('\n');
-            if (text.size() > CopyLimitCharacters)
-                return QString();
-        }
-    return text;
-}
-
-qsizetype TrafficView::SelectedRowCount() const
-{
-    qsizetype count = 0;
-    if (selectionModel())
-        for (const QItemSelectionRange& range : selectionModel()->selection())
-            count += range.height();
-    return count;
-}
-
-void TrafficView::CopySelection(CopyForm form)
-{
-    const QString text = SelectedText(form);
-    if (!text.isEmpty())
-        QApplication::clipboard()->setText(text);
-    else if (selectionModel() && selectionModel()->hasSelection())
-        emit CopyRefused(SelectedRowCount());
-}
-
-void TrafficView::keyboardSearch(const QString&)
-{
-    // Typing starts a note; searching a million rows by their first letters would only stall.
-}
-
-QMenu* TrafficView::CreateContextMenu(QWidget* parent)
-{
-    auto* menu = new QMenu(parent);
-    const bool selected = selectionModel() && selectionModel()->hasSelection();
-    QAction* copy =
-        menu->addAction(tr("Copy"), this, [this] { CopySelection(CopyForm::TimedEntries); });
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(selected);
-    QAction* copyAsShown =
-        menu->addAction(tr("Copy as shown"), this, [this] { CopySelection(CopyForm::AsShown); });
-    copyAsShown->setEnabled(selected);
-    QAction* selectAll = menu->addAction(tr("Select All"), this, &TrafficView::selectAll);
-    selectAll->setShortcut(QKeySequence::SelectAll);
-    menu->addSeparator();
-    menu->addAction(tr("Clear"), this, &TrafficView::ClearRequested);
-    return menu;
-}
-
-void TrafficView::contextMenuEvent(QContextMenuEvent* event)
-{
-    const std::unique_ptr<QMenu> menu(CreateContextMenu(this));
-    menu->exec(event->globalPos());
-}
-
-void TrafficView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->matches(QKeySequence::Copy)) {
-        CopySelection(CopyForm::TimedEntries);
-        event->accept();
-        return;
-    }
-    if (event->matches(QKeySequence::Paste)) {
-        const QString text = QApplication::clipboard()->text();
-        if (!text.isEmpty())
-            emit NoteTyped(text);
-        event->accept();
-        return;
-    }
-    const bool command =
-        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (!command && IsNoteText(event->text())) {
-        emit NoteTyped(event->text());
-        event->accept();
-        return;
-    }
-    QAbstractItemView::keyPressEvent(event);
-}
-
-void TrafficView::inputMethodEvent(QInputMethodEvent* event)
-{
-    // Text composed with dead keys or an input method starts a note like typed text.
-    if (!event->commitString().isEmpty())
-        emit NoteTyped(event->commitString());
-    event->accept();
 }

@@ -8,11 +8,11 @@
 
 class QMenu;
 
-// The traffic view: one row per line of its model, painted only where visible, in the model's
-// foreground colour and the view's (fixed-pitch) font, so that a million lines cost nothing to
-// show. Rows are selected whole and copied as text: with each line's time and direction, or as
-// shown. The view follows the newest row unless the
-// reader has scrolled away from it; then the rows being read stay in place while older rows go.
+// The traffic view: one row per line of its model, painted only where visible, in the line's
+// colour (TrafficModel::ColourRole) and the view's (fixed-pitch) font, so that a million lines
+// cost nothing to show. Rows are selected whole and copied as text: with each line's time and
+// direction, or as shown. The view follows the newest row unless the reader has scrolled away
+// from it; then the rows being read stay in place while older rows go.
 // Typing into it does not edit it: the text typed is handed on as the start of a note.
 class TrafficView : public QAbstractItemView
 {
@@ -87,6 +87,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Room between the view's edge and the text.
+    static constexpr int Margin = 3;
+
     int RowHeight() const;
     int RowAt(int y) const;
     // Sets both scroll bars' ranges from the rows and the widest line seen, keeping the rows being

@@ -1,4 +1,4 @@
-#include "core/LineErrors.h"
+#include "rules/LineErrors.h"
 
 std::string DescribeLineErrors(const LineErrorCounts& now, const LineErrorCounts& atOpen)
 {

@@ -1,4 +1,4 @@
-#include "core/OpenFailure.h"
+#include "rules/OpenFailure.h"
 
 #include <algorithm>
 #include <cerrno>

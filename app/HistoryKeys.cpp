@@ -1,4 +1,4 @@
-#include "sending/HistoryKeys.h"
+#include "app/HistoryKeys.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

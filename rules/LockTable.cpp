@@ -1,4 +1,4 @@
-#include "core/LockTable.h"
+#include "rules/LockTable.h"
 
 #include <algorithm>
 #include <charconv>
