@@ -198,17 +198,10 @@ void SendPanel::ApplyRepeatDelay()
     repeatDelay->setText(QString::number(scheduler->RepeatInterval()));
 }
 
-std::int32_t SendPanel::SetByteDelay(bool on, std::int32_t milliseconds)
+void SendPanel::SetByteDelay(bool on, std::int32_t milliseconds)
 {
     byteDelayOn = on;
     scheduler->SetByteDelay(serialInFront && byteDelayOn, milliseconds);
-    return scheduler->ByteDelayMs();
-}
-
-void SendPanel::SetByteDelayOn(bool on)
-{
-    byteDelayOn = on;
-    FollowByteDelay(serialInFront);
 }
 
 void SendPanel::FollowByteDelay(bool serial)

@@ -40,9 +40,8 @@ public:
     void ApplyFields();
     // Whether messages go out a byte at a time: only on the Serial page, when its delay is on.
     void FollowByteDelay(bool serialInFront);
-    // Takes the byte delay; gives the delay in milliseconds the scheduler took.
-    std::int32_t SetByteDelay(bool on, std::int32_t milliseconds);
-    void SetByteDelayOn(bool on);
+    // The Serial page's byte delay: whether it is on, and the wait after each byte.
+    void SetByteDelay(bool on, std::int32_t milliseconds);
     void SetFraming(const FramingSettings& framing);
     void SetSendEnd(SendEnd choice);
     void UpdatePreview();

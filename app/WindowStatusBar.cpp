@@ -75,4 +75,3 @@ void WindowStatusBar::ShowLink(const QString& text) { linkPanel->setText(text); 
 void WindowStatusBar::PlaceAtEnd(QWidget* widget, int stretch) { bar->addWidget(widget, stretch); }
 
 int WindowStatusBar::PanelHeight() const { return mainPanel->sizeHint().height(); }
-
