@@ -137,7 +137,6 @@ std::optional<std::uint64_t> FindPanel::TopLineShown() const
 
 FindPanel::Place FindPanel::Remember() const
 {
-
     Place place;
     place.followsNewest = view->FollowsNewest();
     const int top = view->TopRow();
@@ -154,7 +153,6 @@ FindPanel::Place FindPanel::Remember() const
 
 void FindPanel::Return(const Place& place)
 {
-
     // The rows were made anew, and the selection with them: the current match is selected again,
     // as going to it had left it.
     if (const std::optional<std::uint64_t> current = search->Current())

@@ -4,7 +4,6 @@
 #include "app/ConnectionTabs.h"
 #include "app/DisplayModeGroup.h"
 #include "app/FileSendPanel.h"
-#include "app/FindPanel.h"
 #include "app/FramingGroup.h"
 #include "app/HandlerGuard.h"
 #include "app/HistoryBox.h"
@@ -27,8 +26,6 @@
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 #include "rules/TesterError.h"
-#include "app/ReplyTimesPanel.h"
-#include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
 #include "sending/Commands.h"
 #include "sending/FileSender.h"
@@ -72,7 +69,7 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     // In the order their values are put: the page in front first, the TCP role before the
     // addresses it decides between.
     for (SettingsOwner* owner : std::initializer_list<SettingsOwner*> { connectionTabs, serialPage,
-             tcpPage, framing, displayMode, sendPanel, recordPanel, quickSend, fileSendPanel })
+             tcpPage, framing, sendPanel, displayMode, recordPanel, quickSend, fileSendPanel })
         settings->AddOwner(*owner);
     defaultSettings = settings->Take();
     LoadSettings();

@@ -35,9 +35,9 @@ class WindowStatusBar;
 class MessageLink;
 class WindowSettings;
 
-// The tester window: the hub that builds the controls and wires them to the objects that do the
-// work: the serial and TCP links, the send scheduler and the record. Constructing it runs the
-// start-up; destroying it runs the shut-down.
+// The tester window: the hub that lays out the pages, each building its own controls, and wires
+// them to the objects that do the work: the links, the commands, the send scheduler and the
+// record. Constructing it runs the start-up; destroying it runs the shut-down.
 class TfrmRS232Tester : public QMainWindow
 {
     Q_OBJECT

@@ -105,7 +105,19 @@ void RecordPanel::Build(QWidget* window)
     layout->addWidget(note);
 }
 
-void RecordPanel::PlaceAboveView(QWidget* row) { layout->insertWidget(0, row); }
+void RecordPanel::PlaceAboveView(QWidget* row)
+{
+    layout->insertWidget(0, row);
+    // Tab goes down the group as it is laid out: the row, the stamps, then the view, although the
+    // row joined the window after them.
+    QList<QWidget*> order = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    order << stampMode << view;
+    QWidget* previous = view->previousInFocusChain();
+    for (QWidget* control : order) {
+        setTabOrder(previous, control);
+        previous = control;
+    }
+}
 
 void RecordPanel::ResetAll()
 {

@@ -1,5 +1,6 @@
 #include "app/SendPanel.h"
 
+#include "app/ControlBuilders.h"
 #include "app/HandlerGuard.h"
 #include "app/SendTextLimit.h"
 #include "app/ShortTextDelegate.h"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr std::int32_t DefaultTimesToRepeat = 2;
 constexpr std::int32_t DefaultRepeatDelay = 500;
-
-template <typename Widget> Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 } // namespace
 
@@ -171,7 +166,13 @@ void SendPanel::BuildToolsRow()
     layout->addWidget(checksumSwapBytes);
 }
 
-void SendPanel::PlaceBesideSend(QWidget* widget) { sendLayout->addWidget(widget, 0, 2); }
+void SendPanel::PlaceBesideSend(QWidget* widget)
+{
+    sendLayout->addWidget(widget, 0, 2);
+    // Tab reaches it where it stands: after Send, before the repeat fields.
+    setTabOrder(sendButton, widget);
+    setTabOrder(widget, timesToRepeat);
+}
 
 QString SendPanel::Message() const { return messageBox->currentText(); }
 

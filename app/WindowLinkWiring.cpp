@@ -25,7 +25,6 @@
 #include "sending/FileSender.h"
 #include "sending/SendScheduler.h"
 
-#include <QLabel>
 #include <QTimer>
 #include <cerrno>
 

@@ -51,6 +51,8 @@ private slots:
     void showsTooltipsOnlyWhereDesigned();
     void fitsEveryControlOfEveryPage_data();
     void fitsEveryControlOfEveryPage();
+    void tabFollowsTheLayout_data();
+    void tabFollowsTheLayout();
     void showsUsualStatusTextsWhole_data();
     void showsUsualStatusTextsWhole();
     void longStatusTextsDoNotWidenTheWindow();
@@ -394,6 +396,32 @@ void WindowTest::fitsEveryControlOfEveryPage()
             || port->lineEdit()->width() >= port->fontMetrics().averageCharWidth() * 32);
         QCOMPARE(port->toolTip(), path);
     }
+}
+
+// Tab goes from control to control in the order they are laid out, whichever page built them.
+void WindowTest::tabFollowsTheLayout_data()
+{
+    QTest::addColumn<QStringList>("run");
+    QTest::newRow("send box, its row, then repeat") << QStringList { "edtToData", "btnSend",
+        "btnQuickSendPanel", "edtTimesToRepeat", "edtRepeatDelay", "btnRepeat" };
+    QTest::newRow("send tools over the traffic, then the stamps and the view")
+        << QStringList { "btnSendFile", "cbChecksum", "btnChecksumSwapBytes", "cbStampMode",
+               "reDataInOut" };
+}
+
+void WindowTest::tabFollowsTheLayout()
+{
+    QFETCH(QStringList, run);
+    QStringList order;
+    QWidget* start = Find<QWidget>(*window, run.first().toLatin1().constData());
+    QWidget* widget = start;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
+            && widget->isVisibleTo(window.get()) && !widget->objectName().isEmpty())
+            order << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != start);
+    QCOMPARE(order.mid(0, run.size()), run);
 }
 
 void WindowTest::CheckPanelsWhole(const QStringList& panels)
