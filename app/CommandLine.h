@@ -53,5 +53,6 @@ CommandLine ParseCommandLine(const QStringList& arguments);
 
 // Opens the profile named first, in place of the saved settings; then fills in the fields the
 // options name and connects, as the user would by clicking the red lamp.
-// The log starts first, so that it holds the whole session.
+// The log starts first, so that it holds the whole session. What they set holds for this run and
+// is not saved at exit, unless the user changes it afterwards.
 void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options);

@@ -102,6 +102,11 @@ SerialController::OpenRequest TfrmRS232Tester::SerialFieldRequest() const
     return serialPage->OpenRequest();
 }
 
+void TfrmRS232Tester::ShowSerialSettings(const SerialPortComponent::Settings& settings)
+{
+    serialPage->ShowSettings(settings);
+}
+
 QString TfrmRS232Tester::ListenAddress() const { return tcpPage->ListenAddress(); }
 
 void TfrmRS232Tester::ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp)
@@ -175,9 +180,30 @@ void TfrmRS232Tester::SayUnusableSettings(
                 .arg(path, why, aftermath));
 }
 
+void TfrmRS232Tester::ApplyForThisRun(const std::function<void()>& apply)
+{
+    const SettingValues before = settings->Take();
+    apply();
+    const SettingValues after = settings->Take();
+    for (auto value = after.cbegin(); value != after.cend(); ++value)
+        if (before.value(value.key()) != value.value())
+            runOwnSettings.insert(value.key(), value.value());
+}
+
+SettingValues TfrmRS232Tester::SettingsToSave() const
+{
+    SettingValues values = settings->Take();
+    for (auto runValue = runOwnSettings.cbegin(); runValue != runOwnSettings.cend(); ++runValue) {
+        const auto value = values.find(runValue.key());
+        if (value != values.end() && value.value() == runValue.value())
+            value.value() = loadedSettings.value(runValue.key());
+    }
+    return values;
+}
+
 void TfrmRS232Tester::SaveSettingsIfChanged()
 {
-    const SettingValues now = settings->Take();
+    const SettingValues now = SettingsToSave();
     if (!mayWriteSettings || now == loadedSettings)
         return;
     // Tried once: a file that cannot be written is said once, not again at the destructor.
@@ -202,6 +228,7 @@ void TfrmRS232Tester::CloseLinks()
 
 void TfrmRS232Tester::ResetSettings()
 {
+    runOwnSettings.clear();
     CloseLinks();
     if (isMaximized())
         setWindowState(windowState() & ~Qt::WindowMaximized);
@@ -228,6 +255,7 @@ void TfrmRS232Tester::OpenProfile(const QString& name)
         throw TesterError(QStringLiteral("There is no profile named '%1'.").arg(name));
     const QString path = ProfilePath(name);
     const SettingsRead read = ReadSettingsFile(path, settings->Keys());
+    runOwnSettings.clear();
     CloseLinks();
     if (isMaximized())
         setWindowState(windowState() & ~Qt::WindowMaximized);

@@ -6,6 +6,7 @@
 #include "links/SerialController.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,12 @@ public:
     // TesterError when the name is refused or no such profile is saved.
     void OpenProfile(const QString& name);
 
+    // Runs apply, whose changes to the settings hold for this run only: at exit, a setting that
+    // still holds what apply gave it is saved as it was read, and one the user changed since is
+    // saved as the user left it. Resetting the settings or opening a profile from the menu makes
+    // every setting the user's again.
+    void ApplyForThisRun(const std::function<void()>& apply);
+
     // Sends the file at path, with the saved file options, once the link in front is open.
     void SendFileWhenLinkUp(const QString& path);
 
@@ -68,6 +75,8 @@ public:
     Commands& Operations() const { return *commands; }
     // The serial line as the Serial page's fields would open it.
     SerialController::OpenRequest SerialFieldRequest() const;
+    // Puts settings into the Serial page's fields at once, before the open they are for is due.
+    void ShowSerialSettings(const SerialPortComponent::Settings& settings);
     // The address a server listens on, as the TCPIP page holds it.
     QString ListenAddress() const;
     // Shows lines from now on in mode (as they are, when none), with time stamps when timeStamp.
@@ -101,6 +110,9 @@ private:
     void LoadSettings();
     // Writes the settings file when a setting differs from what it was read as.
     void SaveSettingsIfChanged();
+    // The settings as they are to be saved: the window's, but for those that still hold this
+    // run's own values, which are saved as they were read.
+    SettingValues SettingsToSave() const;
     // Makes the links and the record take the fields as the controls now hold them.
     void ApplyFields();
     // Closes the links so that what is put into their fields next moves no connection.
@@ -137,6 +149,8 @@ private:
     SettingValues defaultSettings;
     // The settings as the file gave them, against which the window's at exit are compared.
     SettingValues loadedSettings;
+    // The values given for this run only, by key, as they were given.
+    SettingValues runOwnSettings;
     QString settingsPath;
     bool mayWriteSettings = true;
 };

@@ -41,6 +41,9 @@ void OpenLink(TfrmRS232Tester& window, const StartOptions& options)
         if (options.baudRate)
             request.settings.BaudRate = *options.baudRate;
         Require(commands.OpenSerial(request));
+        // The fields show the line at once, not only when the open is due, so that it counts
+        // among what the command line set.
+        window.ShowSerialSettings(request.settings);
         break;
     }
     case StartOptions::Link::Tcpip:
@@ -57,16 +60,19 @@ void OpenLink(TfrmRS232Tester& window, const StartOptions& options)
 
 void ApplyStartOptions(TfrmRS232Tester& window, const StartOptions& options)
 {
-    // A profile removed since the command line was read says so in a box; the rest of the options
-    // still apply.
-    if (!options.profile.isEmpty())
-        RunGuarded(&window, [&] { window.OpenProfile(options.profile); });
-    // A log that cannot be opened says so in the status bar and the traffic view; the rest of the
-    // options still apply.
-    if (!options.logFile.isEmpty())
-        window.StartLog(options.logFile, true);
-    window.ShowDisplay(ModeOf(options.displayMode), options.timeStamp);
-    RunGuarded(&window, [&] { OpenLink(window, options); });
+    // What the options set is for this run: the settings file keeps its own values.
+    window.ApplyForThisRun([&] {
+        // A profile removed since the command line was read says so in a box; the rest of the
+        // options still apply.
+        if (!options.profile.isEmpty())
+            RunGuarded(&window, [&] { window.OpenProfile(options.profile); });
+        // A log that cannot be opened says so in the status bar and the traffic view; the rest
+        // of the options still apply.
+        if (!options.logFile.isEmpty())
+            window.StartLog(options.logFile, true);
+        window.ShowDisplay(ModeOf(options.displayMode), options.timeStamp);
+        RunGuarded(&window, [&] { OpenLink(window, options); });
+    });
     // A file that cannot be sent says so in a box when the link is up.
     if (!options.sendFile.isEmpty())
         RunGuarded(&window, [&] { window.SendFileWhenLinkUp(options.sendFile); });

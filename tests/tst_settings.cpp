@@ -189,6 +189,10 @@ private slots:
     void profileNamesAreRefusedOutsideTheSafeSet();
     void openingAProfileClosesTheLinkAndConnectsNothing();
     void theProfileOnTheCommandLineStartsTheWindow();
+    void theCommandLineHoldsForItsRunOnly_data();
+    void theCommandLineHoldsForItsRunOnly();
+    void aSettingChangedAfterTheCommandLineIsSaved();
+    void aProfileOnTheCommandLineLeavesTheSettingsFileItsOwn();
 
 private:
     // Opens the Send file dialog from its button.
@@ -204,6 +208,8 @@ private:
     // Opens name from the menu; gives the names it offered.
     QStringList OpenProfile(const QString& name);
     QString ProfileFile(const QString& name) const;
+    // Starts the window as the command line asks, and waits until it has.
+    void ApplyCommandLine(const QStringList& arguments);
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
@@ -848,6 +854,125 @@ void SettingsTest::theProfileOnTheCommandLineStartsTheWindow()
     ApplyStartOptions(*window, withMode.options);
     QCOMPARE(Shown(*window, "rdbDecimal"), QString("on"));
     QCOMPARE(Shown(*window, "edtBaud"), QString("9600"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::ApplyCommandLine(const QStringList& arguments)
+{
+    const CommandLine commandLine =
+        ParseCommandLine(QStringList { QStringLiteral("plimtor-tester") } + arguments);
+    QVERIFY2(!commandLine.exitStatus, qPrintable(commandLine.error));
+    ApplyStartOptions(*window, commandLine.options);
+    if (commandLine.options.link == StartOptions::Link::Serial)
+        QTRY_VERIFY_WITH_TIMEOUT(Serial(*window).Connected(), 3000);
+    if (commandLine.options.link == StartOptions::Link::Tcpip)
+        QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 3000);
+}
+
+void SettingsTest::theCommandLineHoldsForItsRunOnly_data()
+{
+    // "{line}" stands for the pseudo-terminal's path, "{port}" for the TCP server's port.
+    QTest::addColumn<QStringList>("arguments");
+    // A control the options set, and what it shows for the run.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("shownForTheRun");
+    QTest::newRow("display mode") << QStringList { "--hex" } << "rdbHex"
+                                  << "on";
+    QTest::newRow("text with time stamps")
+        << QStringList { "--text", "--timestamp" } << "chkTimeStamp"
+        << "on";
+    QTest::newRow("serial port and rate")
+        << QStringList { "--serial", "{line}", "--baud", "300" } << "edtBaud"
+        << "300";
+    QTest::newRow("tcp") << QStringList { "--tcp", "127.0.0.1:{port}", "--decimal" }
+                         << "edtIPAddress"
+                         << "127.0.0.1";
+}
+
+void SettingsTest::theCommandLineHoldsForItsRunOnly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, control);
+    QFETCH(QString, shownForTheRun);
+    PseudoTerminal line;
+    QVERIFY(line.IsValid());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    arguments.replaceInStrings("{line}", line.SlavePath());
+    arguments.replaceInStrings("{port}", QString::number(server.serverPort()));
+    Make(*window, { "rdbDecimal", Change::Click, nullptr });
+    Make(*window, { "edtBaud", Change::Type, "9600" });
+    Make(*window, { "edtIPAddress", Change::Type, "192.0.2.7" });
+    Reopen();
+    const QStringList saved = AllShown();
+    const QByteArray file = ReadFile(directory->SettingsFile());
+
+    ApplyCommandLine(arguments);
+    QCOMPARE(Shown(*window, qPrintable(control)), shownForTheRun);
+    Reopen();
+    QCOMPARE(AllShown(), saved);
+    // Nothing the user changed: the file is not even written.
+    QCOMPARE(ReadFile(directory->SettingsFile()), file);
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::aSettingChangedAfterTheCommandLineIsSaved()
+{
+    PseudoTerminal line;
+    QVERIFY(line.IsValid());
+    ApplyCommandLine({ "--serial", line.SlavePath(), "--baud", "300", "--hex", "--timestamp" });
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+    Make(*window, { "rdbDecimal", Change::Click, nullptr });
+    Make(*window, { "edtBaud", Change::Type, "4800" });
+    Reopen();
+    // What the user changed is saved; what the command line alone set is not.
+    QCOMPARE(Shown(*window, "rdbDecimal"), QString("on"));
+    QCOMPARE(Shown(*window, "edtBaud"), QString("4800"));
+    QCOMPARE(Shown(*window, "chkTimeStamp"), QString("off"));
+    QCOMPARE(Shown(*window, "pgcConnection"), QString("TCPIP"));
+    QCOMPARE(Shown(*window, "edtComPort"), QString("COM1"));
+
+    // A profile opened from the menu is the user's choice, even where it holds what the command
+    // line gave.
+    Make(*window, { "rdbHex", Change::Click, nullptr });
+    SaveProfile(QStringLiteral("hex"));
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    Reopen();
+    ApplyCommandLine({ "--hex" });
+    OpenProfile(QStringLiteral("hex"));
+    Reopen();
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::aProfileOnTheCommandLineLeavesTheSettingsFileItsOwn()
+{
+    Make(*window, { "rdbHex", Change::Click, nullptr });
+    Make(*window, { "edtBaud", Change::Type, "9600" });
+    SaveProfile(QStringLiteral("bench"));
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    Make(*window, { "chkTimeStamp", Change::Click, nullptr });
+    Reopen();
+    const QStringList saved = AllShown();
+    const QByteArray file = ReadFile(directory->SettingsFile());
+    const QByteArray profile = ReadFile(ProfileFile(QStringLiteral("bench")));
+
+    ApplyCommandLine({ "--profile", "bench" });
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+    QCOMPARE(Shown(*window, "chkTimeStamp"), QString("off"));
+    Reopen();
+    QCOMPARE(AllShown(), saved);
+    QCOMPARE(ReadFile(directory->SettingsFile()), file);
+
+    // Only what the user changed in the profile's run is saved over the file's own.
+    ApplyCommandLine({ "--profile", "bench" });
+    Make(*window, { "edtRepeatDelay", Change::Type, "1250" });
+    Reopen();
+    QCOMPARE(Shown(*window, "edtRepeatDelay"), QString("1250"));
+    QCOMPARE(Shown(*window, "rdbText"), QString("on"));
+    QCOMPARE(Shown(*window, "edtBaud"), QString("19200"));
+    QCOMPARE(Shown(*window, "chkTimeStamp"), QString("on"));
+    QCOMPARE(ReadFile(ProfileFile(QStringLiteral("bench"))), profile);
     QVERIFY(boxes->boxes.isEmpty());
 }
 
