@@ -17,6 +17,9 @@ namespace {
 // to answer in between, and TCP holds the sender back meanwhile.
 constexpr qint64 ReadBufferLimit = 1024 * 1024;
 
+// How many of the protocol's bytes may wait for the event loop before they are pushed on.
+constexpr qint64 ControlFlushSize = 16 * 1024;
+
 // QAbstractSocket reports its own error kinds; the user sees the system's error numbers.
 int SystemErrorNumber(QAbstractSocket::SocketError error, const QString& message)
 {
@@ -181,6 +184,10 @@ qint64 ClientSocket::SendControl(std::span<const std::uint8_t> bytes)
         controlStretches.back().end = streamEnd;
     else
         controlStretches.push_back({ begin, streamEnd });
+    // A long run of answers to one read goes to the system as it grows, not once the event loop
+    // comes round: only what the peer leaves unread is to wait.
+    if (QueuedControl() >= ControlFlushSize)
+        socket.flush();
     return written;
 }
 

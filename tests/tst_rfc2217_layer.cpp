@@ -32,6 +32,8 @@ public:
         arriving.push_back(bytes);
         emit ReadyRead();
     }
+    // A new connection: nothing of the old one is left to read.
+    void Reconnect() { arriving.clear(); }
     QByteArray written;
     bool refuseWrites = false;
     // Whether the protocol's bytes stay queued, as for a peer that never reads.
@@ -220,6 +222,7 @@ void Rfc2217LayerTest::answersLeftUnreadCloseTheConnection()
     Rfc2217Layer layer(beneath);
     QSignalSpy events(&layer, &MessageLink::LinkEvent);
     layer.ConnectionUp(true);
+    const qint64 offered = beneath.heldControl;
     beneath.written.clear();
     // A megabyte of requests for an option the tester refuses, each answered on its own, and
     // data after them.
@@ -243,7 +246,7 @@ void Rfc2217LayerTest::answersLeftUnreadCloseTheConnection()
     // Answers wait up to the cap, and not one beyond it.
     QVERIFY(beneath.heldControl <= Rfc2217Layer::AnswerQueueLimit);
     QVERIFY(beneath.heldControl > Rfc2217Layer::AnswerQueueLimit - refusal.size());
-    QCOMPARE(beneath.written.size(), beneath.heldControl);
+    QCOMPARE(beneath.written.size(), beneath.heldControl - offered);
     QCOMPARE(beneath.closes, 1);
     QCOMPARE(events.count(), 1);
     QCOMPARE(events.first().first().toString(),
@@ -255,6 +258,7 @@ void Rfc2217LayerTest::answersLeftUnreadCloseTheConnection()
     beneath.heldControl = 0;
     beneath.closes = 0;
     beneath.written.clear();
+    beneath.Reconnect();
     layer.ConnectionUp(true);
     beneath.Deliver(Bytes({ Iac, Do, 24 }) + "more");
     QCOMPARE(ReadAll(layer, 512), QByteArray("more"));
