@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <sys/ioctl.h>
@@ -15,6 +16,9 @@ namespace {
 // What one notification hands over at most: a flood is taken in steps that leave the window free
 // to answer in between, and TCP holds the sender back meanwhile.
 constexpr qint64 ReadBufferLimit = 1024 * 1024;
+
+// How many of the protocol's bytes may wait for the event loop before they are pushed on.
+constexpr qint64 ControlFlushSize = 16 * 1024;
 
 // QAbstractSocket reports its own error kinds; the user sees the system's error numbers.
 int SystemErrorNumber(QAbstractSocket::SocketError error, const QString& message)
@@ -131,22 +135,31 @@ bool ClientSocket::Adopt(qintptr descriptor)
 void ClientSocket::Cut()
 {
     closeGrace.stop();
-    qint64 unsent = socket.bytesToWrite();
-    const int descriptor = int(socket.socketDescriptor());
-    if (socket.state() != QAbstractSocket::UnconnectedState && descriptor >= 0) {
+    const int systemUnsent = SystemUnsent();
+    // Only the user's bytes are said: the protocol's answers were never the user's to send.
+    const qint64 unsent = UserBytesAmongLast(socket.bytesToWrite() + systemUnsent);
+    if (systemUnsent > 0) {
         // What the system has not sent yet goes with the connection: a reset drops it at once,
-        // rather than leaving the system to send it in the background, maybe in part.
-        int systemUnsent = 0;
-        if (::ioctl(descriptor, SIOCOUTQNSD, &systemUnsent) == 0)
-            unsent += systemUnsent;
-        // With nothing left to send the connection closes in order, as it always has.
+        // rather than leaving the system to send it in the background, maybe in part. With
+        // nothing left to send the connection closes in order, as it always has.
         const linger resetOnClose { 1, 0 };
-        if (systemUnsent > 0)
-            ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
+        ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
+            sizeof resetOnClose);
     }
     socket.abort();
+    controlStretches.clear();
     if (unsent > 0)
         emit Unsent(unsent);
+}
+
+int ClientSocket::SystemUnsent() const
+{
+    const int descriptor = int(socket.socketDescriptor());
+    int systemUnsent = 0;
+    if (socket.state() == QAbstractSocket::UnconnectedState || descriptor < 0
+        || ::ioctl(descriptor, SIOCOUTQNSD, &systemUnsent) != 0)
+        return 0;
+    return systemUnsent;
 }
 
 void ClientSocket::CheckRoomFor(qint64 bytes) const
@@ -158,9 +171,58 @@ void ClientSocket::CheckRoomFor(qint64 bytes) const
                               .arg(SendQueueLimit));
 }
 
-qint64 ClientSocket::SendBuf(std::span<const std::uint8_t> bytes)
+qint64 ClientSocket::SendBuf(std::span<const std::uint8_t> bytes) { return Queue(bytes); }
+
+qint64 ClientSocket::SendControl(std::span<const std::uint8_t> bytes)
 {
-    return socket.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    ForgetSentControl();
+    const qint64 begin = streamEnd;
+    const qint64 written = Queue(bytes);
+    if (written <= 0)
+        return written;
+    if (!controlStretches.empty() && controlStretches.back().end == begin)
+        controlStretches.back().end = streamEnd;
+    else
+        controlStretches.push_back({ begin, streamEnd });
+    // A long run of answers to one read goes to the system as it grows, not once the event loop
+    // comes round: only what the peer leaves unread is to wait.
+    if (QueuedControl() >= ControlFlushSize)
+        socket.flush();
+    return written;
+}
+
+qint64 ClientSocket::QueuedControl() const { return ControlBytesFrom(QueueStart()); }
+
+qint64 ClientSocket::Queue(std::span<const std::uint8_t> bytes)
+{
+    const qint64 written =
+        socket.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    if (written > 0)
+        streamEnd += written;
+    return written;
+}
+
+qint64 ClientSocket::ControlBytesFrom(qint64 from) const
+{
+    qint64 count = 0;
+    for (auto stretch = controlStretches.rbegin();
+         stretch != controlStretches.rend() && stretch->end > from; ++stretch)
+        count += stretch->end - std::max(stretch->begin, from);
+    return count;
+}
+
+void ClientSocket::ForgetSentControl()
+{
+    if (controlStretches.empty())
+        return;
+    const qint64 gone = QueueStart() - SystemUnsent();
+    while (!controlStretches.empty() && controlStretches.front().end <= gone)
+        controlStretches.pop_front();
+}
+
+qint64 ClientSocket::UserBytesAmongLast(qint64 unsent) const
+{
+    return unsent - ControlBytesFrom(streamEnd - unsent);
 }
 
 qint64 ClientSocket::ReceiveBuf(std::uint8_t* buffer, qint64 maximum)
@@ -180,6 +242,8 @@ void ClientSocket::OnConnected()
     // Each send leaves as a segment of its own: merged sends would mislead the framing of the
     // device under test.
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    streamEnd = 0;
+    controlStretches.clear();
     connected = true;
     emit Connected();
 }
@@ -225,7 +289,7 @@ void ClientSocket::OnError(QAbstractSocket::SocketError error)
     // The peer closing the connection is a disconnect, not a failure; but what was still waiting to
     // go to it is lost, and said so.
     if (error == QAbstractSocket::RemoteHostClosedError) {
-        const qint64 unsent = socket.bytesToWrite();
+        const qint64 unsent = UserBytesAmongLast(socket.bytesToWrite());
         closeGrace.stop();
         if (unsent > 0)
             emit Unsent(unsent);

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <span>
 
 // A TCP client as the window's handlers use it: an endpoint given as a host name (looked up without
@@ -53,6 +54,11 @@ public:
     void CheckRoomFor(qint64 bytes) const;
     // Queues every byte for sending; returns the number accepted.
     qint64 SendBuf(std::span<const std::uint8_t> bytes);
+    // The same for bytes of the link's own protocol rather than the user's: they are never said
+    // as the user's bytes not sent.
+    qint64 SendControl(std::span<const std::uint8_t> bytes);
+    // The protocol's bytes among those queued that the system has not taken yet.
+    qint64 QueuedControl() const;
     // What the socket said of its last failure.
     QString ErrorText() const { return socket.errorString(); }
     // The bytes queued that the system has not taken yet.
@@ -73,10 +79,28 @@ signals:
     // errorCode is the system's error number, or 0 for a host name that could not be looked up;
     // message describes the failure.
     void Error(int errorCode, const QString& message);
-    // A connection ended with bytes that never reached the peer.
+    // A connection ended with bytes of the user's that never reached the peer.
     void Unsent(qint64 bytes);
 
 private:
+    // A stretch of the protocol's bytes, by their places in what this connection sent.
+    struct ControlStretch
+    {
+        qint64 begin = 0;
+        qint64 end = 0;
+    };
+    qint64 Queue(std::span<const std::uint8_t> bytes);
+    // The place in the stream of the first byte the system has not taken.
+    qint64 QueueStart() const { return streamEnd - socket.bytesToWrite(); }
+    // The protocol's bytes from place from to the end of what was queued.
+    qint64 ControlBytesFrom(qint64 from) const;
+    // How many of the system's bytes have not left yet; 0 when it cannot say.
+    int SystemUnsent() const;
+    // Forgets the stretches that have left the system too, so that they never pile up.
+    void ForgetSentControl();
+    // The user's bytes among the last unsent ones of the stream.
+    qint64 UserBytesAmongLast(qint64 unsent) const;
+
     void OnStateChanged(QAbstractSocket::SocketState state);
     void OnConnected();
     void OnDisconnected();
@@ -88,6 +112,10 @@ private:
     void Cut();
 
     QTcpSocket socket;
+    // Places in this connection's stream: where the next byte queued goes, and where the
+    // protocol's bytes lie that may not have left yet, oldest first, adjoining ones merged.
+    qint64 streamEnd = 0;
+    std::deque<ControlStretch> controlStretches;
     QTimer closeGrace;
     QTimer connectTimeout;
     bool connected = false;

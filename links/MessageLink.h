@@ -30,6 +30,9 @@ public:
     virtual QString NotOpenText() const = 0;
     // Hands the bytes to the link. Raises TesterError, having taken none of them, when it cannot.
     virtual WriteStart Write(std::span<const std::uint8_t> bytes) = 0;
+    // Hands over bytes of a protocol spoken on the link rather than the user's: a link that
+    // tells them apart never says them as the user's bytes not sent.
+    virtual WriteStart WriteControl(std::span<const std::uint8_t> bytes) { return Write(bytes); }
     // Ends every write under way without an answer; says how many bytes of the oldest the system
     // took.
     virtual qint64 CancelWrites() = 0;
@@ -38,6 +41,8 @@ public:
     // Bytes of writes that went Done which the link still holds for the system: whoever sends much
     // waits while this is large, until BytesTaken.
     virtual qint64 QueuedBytes() const { return 0; }
+    // Those of them that came through WriteControl.
+    virtual qint64 QueuedControlBytes() const { return 0; }
 
 signals:
     void ReadyRead();

@@ -33,6 +33,7 @@ void Rfc2217Layer::ConnectionUp(bool portControl)
     decoded.clear();
     decodedTaken = 0;
     refusalSaid = false;
+    answersOverrun = false;
     if (portControl)
         session->Begin();
 }
@@ -53,8 +54,17 @@ QString Rfc2217Layer::Description() const { return session->Description(); }
 
 void Rfc2217Layer::SendProtocolBytes(const QByteArray& bytes)
 {
+    if (answersOverrun)
+        return;
+    if (beneath.QueuedControlBytes() + bytes.size() > AnswerQueueLimit) {
+        answersOverrun = true;
+        emit LinkEvent(QStringLiteral("the server sends option requests without reading the "
+                                      "answers; the connection is closed"));
+        beneath.Close();
+        return;
+    }
     try {
-        beneath.Write(std::span(
+        beneath.WriteControl(std::span(
             reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     } catch (const TesterError& error) {
         // The server waits in vain for what was not sent: the record says why, once a connection.
@@ -86,6 +96,9 @@ qint64 Rfc2217Layer::Read(std::uint8_t* buffer, qint64 maximum)
             decodedTaken += count;
             return qint64(count);
         }
+        // The rest of a connection closed for its unread answers is the server's requests.
+        if (answersOverrun)
+            return 0;
         if (session->CurrentStage() == ComPortSession::Stage::Off)
             return beneath.Read(buffer, maximum);
         decoded.clear();

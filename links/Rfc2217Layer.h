@@ -16,6 +16,10 @@ class Rfc2217Layer : public MessageLink
 {
     Q_OBJECT
 public:
+    // The most of the layer's own answers that may wait unsent: a server that makes more wait
+    // keeps asking without reading, and would grow the program without end.
+    static constexpr qint64 AnswerQueueLimit = 64 * 1024;
+
     // beneath carries the connection; it outlives this layer.
     explicit Rfc2217Layer(MessageLink& beneath, QObject* parent = nullptr);
     ~Rfc2217Layer() override;
@@ -59,4 +63,7 @@ private:
     std::vector<std::uint8_t> received;
     // Whether the record was told that the link beneath refused the protocol's bytes.
     bool refusalSaid = false;
+    // Whether this connection was closed for answers its server left unread: nothing more of it
+    // is answered or read.
+    bool answersOverrun = false;
 };

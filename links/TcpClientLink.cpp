@@ -106,13 +106,25 @@ QString TcpClientLink::NotOpenText() const { return QStringLiteral("TCPIP Socket
 MessageLink::WriteStart TcpClientLink::Write(std::span<const std::uint8_t> bytes)
 {
     socket.CheckRoomFor(qint64(bytes.size()));
+    CheckTaken(socket.SendBuf(bytes), bytes.size());
+    return WriteStart::Done;
+}
+
+MessageLink::WriteStart TcpClientLink::WriteControl(std::span<const std::uint8_t> bytes)
+{
+    socket.CheckRoomFor(qint64(bytes.size()));
+    CheckTaken(socket.SendControl(bytes), bytes.size());
+    return WriteStart::Done;
+}
+
+void TcpClientLink::CheckTaken(qint64 taken, std::size_t handedOver) const
+{
     // The socket takes all or nothing: a refused write sent nothing, and is no sent line.
-    if (socket.SendBuf(bytes) != qint64(bytes.size()))
+    if (taken != qint64(handedOver))
         throw TesterError(QStringLiteral("The message could not be sent to %1 port %2: %3")
                               .arg(Target())
                               .arg(Port())
                               .arg(socket.ErrorText()));
-    return WriteStart::Done;
 }
 
 qint64 TcpClientLink::Read(std::uint8_t* buffer, qint64 maximum)

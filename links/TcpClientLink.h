@@ -44,10 +44,15 @@ public:
     void Close() override { Disconnect(); }
     QString NotOpenText() const override;
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
+    WriteStart WriteControl(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override { return 0; }
     qint64 Read(std::uint8_t* buffer, qint64 maximum) override;
     qint64 QueuedBytes() const override { return socket.Queued(); }
+    qint64 QueuedControlBytes() const override { return socket.QueuedControl(); }
 
 private:
+    // Throws when the socket did not take all of what was handed over.
+    void CheckTaken(qint64 taken, std::size_t handedOver) const;
+
     ClientSocket& socket;
 };

@@ -20,7 +20,8 @@ QByteArray Bytes(std::initializer_list<int> values)
 }
 
 // A byte link held in memory: what arrives is handed out one delivery at a time, as a socket hands
-// out one segment, and what is written is kept. It can be made to refuse every write.
+// out one segment, and what is written is kept. It can be made to refuse every write, and to
+// hold the protocol's bytes as a socket holds what a peer does not read.
 class MemoryLink : public MessageLink
 {
 public:
@@ -31,11 +32,17 @@ public:
         arriving.push_back(bytes);
         emit ReadyRead();
     }
+    // A new connection: nothing of the old one is left to read.
+    void Reconnect() { arriving.clear(); }
     QByteArray written;
     bool refuseWrites = false;
+    // Whether the protocol's bytes stay queued, as for a peer that never reads.
+    bool holdControl = false;
+    qint64 heldControl = 0;
+    int closes = 0;
 
-    bool IsOpen() const override { return true; }
-    void Close() override { }
+    bool IsOpen() const override { return closes == 0; }
+    void Close() override { ++closes; }
     QString NotOpenText() const override { return QStringLiteral("not open"); }
     WriteStart Write(std::span<const std::uint8_t> bytes) override
     {
@@ -44,6 +51,13 @@ public:
         written.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
         return WriteStart::Done;
     }
+    WriteStart WriteControl(std::span<const std::uint8_t> bytes) override
+    {
+        if (holdControl)
+            heldControl += qint64(bytes.size());
+        return Write(bytes);
+    }
+    qint64 QueuedControlBytes() const override { return heldControl; }
     qint64 CancelWrites() override { return 0; }
     qint64 Read(std::uint8_t* buffer, qint64 maximum) override
     {
@@ -83,6 +97,8 @@ private slots:
     void writesTheDevicesBytes_data();
     void writesTheDevicesBytes();
     void aRefusedOfferIsRecorded();
+    void answersLeftUnreadCloseTheConnection_data();
+    void answersLeftUnreadCloseTheConnection();
 };
 
 void Rfc2217LayerTest::readsTheDevicesBytes_data()
@@ -189,6 +205,64 @@ void Rfc2217LayerTest::aRefusedOfferIsRecorded()
     QCOMPARE(events.first().first().toString(),
         QStringLiteral("COM port control could not be sent: the link is full"));
     QVERIFY(!layer.PortControlled());
+}
+
+void Rfc2217LayerTest::answersLeftUnreadCloseTheConnection_data()
+{
+    QTest::addColumn<bool>("serverReads");
+    QTest::newRow("server reads the answers") << true;
+    QTest::newRow("server never reads") << false;
+}
+
+void Rfc2217LayerTest::answersLeftUnreadCloseTheConnection()
+{
+    QFETCH(bool, serverReads);
+    MemoryLink beneath;
+    beneath.holdControl = !serverReads;
+    Rfc2217Layer layer(beneath);
+    QSignalSpy events(&layer, &MessageLink::LinkEvent);
+    layer.ConnectionUp(true);
+    const qint64 offered = beneath.heldControl;
+    beneath.written.clear();
+    // A megabyte of requests for an option the tester refuses, each answered on its own, and
+    // data after them.
+    QByteArray requests;
+    for (int index = 0; index < 1024 * 1024 / 3; ++index)
+        requests += Bytes({ Iac, Do, 24 });
+    for (qsizetype at = 0; at < requests.size(); at += 4096)
+        beneath.Deliver(requests.mid(at, 4096));
+    beneath.Deliver("data");
+    const QByteArray read = ReadAll(layer, 512);
+
+    const QByteArray refusal = Bytes({ Iac, Wont, 24 });
+    if (serverReads) {
+        QCOMPARE(beneath.written.size(), requests.size());
+        QCOMPARE(beneath.written.count(refusal), requests.size() / 3);
+        QVERIFY(events.isEmpty());
+        QCOMPARE(beneath.closes, 0);
+        QCOMPARE(read, QByteArray("data"));
+        return;
+    }
+    // Answers wait up to the cap, and not one beyond it.
+    QVERIFY(beneath.heldControl <= Rfc2217Layer::AnswerQueueLimit);
+    QVERIFY(beneath.heldControl > Rfc2217Layer::AnswerQueueLimit - refusal.size());
+    QCOMPARE(beneath.written.size(), beneath.heldControl - offered);
+    QCOMPARE(beneath.closes, 1);
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(events.first().first().toString(),
+        QStringLiteral("the server sends option requests without reading the answers; the "
+                       "connection is closed"));
+    QVERIFY(read.isEmpty());
+
+    // The next connection starts afresh.
+    beneath.heldControl = 0;
+    beneath.closes = 0;
+    beneath.written.clear();
+    beneath.Reconnect();
+    layer.ConnectionUp(true);
+    beneath.Deliver(Bytes({ Iac, Do, 24 }) + "more");
+    QCOMPARE(ReadAll(layer, 512), QByteArray("more"));
+    QVERIFY(beneath.written.endsWith(refusal));
 }
 
 QTEST_GUILESS_MAIN(Rfc2217LayerTest)

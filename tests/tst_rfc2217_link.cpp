@@ -6,6 +6,7 @@
 
 #include "conversions/TelnetCodec.h"
 #include "links/ComPortSession.h"
+#include "links/Rfc2217Layer.h"
 #include "links/TcpController.h"
 #include "record/TrafficModel.h"
 #include "record/TrafficRecord.h"
@@ -22,7 +23,16 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
+#include <QSignalSpy>
+#include <algorithm>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stop_token>
+#include <sys/socket.h>
 #include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +154,90 @@ private:
     QTcpSocket* peer = nullptr;
 };
 
+// A server on 127.0.0.1 that reads nothing unless told to, with a receive buffer so small that
+// what the tester sends soon waits in the tester.
+class UnreadingServer
+{
+public:
+    UnreadingServer()
+        : listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        // Set before listening, so that the connection accepted has it from its first segment.
+        const int smallest = 4096;
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener, 1) != 0
+            || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port = ntohs(address.sin_port);
+    }
+    ~UnreadingServer()
+    {
+        if (connection >= 0)
+            ::close(connection);
+        ::close(listener);
+    }
+    quint16 Port() const { return port; }
+    // The connection the tester made; call once the tester is connected.
+    int Accept()
+    {
+        pollfd pending { listener, POLLIN, 0 };
+        if (::poll(&pending, 1, 3000) == 1)
+            connection = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        return connection;
+    }
+    // Everything that arrives until the tester's end closes, or nothing more for timeoutMs.
+    QByteArray ReadToEnd(int timeoutMs) const
+    {
+        QByteArray all;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t count = ::read(connection, buffer, sizeof buffer);
+            if (count > 0) {
+                all.append(buffer, count);
+                continue;
+            }
+            pollfd readable { connection, POLLIN, 0 };
+            if (count < 0 && errno == EAGAIN && ::poll(&readable, 1, timeoutMs) == 1)
+                continue;
+            return all;
+        }
+    }
+
+private:
+    int listener;
+    int connection = -1;
+    quint16 port = 0;
+};
+
+// Requests for an option the tester refuses, each answered on its own, sent to the connection from
+// a thread of its own until the connection fails or the thread is stopped.
+std::jthread RequestWithoutEnd(int connection)
+{
+    return std::jthread([connection](std::stop_token stop) {
+        QByteArray requests;
+        for (int index = 0; index < 21845; ++index)
+            requests += Bytes({ Iac, Do, 24 });
+        qsizetype offset = 0;
+        while (!stop.stop_requested()) {
+            const ssize_t sent = ::send(connection, requests.constData() + offset,
+                std::size_t(requests.size() - offset), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                offset = (offset + sent) % requests.size();
+            } else if (sent < 0 && errno == EAGAIN) {
+                pollfd writable { connection, POLLOUT, 0 };
+                ::poll(&writable, 1, 100);
+            } else if (!(sent < 0 && errno == EINTR)) {
+                return;
+            }
+        }
+    });
+}
+
 } // namespace
 
 class Rfc2217LinkTest : public QObject
@@ -161,6 +255,9 @@ private slots:
     void dropsGarbageAfterIacAndKeepsTheData();
     void serverClosingMidOptionLeavesTheNextConnectionClean();
     void changingTheProtocolWhileConnectedConnectsAgain();
+    void serverThatNeverReadsItsAnswersIsCutOff_data();
+    void serverThatNeverReadsItsAnswersIsCutOff();
+    void serverThatReadsItsAnswersMayAskAtLength();
 
 private:
     void ChooseRfc2217AndConnect(quint16 port);
@@ -439,6 +536,101 @@ void Rfc2217LinkTest::changingTheProtocolWhileConnectedConnectsAgain()
     QTRY_VERIFY(first.received.startsWith(Bytes({ Iac, Will, OptionComPort })));
     QTRY_VERIFY(LinkPanel().contains("RFC 2217 negotiating"));
     QVERIFY(Tcp(*window).Connected());
+}
+
+void Rfc2217LinkTest::serverThatNeverReadsItsAnswersIsCutOff_data()
+{
+    QTest::addColumn<int>("userBytes");
+    QTest::newRow("nothing sent by the user") << 0;
+    QTest::newRow("a message of the user's waits too") << 256 * 1024;
+}
+
+void Rfc2217LinkTest::serverThatNeverReadsItsAnswersIsCutOff()
+{
+    QFETCH(int, userBytes);
+    UnreadingServer server;
+    QVERIFY(server.Port() != 0);
+    ChooseRfc2217AndConnect(server.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 5000);
+    const int peer = server.Accept();
+    QVERIFY(peer >= 0);
+    // The tester's own offers come first; what the server takes after them is the user's bytes,
+    // then the answers.
+    const QByteArray offers =
+        Bytes({ Iac, Will, OptionComPort, Iac, Will, OptionBinary, Iac, Do, OptionBinary });
+    QByteArray offered;
+    QTRY_VERIFY((offered += server.ReadToEnd(0)).size() >= offers.size());
+    QCOMPARE(offered, offers);
+    if (userBytes > 0) {
+        Find<QComboBox>(*window, "edtToData")->setEditText(QString(userBytes, 'u'));
+        QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+    }
+
+    const ClientSocket& socket = Tcp(*window).Socket();
+    qint64 mostAnswersWaiting = 0;
+    qint64 mostWaiting = 0;
+    const auto measure = [&] {
+        mostAnswersWaiting = std::max(mostAnswersWaiting, socket.QueuedControl());
+        mostWaiting = std::max(mostWaiting, socket.Queued());
+    };
+    connect(&Tcp(*window), &MessageLink::ReadyRead, this, measure);
+    connect(&Tcp(*window), &MessageLink::LinkEvent, this, measure);
+    QSignalSpy unsent(&Tcp(*window), &TcpController::Unsent);
+    std::jthread requests = RequestWithoutEnd(peer);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!Tcp(*window).Connected(), 30000);
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    // The record shows link events once its batch is taken in.
+    QTRY_COMPARE(LinkEvents(*window).filter("without reading").size(), 1);
+    const QStringList events = LinkEvents(*window);
+    QCOMPARE(events.at(events.size() - 2),
+        endpoint
+            + ": the server sends option requests without reading the answers; the connection "
+              "is closed");
+    QCOMPARE(events.last(), endpoint + " closed");
+    QVERIFY(mostAnswersWaiting > 0);
+    QVERIFY2(mostAnswersWaiting <= Rfc2217Layer::AnswerQueueLimit,
+        qPrintable(QString::number(mostAnswersWaiting)));
+    QVERIFY(mostWaiting <= Rfc2217Layer::AnswerQueueLimit + userBytes);
+
+    // What waits is given its grace and then dropped; only the user's bytes are said.
+    QTRY_VERIFY_WITH_TIMEOUT(socket.Queued() == 0, 3000 + ClientSocket::CloseGraceMs);
+    requests = {};
+    const qint64 userReceived = std::min<qint64>(server.ReadToEnd(1000).size(), userBytes);
+    if (userReceived == userBytes) {
+        QCOMPARE(unsent.count(), 0);
+    } else {
+        QCOMPARE(unsent.count(), 1);
+        QCOMPARE(unsent.first().first().toLongLong(), userBytes - userReceived);
+    }
+    QCOMPARE(TrafficLines(*window).filter("bytes not sent").size(), unsent.count());
+    QVERIFY(Shown(TrafficLineKind::Received).isEmpty());
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void Rfc2217LinkTest::serverThatReadsItsAnswersMayAskAtLength()
+{
+    ScriptedServer server;
+    ChooseRfc2217AndConnect(server.Port());
+    QTcpSocket* peer = server.Peer();
+    QVERIFY(peer);
+    // Bursts of requests whose answers are each more than the cap, read as they come, and then
+    // port control.
+    QByteArray burst;
+    while (burst.size() < Rfc2217Layer::AnswerQueueLimit * 3 / 2)
+        burst += Bytes({ Iac, Will, 24 });
+    const QByteArray refusal = Bytes({ Iac, Dont, 24 });
+    for (qsizetype sent = 1; sent <= 16; ++sent) {
+        peer->write(burst);
+        QTRY_COMPARE_WITH_TIMEOUT(server.received.count(refusal), sent * burst.size() / 3, 10000);
+    }
+    peer->write(Bytes({ Iac, Do, OptionComPort }));
+    const QByteArray baudRate =
+        Bytes({ Iac, SubnegotiationBegin, OptionComPort, comport::SetBaudRate });
+    QTRY_VERIFY_WITH_TIMEOUT(server.received.contains(baudRate), 5000);
+    QVERIFY(Tcp(*window).Connected());
+    QCOMPARE(LinkEvents(*window).size(), 1);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(Rfc2217LinkTest)
