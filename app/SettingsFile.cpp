@@ -91,7 +91,9 @@ void WriteSettingsFile(const QString& path, const SettingValues& values)
     // Written beside the file and then put in its place: QSettings would merge the values into
     // what the file holds, and a file it cannot parse it never writes at all; a reader meanwhile
     // sees the old file or the new one, never half of one.
-    QTemporaryFile beside(path + QStringLiteral(".XXXXXX"));
+    // Its name does not grow with the file's: a name already at the file system's limit would
+    // leave no room for a suffix.
+    QTemporaryFile beside(QFileInfo(path).absolutePath() + QStringLiteral("/.settings-XXXXXX"));
     if (!beside.open())
         throw TesterError(QStringLiteral("Cannot write the settings file %1: %2")
                               .arg(path, beside.errorString()));
