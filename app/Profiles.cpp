@@ -3,15 +3,17 @@
 #include "app/SettingsFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
 namespace {
 
-// Well within any file system's limit on a name, with the suffix added.
-constexpr qsizetype LongestProfileName = 100;
-
 const QString Suffix = QStringLiteral(".ini");
+
+// The file systems the profiles live on take a name of at most 255 bytes, the suffix included;
+// the name is stored in the encoding file names are given in, where a character may take 4 bytes.
+constexpr qsizetype LongestFileName = 255;
 
 } // namespace
 
@@ -24,8 +26,13 @@ QString ProfileNameFault(const QString& name)
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("a profile needs a name");
-    if (name.size() > LongestProfileName)
-        return QStringLiteral("a profile name has at most %1 characters").arg(LongestProfileName);
+    const qsizetype longestName = LongestFileName - Suffix.size();
+    const qsizetype nameBytes = QFile::encodeName(name).size();
+    if (nameBytes > longestName)
+        return QStringLiteral("a profile name is too long: it takes %1 bytes in a file name, and "
+                              "at most %2 bytes are allowed")
+            .arg(nameBytes)
+            .arg(longestName);
     const bool safe = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
         return c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' || c == u'.';
     });

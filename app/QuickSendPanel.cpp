@@ -4,7 +4,6 @@
 #include "app/QuickSendButton.h"
 #include "app/QuickSendFileDialog.h"
 #include "app/QuickSendFileIo.h"
-#include "app/SendTextLimit.h"
 #include "sending/Commands.h"
 
 #include <QApplication>
@@ -78,12 +77,16 @@ void QuickSendPanel::AddSettingKeys()
         keys.Add(
             group + QStringLiteral("name"), [this, index] { return buttons[index].name; },
             [this, index](const QString& text) {
+                if (qsizetype(QuickSendNameLimit) < text.size())
+                    return false;
                 pendingButtons[index].name = text;
                 return true;
             });
         keys.Add(
             group + QStringLiteral("message"), [this, index] { return buttons[index].message; },
             [this, index](const QString& text) {
+                if (qsizetype(QuickSendMessageLimit) < text.size())
+                    return false;
                 pendingButtons[index].message = text;
                 return true;
             });
@@ -140,10 +143,16 @@ void QuickSendPanel::Build()
     nameField = new QLineEdit;
     nameField->setObjectName(QStringLiteral("edtQuickName"));
     nameField->setPlaceholderText(QStringLiteral("Name"));
+    nameField->setMaxLength(int(QuickSendNameLimit));
     messageField = new QLineEdit;
     messageField->setObjectName(QStringLiteral("edtQuickMessage"));
-    messageField->setPlaceholderText(QStringLiteral("Message, as in the send box"));
-    messageField->setMaxLength(SendTextLimit);
+    messageField->setPlaceholderText(
+        QStringLiteral("Message, as in the send box (at most %1 characters)")
+            .arg(QuickSendMessageLimit));
+    messageField->setToolTip(
+        QStringLiteral("A button's message has at most %1 characters: more is not taken")
+            .arg(QuickSendMessageLimit));
+    messageField->setMaxLength(int(QuickSendMessageLimit));
     auto* apply = new QPushButton(QStringLiteral("OK"));
     apply->setObjectName(QStringLiteral("btnQuickEditOk"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -244,6 +253,14 @@ void QuickSendPanel::SetFromSendBox(std::size_t index)
     const QString message = sendBoxMessage;
     if (message.isEmpty()) {
         Hint(QStringLiteral("The send box is empty: %1 is left as it was").arg(KeyName(index)));
+        return;
+    }
+    if (qsizetype(QuickSendMessageLimit) < message.size()) {
+        Hint(QStringLiteral("The send box holds %1 characters, more than a button's %2: %3 is left "
+                            "as it was")
+                 .arg(message.size())
+                 .arg(QuickSendMessageLimit)
+                 .arg(KeyName(index)));
         return;
     }
     Set(index, { NameFromMessage(message), message });

@@ -14,8 +14,11 @@
 
 namespace {
 
-// Far beyond what the window's settings take: anything bigger is not this program's file.
-constexpr qint64 LargestSettingsFile = 1024 * 1024;
+// What the window writes always reads back: the INI format writes a character in at most four
+// bytes (a control character followed by a hex digit takes "\x1" and "\x61"), so the twelve
+// quick-send buttons at their longest take under 5 MiB, and the other settings, each a line edit
+// of at most 32767 characters, far less than the rest. Anything bigger is not this program's file.
+constexpr qint64 LargestSettingsFile = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -38,7 +41,7 @@ SettingsRead ReadSettingsFile(const QString& path, const QStringList& keys)
         return read;
     }
     if (info.size() > LargestSettingsFile) {
-        read.fault = QStringLiteral("it is larger than 1 MiB");
+        read.fault = QStringLiteral("it is larger than 8 MiB");
         read.mayWrite = false;
         return read;
     }
@@ -88,7 +91,9 @@ void WriteSettingsFile(const QString& path, const SettingValues& values)
     // Written beside the file and then put in its place: QSettings would merge the values into
     // what the file holds, and a file it cannot parse it never writes at all; a reader meanwhile
     // sees the old file or the new one, never half of one.
-    QTemporaryFile beside(path + QStringLiteral(".XXXXXX"));
+    // Its name does not grow with the file's: a name already at the file system's limit would
+    // leave no room for a suffix.
+    QTemporaryFile beside(QFileInfo(path).absolutePath() + QStringLiteral("/.settings-XXXXXX"));
     if (!beside.open())
         throw TesterError(QStringLiteral("Cannot write the settings file %1: %2")
                               .arg(path, beside.errorString()));

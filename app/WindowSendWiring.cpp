@@ -11,6 +11,7 @@
 #include "app/Profiles.h"
 #include "app/QuickSendPanel.h"
 #include "app/RecordPanel.h"
+#include "sending/HistoryFile.h"
 #include "app/ReplyTimesPanel.h"
 #include "app/SendPanel.h"
 #include "app/SettingsMenuButton.h"
@@ -83,6 +84,14 @@ void TfrmRS232Tester::WireSending()
                 std::size_t(bytes.size()));
             record->ShowSent(data, false, firstByte);
             status->CountSent(data.size());
+            // Said once, when the message first joins the list: the file takes only what it reads
+            // back.
+            if (!history->Entries().contains(text) && !HistoryEntryFits(text))
+                record->AddNote(QStringLiteral("This message takes %1 bytes in the history file, "
+                                               "more than its %2: it stays in the list for this "
+                                               "session only")
+                                    .arg(HistoryEntryBytes(text))
+                                    .arg(HistoryFileLimit));
             history->Add(text);
         });
     BindGuarded(this, scheduler, &SendScheduler::MessageCut, this,

@@ -130,6 +130,18 @@ std::optional<std::size_t> ButtonOfKey(std::string_view key)
 
 } // namespace
 
+std::size_t Utf16Length(std::string_view utf8)
+{
+    std::size_t length = 0;
+    for (const char byte : utf8) {
+        const auto unit = std::uint8_t(byte);
+        // Continuation bytes add nothing; a four-byte lead is a surrogate pair.
+        if ((unit & 0xC0) != 0x80)
+            length += (unit & 0xF8) == 0xF0 ? 2 : 1;
+    }
+    return length;
+}
+
 QuickSendFileParse ParseQuickSendFile(std::string_view text)
 {
     QuickSendFileParse parse;
@@ -175,6 +187,10 @@ QuickSendFileParse ParseQuickSendFile(std::string_view text)
         named[*button] = true;
         if (const auto wrong = Unescape(line.substr(firstTab + 1, secondTab - firstTab - 1), name))
             return refuse(lineNumber, Joined("the name: ", *wrong));
+        if (Utf16Length(name) > QuickSendNameLimit)
+            return refuse(lineNumber,
+                Joined("the name is too long: a button's name has at most ",
+                    std::to_string(QuickSendNameLimit), " characters"));
         if (line.find('\t', secondTab + 1) != std::string_view::npos)
             return refuse(lineNumber, "a third tab (a tab in a message is written \\t)");
         if (const auto wrong = Unescape(line.substr(secondTab + 1), message))
@@ -183,6 +199,10 @@ QuickSendFileParse ParseQuickSendFile(std::string_view text)
             return refuse(lineNumber,
                 Joined(
                     KeyName(*button), " has no message (leave an empty button out of the file)"));
+        if (Utf16Length(message) > QuickSendMessageLimit)
+            return refuse(lineNumber,
+                Joined("the message is too long: a button's message has at most ",
+                    std::to_string(QuickSendMessageLimit), " characters"));
         parse.buttons[*button] = { name, message };
     }
     return parse;

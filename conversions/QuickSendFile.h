@@ -16,6 +16,13 @@
 // and lines whose first character is '#' are skipped; a line may end with CR LF; a UTF-8 byte
 // order mark at the start is skipped.
 constexpr std::size_t QuickSendButtonCount = 12;
+// The longest message and name a button holds, in UTF-16 code units (what a line edit counts).
+// Both are bounded so that twelve buttons at their longest, however their characters are escaped,
+// still fit the files that keep them.
+constexpr std::size_t QuickSendMessageLimit = 64 * 1024;
+constexpr std::size_t QuickSendNameLimit = 32767;
+// The UTF-16 code units a valid UTF-8 text takes: one for each character, two beyond U+FFFF.
+std::size_t Utf16Length(std::string_view utf8);
 
 struct QuickSendItem
 {

@@ -19,6 +19,14 @@ QString NotRegularFile(const QString& path)
 
 } // namespace
 
+qint64 HistoryEntryBytes(const QString& item)
+{
+    const QByteArray bytes = item.toLatin1();
+    return qint64(EscapeHistoryEntry(std::string_view(bytes.constData(), std::size_t(bytes.size())))
+                      .size())
+        + 2;
+}
+
 HistoryRead ReadHistoryFile(const QString& path, qsizetype longestEntry)
 {
     const SmallFileRead file =

@@ -25,6 +25,15 @@ struct HistoryRead
 // when the file exists but is something else or cannot be read.
 HistoryRead ReadHistoryFile(const QString& path, qsizetype longestEntry);
 
+// The bytes an entry takes in the file, its line end included.
+qint64 HistoryEntryBytes(const QString& item);
+// Whether an entry can be written so that the file reads back: one that cannot stays in the list
+// for the session only.
+inline bool HistoryEntryFits(const QString& item)
+{
+    return HistoryEntryBytes(item) <= HistoryFileLimit;
+}
+
 // Writes the entries that fit HistoryFileLimit, newest first, into a new file and only then puts it
 // in place of the old one (of a link's target, for a link to a regular file), so a failed or
 // interrupted save leaves the previous history whole. Raises an error, writing nothing, when the

@@ -496,7 +496,10 @@ void LinkFaultsTest::tcpSendQueueIsBoundedAndUnsentBytesAreSaid()
     QVERIFY2(boxes->boxes.first().text.startsWith("The peer is not reading"),
         qPrintable(boxes->boxes.first().text));
     QVERIFY(Socket(*window).Queued() <= ClientSocket::SendQueueLimit);
-    QCOMPARE(TrafficLines(*window).size(), accepted);
+    // Each accepted message is a line, and one note says the message is too long for the history
+    // file.
+    QCOMPARE(TrafficLines(*window).size(), accepted + 1);
+    QCOMPARE(TrafficLines(*window).filter("stays in the list for this session only").size(), 1);
 
     QTest::mouseClick(Find<QToolButton>(*window, "btnTCPIPConnected"), Qt::LeftButton);
     QCOMPARE(StatusText(*window), QString("No Active Connections"));

@@ -5,6 +5,7 @@
 
 #include "app/QuickSendButton.h"
 #include "app/QuickSendFileDialog.h"
+#include "app/QuickSendFileIo.h"
 #include "conversions/QuickSendFile.h"
 #include "links/SerialController.h"
 #include "links/TcpController.h"
@@ -74,6 +75,8 @@ private slots:
     void readsButtonFiles();
     void refusesBadLines_data();
     void refusesBadLines();
+    void takesButtonsAtTheLimits();
+    void editorTakesNoLongerMessage();
     void writesWhatReadsBackWhole();
 
     void sendsExactlyWhatSendSends_data();
@@ -295,6 +298,26 @@ void QuickSendTest::refusesBadLines_data()
                                << "byte 7 is not UTF-8";
     QTest::newRow("overlong UTF-8")
         << QByteArray("F1\ta\t\xC0\xAF\n") << 1 << "byte 6 is not UTF-8";
+    // Counted as the editor counts: a character beyond U+FFFF is two, an escape one.
+    const QByteArray longestMessage =
+        QByteArray("\\t").repeated(64 * 1024 - 2) + "\xF0\x9F\x98\x80";
+    QTest::newRow("message too long") << "F1\ta\tb\nF3\tn\t" + longestMessage + "x\n"
+                                      << 2
+                                      << "the message is too long: a button's message has at "
+                                         "most 65536 characters";
+    QTest::newRow("name too long") << "F5\t" + QByteArray(32768, 'n') + "\tm\n"
+                                   << 1 << "the name is too long";
+}
+
+void QuickSendTest::takesButtonsAtTheLimits()
+{
+    const QByteArray longestMessage =
+        QByteArray("\\t").repeated(64 * 1024 - 2) + "\xF0\x9F\x98\x80";
+    const QuickSendFileParse parse = ParseQuickSendFile(
+        ("F3\t" + QByteArray(32767, 'n') + "\t" + longestMessage + "\n").toStdString());
+    QVERIFY2(!parse.error, parse.error ? parse.error->reason.c_str() : "");
+    QCOMPARE(QString::fromStdString(parse.buttons[2].message).size(), 64 * 1024);
+    QCOMPARE(parse.buttons[2].name.size(), std::size_t(32767));
 }
 
 void QuickSendTest::refusesBadLines()
@@ -498,6 +521,35 @@ void QuickSendTest::editsAButtonInPlace()
     QVERIFY(boxes->boxes.isEmpty());
 }
 
+void QuickSendTest::editorTakesNoLongerMessage()
+{
+    PickFromMenu(3, "Edit…");
+    auto* message = Find<QLineEdit>(*window, "edtQuickMessage");
+    QVERIFY2(message->placeholderText().contains("at most 65536 characters"),
+        qPrintable(message->placeholderText()));
+    QVERIFY2(
+        message->toolTip().contains("at most 65536 characters"), qPrintable(message->toolTip()));
+    // Pasted up to the limit, then one key more: the key is not taken.
+    message->setFocus();
+    message->setText(QString(64 * 1024, u'q'));
+    message->end(false);
+    QTest::keyClicks(message, "rs");
+    QCOMPARE(message->text(), QString(64 * 1024, u'q'));
+    // A paste longer than the limit keeps its first 65536 characters.
+    message->setText(QString(64 * 1024 + 1, u'z'));
+    QCOMPARE(message->text().size(), 64 * 1024);
+    QTest::keyClick(message, Qt::Key_Return);
+    QCOMPARE(ContentsOf(3), (Contents { "zzzzzzzzzzzz", QString(64 * 1024, u'z') }));
+
+    // The send box takes longer messages: setting a button from one is refused with a word.
+    TypeIntoButton(4, "kept", "K");
+    SendBox()->setEditText(QString(64 * 1024 + 1, u'y'));
+    PickFromMenu(4, "Set from the send box");
+    QCOMPARE(ContentsOf(4), (Contents { "kept", "K" }));
+    const QString hint = Find<QLabel>(*window, "lblQuickSendHint")->text();
+    QVERIFY2(hint.contains("65537 characters, more than a button's 65536"), qPrintable(hint));
+}
+
 void QuickSendTest::setsAnEmptyButtonFromTheSendBox()
 {
     QCOMPARE(ContentsOf(6), (Contents {}));
@@ -583,8 +635,13 @@ void QuickSendTest::badFileChangesNoButton_data()
                               << "line 3: F1 is given twice. No button was changed.";
     QTest::newRow("bad escape") << "file" << QByteArray("F2\ta\tb\\x\n")
                                 << "line 1: the message: unknown escape '\\x'";
-    QTest::newRow("too large") << "file" << QByteArray(1024 * 1024 + 1, '#')
-                               << "is larger than 1048576 bytes";
+    QTest::newRow("too large") << "file" << QByteArray(QuickSendFileLimit + 1, '#')
+                               << QStringLiteral("is larger than %1 bytes").arg(QuickSendFileLimit);
+    QTest::newRow("message too long")
+        << "file"
+        << "F2\ta\t" + QByteArray(64 * 1024 + 1, 'm') + "\n"
+        << "line 1: the message is too long: a button's message has at most 65536 characters. No "
+           "button was changed.";
     QTest::newRow("directory") << "directory" << QByteArray() << "is not a regular file";
     QTest::newRow("FIFO") << "fifo" << QByteArray() << "is not a regular file";
     QTest::newRow("missing") << "missing" << QByteArray() << "Cannot open file";

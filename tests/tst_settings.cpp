@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ProfileDialog.h"
+#include "app/QuickSendFileDialog.h"
 #include "app/QuickSendButton.h"
 #include "app/WindowPlacement.h"
 #include "links/SerialController.h"
@@ -169,6 +170,8 @@ private slots:
     void restoredFramingAndEndTakeEffect();
     void eachTcpRoleKeepsItsOwnAddress();
     void quickSendButtonsComeBack();
+    void theLongestButtonsComeBackFromEveryFile_data();
+    void theLongestButtonsComeBackFromEveryFile();
     void windowPlaceAndSizeComeBack();
     void eachFileOptionComesBack_data();
     void eachFileOptionComesBack();
@@ -187,6 +190,8 @@ private slots:
     void aBadProfileGivesDefaultsAndOneBox();
     void profileNamesAreRefusedOutsideTheSafeSet_data();
     void profileNamesAreRefusedOutsideTheSafeSet();
+    void profileNamesAreMeasuredInBytes_data();
+    void profileNamesAreMeasuredInBytes();
     void openingAProfileClosesTheLinkAndConnectsNothing();
     void theProfileOnTheCommandLineStartsTheWindow();
     void theCommandLineHoldsForItsRunOnly_data();
@@ -227,6 +232,7 @@ void SettingsTest::cleanup()
 {
     SetProfileNameAnswerer({});
     SetProfileChoiceAnswerer({});
+    SetQuickSendFileAnswerer({});
     window.reset();
     boxes.reset();
     directory.reset();
@@ -448,6 +454,58 @@ void SettingsTest::quickSendButtonsComeBack()
     QCOMPARE(QuickButtonContents(12), qMakePair(QString("a=b; \"c\""), QString("A,B [13] \\x")));
     QCOMPARE(QuickButtonContents(2), qMakePair(QString(), QString()));
     QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::theLongestButtonsComeBackFromEveryFile_data()
+{
+    QTest::addColumn<QString>("unit");
+    // Each the costliest a character can be in one of the files: a control character followed by a
+    // hex digit takes 4 bytes in the settings file, a character of U+0800 and above 3 in an export.
+    QTest::newRow("control and hex digit") << QStringLiteral("\x01"
+                                                             "a");
+    QTest::newRow("CJK") << QStringLiteral("\u6F22\u5B57");
+    QTest::newRow("escapes") << QStringLiteral("\t\\");
+}
+
+void SettingsTest::theLongestButtonsComeBackFromEveryFile()
+{
+    QFETCH(QString, unit);
+    const QString message = unit.repeated(64 * 1024 / unit.size());
+    const QString name = QStringLiteral("longest ") + unit;
+    QCOMPARE(message.size(), 64 * 1024);
+    // Pasted whole into the editor: typing this much key by key is not what is tested here.
+    for (int index = 1; index <= 12; ++index) {
+        PickFromMenu(index, QStringLiteral("Edit…"));
+        Find<QLineEdit>(*window, "edtQuickName")->setText(name);
+        Find<QLineEdit>(*window, "edtQuickMessage")->setText(message);
+        QTest::mouseClick(Find<QPushButton>(*window, "btnQuickEditOk"), Qt::LeftButton);
+    }
+    const QString exported = directory->FilePath("buttons.txt");
+    SetQuickSendFileAnswerer([&exported](QuickSendFileUse) { return exported; });
+    QTest::mouseClick(Find<QPushButton>(*window, "btnQuickExport"), Qt::LeftButton);
+    SaveProfile(QStringLiteral("longest"));
+    QVERIFY(boxes->boxes.isEmpty());
+    Reopen();
+    // Beyond what the files once took: the test holds only where the limits have room for it.
+    QVERIFY(QFileInfo(directory->SettingsFile()).size() > 1024 * 1024
+        || QFileInfo(exported).size() > 1024 * 1024);
+    const auto allComeBack = [&] {
+        for (int index = 1; index <= 12; ++index)
+            if (QuickButtonContents(index) != qMakePair(name, message))
+                return false;
+        return true;
+    };
+    QVERIFY(allComeBack());
+
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    QCOMPARE(QuickButtonContents(1), qMakePair(QString(), QString()));
+    OpenProfile(QStringLiteral("longest"));
+    QVERIFY(allComeBack());
+
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    QTest::mouseClick(Find<QPushButton>(*window, "btnQuickImport"), Qt::LeftButton);
+    QVERIFY(allComeBack());
+    QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->boxes.value(0).text));
 }
 
 void SettingsTest::windowPlaceAndSizeComeBack()
@@ -796,6 +854,42 @@ void SettingsTest::profileNamesAreRefusedOutsideTheSafeSet()
     QVERIFY2(boxes->boxes[1].text.contains("The profile is not opened"),
         qPrintable(boxes->boxes[1].text));
     QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+}
+
+void SettingsTest::profileNamesAreMeasuredInBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saved");
+    // With ".ini", a file name has at most 255 bytes; a CJK character takes 3 of them in UTF-8.
+    const QString cjk = QStringLiteral("\u6E2C");
+    QTest::newRow("100 CJK, 300 bytes") << cjk.repeated(100) << false;
+    QTest::newRow("84 CJK, 252 bytes") << cjk.repeated(84) << false;
+    QTest::newRow("83 CJK and 2 letters, 251 bytes") << cjk.repeated(83) + "ab" << true;
+    QTest::newRow("251 letters") << QString(251, u'p') << true;
+    QTest::newRow("252 letters") << QString(252, u'p') << false;
+}
+
+void SettingsTest::profileNamesAreMeasuredInBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saved);
+    Make(*window, { "rdbHex", Change::Click, nullptr });
+    SaveProfile(name);
+    if (!saved) {
+        QCOMPARE(boxes->boxes.size(), 1);
+        QVERIFY2(boxes->boxes[0].text.contains("too long")
+                && boxes->boxes[0].text.contains("at most 251 bytes"),
+            qPrintable(boxes->boxes[0].text));
+        QVERIFY(!QFileInfo::exists(directory->FilePath("config/plimtor-tester/profiles")));
+        return;
+    }
+    QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->boxes.value(0).text));
+    QVERIFY(QFileInfo(ProfileFile(name)).isFile());
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    QCOMPARE(Shown(*window, "rdbHex"), QString("off"));
+    QCOMPARE(OpenProfile(name), QStringList({ name }));
+    QCOMPARE(Shown(*window, "rdbHex"), QString("on"));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SettingsTest::openingAProfileClosesTheLinkAndConnectsNothing()
