@@ -1,19 +1,17 @@
 #include "app/QuickSendFileIo.h"
 
 #include "sending/SmallFile.h"
+#include "sending/UserFile.h"
 #include "rules/TesterError.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
-TesterError NotRegularFile(const QString& path)
+QString NotRegularFile(const QString& path)
 {
-    return TesterError(
-        QStringLiteral("\"%1\" is not a regular file: quick-send buttons are kept in a file.")
-            .arg(path));
+    return QStringLiteral("\"%1\" is not a regular file: quick-send buttons are kept in a file.")
+        .arg(path);
 }
 
 TesterError TooLarge(const QString& path)
@@ -34,7 +32,7 @@ QuickSendItems ReadQuickSendFile(const QString& path)
     case SmallFileRead::Outcome::Read:
         break;
     case SmallFileRead::Outcome::NotRegularFile:
-        throw NotRegularFile(path);
+        throw TesterError(NotRegularFile(path));
     case SmallFileRead::Outcome::TooLarge:
         throw TooLarge(path);
     case SmallFileRead::Outcome::CannotOpen:
@@ -56,19 +54,7 @@ QuickSendItems ReadQuickSendFile(const QString& path)
 
 void WriteQuickSendFile(const QString& path, const QuickSendItems& buttons)
 {
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isFile())
-        throw NotRegularFile(path);
     const std::string text = FormatQuickSendFile(buttons);
-    // Unbuffered, so that a write cut short (a full disk) shows in its count.
-    QSaveFile file(existing.isSymLink() ? existing.symLinkTarget() : path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw TesterError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
-    }
-    if (!file.commit())
-        throw TesterError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    ReplaceUserFile(
+        path, QByteArrayView(text.data(), qsizetype(text.size())), NotRegularFile(path));
 }

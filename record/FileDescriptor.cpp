@@ -34,3 +34,5 @@ int FileDescriptor::Close()
     const int result = ::close(std::exchange(descriptor, -1));
     return result == 0 || errno == EINTR ? 0 : errno;
 }
+
+int FileDescriptor::Release() { return std::exchange(descriptor, -1); }

@@ -18,6 +18,8 @@ public:
     // Closes now. Returns 0, or the error close reports: some file systems (NFS) say only then that
     // data written earlier did not reach the disk.
     int Close();
+    // Gives the descriptor up to another owner, which then closes it.
+    int Release();
 
 private:
     int descriptor = -1;

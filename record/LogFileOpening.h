@@ -15,7 +15,7 @@ struct LogFileOpening
 };
 
 // Opens the regular file at path, creating it when missing, for writing at its end (also for
-// reading where allowed, so that the end of what it holds can be seen). Anything else (a terminal,
-// a pipe, a socket, a device, a directory) is refused without waiting: nothing here can hold the
-// calling thread on a reader, a carrier line or a device.
+// reading where allowed, so that the end of what it holds can be seen), as OpenUserFile opens a
+// file of the user's: anything else (a terminal, a pipe, a socket, a device, a directory) is
+// refused without waiting.
 LogFileOpening OpenLogFile(const QString& path);

@@ -1,11 +1,12 @@
 #include "sending/FileChunks.h"
 
 #include "rules/TesterError.h"
+#include "sending/UserFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 FileChunks::FileChunks() = default;
 
@@ -14,17 +15,28 @@ FileChunks::~FileChunks() = default;
 void FileChunks::Open(const QString& path)
 {
     // Reading anything but a plain file (a FIFO, a device) could hold the window without end.
-    const QFileInfo info(path);
-    if (!info.exists())
+    UserFileOpening opened = OpenUserFile(path, UserFileAccess::Read);
+    switch (opened.fault) {
+    case UserFileOpening::Fault::None:
+        break;
+    case UserFileOpening::Fault::Missing:
         throw TesterError(
             QStringLiteral("The file %1 does not exist. Nothing was sent.").arg(path));
-    if (!info.isFile())
+    case UserFileOpening::Fault::NotRegularFile:
         throw TesterError(QStringLiteral("%1 is not a plain file. Nothing was sent.").arg(path));
-    auto opened = std::make_unique<QFile>(path);
-    if (!opened->open(QIODevice::ReadOnly))
+    case UserFileOpening::Fault::SystemError:
         throw TesterError(QStringLiteral("The file %1 cannot be read: %2. Nothing was sent.")
-                              .arg(path, opened->errorString()));
-    file = std::move(opened);
+                              .arg(path, opened.refusal));
+    }
+    auto reader = std::make_unique<QFile>();
+    // The descriptor passes to the QFile, which closes it.
+    const int descriptor = opened.file.Release();
+    if (!reader->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw TesterError(QStringLiteral("The file %1 cannot be read: %2. Nothing was sent.")
+                              .arg(path, reader->errorString()));
+    }
+    file = std::move(reader);
     totalBytes = file->size();
     readOffset = 0;
     buffer.clear();

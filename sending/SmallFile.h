@@ -13,8 +13,6 @@ struct SmallFileRead
     int errorNumber = 0;
 };
 
-// Reads a regular file (a link to one is followed) of at most limit bytes. The path is looked at
-// before it is opened, since opening a FIFO or a device could wait or change it, and what was
-// opened is checked again, so nothing can be swapped in between; the open never waits. A file that
-// grows past the limit while it is read is too large as well.
+// Reads a regular file (a link to one is followed) of at most limit bytes, opened as
+// OpenUserFile opens it. A file that grows past the limit while it is read is too large as well.
 SmallFileRead ReadSmallRegularFile(const std::string& path, std::size_t limit);

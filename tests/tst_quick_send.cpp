@@ -606,11 +606,16 @@ void QuickSendTest::exportsAndImportsEveryCharacter()
     const QList<Contents> expected { { "tab\there \u20ac", "a\tb" }, { "lines", "one\ntwo\r\n" },
         {}, {}, { "&Amp #1", "C:\\dir {41} \u00e9" }, { "#", "#" }, {}, {}, {}, {}, {},
         { "\\", "\\t" } };
+    // Exported through a link, as into a folder of dotfiles: the link stays one, its target is
+    // written.
     const QString exported = directory->FilePath("buttons.txt");
+    const QString target = directory->FilePath("target.txt");
+    QVERIFY(QFile::link(target, exported));
     fileAnswer = exported;
     QTest::mouseClick(Find<QPushButton>(*window, "btnQuickExport"), Qt::LeftButton);
     QVERIFY(boxes->boxes.isEmpty());
-    const QByteArray file = ReadFile(exported);
+    QVERIFY(QFileInfo(exported).isSymLink());
+    const QByteArray file = ReadFile(target);
     QVERIFY2(file.contains("\nF5\t&Amp #1\tC:\\\\dir {41} \xC3\xA9\n"), file.constData());
     QVERIFY2(file.contains("\nF2\tlines\tone\\ntwo\\r\\n\n"), file.constData());
 
