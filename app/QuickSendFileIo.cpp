@@ -1,7 +1,7 @@
 #include "app/QuickSendFileIo.h"
 
 #include "sending/SmallFile.h"
-#include "sending/UserFile.h"
+#include "sending/UserFileReplacement.h"
 #include "rules/TesterError.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record/FileDescriptor.h"
+#include "rules/FileDescriptor.h"
 
 #include <QString>
 #include <sys/types.h>

@@ -1,7 +1,7 @@
 #include "sending/FileChunks.h"
 
 #include "rules/TesterError.h"
-#include "sending/UserFile.h"
+#include "rules/UserFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -15,7 +15,8 @@ FileChunks::~FileChunks() = default;
 void FileChunks::Open(const QString& path)
 {
     // Reading anything but a plain file (a FIFO, a device) could hold the window without end.
-    UserFileOpening opened = OpenUserFile(path, UserFileAccess::Read);
+    UserFileOpening opened =
+        OpenUserFile(QFile::encodeName(path).toStdString(), UserFileAccess::Read);
     switch (opened.fault) {
     case UserFileOpening::Fault::None:
         break;
@@ -26,7 +27,7 @@ void FileChunks::Open(const QString& path)
         throw TesterError(QStringLiteral("%1 is not a plain file. Nothing was sent.").arg(path));
     case UserFileOpening::Fault::SystemError:
         throw TesterError(QStringLiteral("The file %1 cannot be read: %2. Nothing was sent.")
-                              .arg(path, opened.refusal));
+                              .arg(path, qt_error_string(opened.errorNumber)));
     }
     auto reader = std::make_unique<QFile>();
     // The descriptor passes to the QFile, which closes it.

@@ -1,8 +1,7 @@
 #include "sending/SmallFile.h"
 
-#include "sending/UserFile.h"
+#include "rules/UserFile.h"
 
-#include <QFile>
 #include <cerrno>
 #include <unistd.h>
 
@@ -21,8 +20,7 @@ SmallFileRead Failed(SmallFileRead::Outcome outcome, int errorNumber = 0)
 SmallFileRead ReadSmallRegularFile(const std::string& path, std::size_t limit)
 {
     using Outcome = SmallFileRead::Outcome;
-    const UserFileOpening opened =
-        OpenUserFile(QFile::decodeName(QByteArray::fromStdString(path)), UserFileAccess::Read);
+    const UserFileOpening opened = OpenUserFile(path, UserFileAccess::Read);
     switch (opened.fault) {
     case UserFileOpening::Fault::None:
         break;

@@ -1,4 +1,4 @@
-#include "record/FileDescriptor.h"
+#include "rules/FileDescriptor.h"
 
 #include <cerrno>
 #include <unistd.h>
