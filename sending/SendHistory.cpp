@@ -104,22 +104,19 @@ void SendHistory::Save()
     // Without the lock the file is still merged and written as it is now: that loses an entry only
     // where another copy writes in the same moment, while not writing would lose all of this
     // copy's new entries for certain.
-    QString withoutLock;
-    if (!lock.Held())
-        withoutLock = lock.Fault()
-            + QStringLiteral(": the history was merged and written without the lock, so a copy "
-                             "of the tester saving at the same moment may lose its newest "
-                             "entries.");
     try {
         WriteHistoryFile(HistoryFileName, MergedHistory(knownInFile, entries, EntriesInFile()));
     } catch (const TesterError& error) {
-        if (withoutLock.isEmpty())
+        if (lock.Held())
             throw;
-        throw TesterError(QString::fromStdString(error.what()) + u' ' + withoutLock);
+        throw TesterError(QString::fromStdString(error.what()) + u'\n' + lock.Fault() + u'.');
     }
     knownInFile = entries;
-    if (!withoutLock.isEmpty())
-        throw TesterError(withoutLock);
+    if (!lock.Held())
+        throw TesterError(lock.Fault()
+            + QStringLiteral(": the history was merged and written without the lock, so a copy "
+                             "of the tester saving at the same moment may lose its newest "
+                             "entries."));
 }
 
 QStringList SendHistory::EntriesInFile() const

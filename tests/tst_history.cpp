@@ -11,7 +11,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <grp.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 // The history file shared by copies of the tester in one folder: what each copy writes, and the
@@ -30,10 +33,13 @@ private slots:
     void tenCopiesClosingAtOnceKeepEveryEntry();
     void aLockNotHadInTimeIsSaidAndTheHistoryStillWritten_data();
     void aLockNotHadInTimeIsSaidAndTheHistoryStillWritten();
+    void aLockFileThatCannotBeCreatedIsSaidWithTheSave();
 
 private:
-    // A copy of the history with no window, started in the case's folder.
-    std::unique_ptr<QProcess> StartChild(const QStringList& arguments) const;
+    // A copy of the history with no window, started in the case's folder; inChild runs in the
+    // child before the program does.
+    std::unique_ptr<QProcess> StartChild(
+        const QStringList& arguments, const std::function<void()>& inChild = {}) const;
     // Waits for the child's first line and says whether it is word.
     static bool Says(QProcess& child, const QByteArray& word);
 
@@ -84,9 +90,12 @@ void HistoryTest::cleanup()
     folder.reset();
 }
 
-std::unique_ptr<QProcess> HistoryTest::StartChild(const QStringList& arguments) const
+std::unique_ptr<QProcess> HistoryTest::StartChild(
+    const QStringList& arguments, const std::function<void()>& inChild) const
 {
     auto child = std::make_unique<QProcess>();
+    if (inChild)
+        child->setChildProcessModifier(inChild);
     child->setWorkingDirectory(folder->path());
     child->setProgram(QStringLiteral(HISTORY_CHILD));
     child->setArguments(arguments);
@@ -236,6 +245,38 @@ void HistoryTest::aLockNotHadInTimeIsSaidAndTheHistoryStillWritten()
     QVERIFY(QFileInfo::exists(HistoryLockFileName(HistoryFileName)));
     // Said once: the save as the window goes does not wait for the lock again.
     history.SaveIfChanged();
+}
+
+// In a folder the copy cannot write to, the lock file cannot be made: the copy does not wait for
+// it, still tries the save, and says both what the save met and that the lock was missing.
+void HistoryTest::aLockFileThatCannotBeCreatedIsSaidWithTheSave()
+{
+    PutHistory({ "old" });
+    QVERIFY(QFile::setPermissions(HistoryFileName,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+            | QFile::ReadOther | QFile::WriteOther));
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(folder->path(), readOnly));
+    const auto writable = qScopeGuard(
+        [this, readOnly] { QFile::setPermissions(folder->path(), readOnly | QFile::WriteOwner); });
+    // Root writes into any folder: the copy then runs as nobody, for whom the folder is read-only.
+    std::function<void()> asNobody;
+    if (::geteuid() == 0)
+        asNobody = [] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        };
+    const std::unique_ptr<QProcess> copy = StartChild({ "add", "mine" }, asNobody);
+    QVERIFY2(Says(*copy, "ready"), copy->readAllStandardError().constData());
+    copy->closeWriteChannel();
+    QVERIFY(copy->waitForFinished(ChildTimeoutMs));
+
+    QCOMPARE(copy->exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(copy->readAllStandardError());
+    QVERIFY2(said.contains("Cannot create file \"PLT_Hist.txt\""), qPrintable(said));
+    QVERIFY2(said.contains("\"PLT_Hist.txt.lock\" cannot be created"), qPrintable(said));
+    QCOMPARE(ReadHistoryFile(HistoryFileName, 1024).items, QStringList { "old" });
 }
 
 QTEST_GUILESS_MAIN(HistoryTest)
