@@ -57,12 +57,16 @@ QStringList Numbered(const QString& stem, int count)
     return entries;
 }
 
-void PutHistory(const QStringList& entries)
+// Says whether the history file now holds entries, one a line.
+bool PutHistory(const QStringList& entries)
 {
     QFile file(HistoryFileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     for (const QString& entry : entries)
-        QVERIFY(file.write(entry.toLatin1() + "\r\n") > 0);
+        if (file.write(entry.toLatin1() + "\r\n") <= 0)
+            return false;
+    return true;
 }
 
 // Long enough for a process start on a loaded machine; not a pause anything waits out.
@@ -155,7 +159,7 @@ void HistoryTest::mergesWhatThisCopyChangedIntoTheFile()
 // moment, and the file keeps all ten, with the older entries after them up to the length.
 void HistoryTest::tenCopiesClosingAtOnceKeepEveryEntry()
 {
-    PutHistory(Numbered("old ", 20));
+    QVERIFY(PutHistory(Numbered("old ", 20)));
     const QStringList sent = Numbered("copy ", 10);
     std::vector<std::unique_ptr<QProcess>> copies;
     for (const QString& text : sent)
@@ -197,7 +201,7 @@ void HistoryTest::aLockNotHadInTimeIsSaidAndTheHistoryStillWritten()
 {
     QFETCH(QString, holder);
     QFETCH(bool, givesUp);
-    PutHistory({ "old" });
+    QVERIFY(PutHistory({ "old" }));
     QLockFile heldHere(HistoryLockFileName(HistoryFileName));
     std::unique_ptr<QProcess> heldThere;
     const auto endHolder = qScopeGuard([&heldThere] {
@@ -251,7 +255,7 @@ void HistoryTest::aLockNotHadInTimeIsSaidAndTheHistoryStillWritten()
 // it, still tries the save, and says both what the save met and that the lock was missing.
 void HistoryTest::aLockFileThatCannotBeCreatedIsSaidWithTheSave()
 {
-    PutHistory({ "old" });
+    QVERIFY(PutHistory({ "old" }));
     QVERIFY(QFile::setPermissions(HistoryFileName,
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
             | QFile::ReadOther | QFile::WriteOther));
