@@ -182,7 +182,7 @@ void HistoryTest::tenCopiesClosingAtOnceKeepEveryEntry()
     QStringList sentSorted = sent;
     sentSorted.sort();
     QCOMPARE(newest, sentSorted);
-    QCOMPARE(saved.sliced(sent.size()), Numbered("old ", SendHistory::HistoryLimit - 10));
+    QCOMPARE(saved.sliced(sent.size()), Numbered("old ", SendHistory::HistoryLimit - sent.size()));
     QVERIFY(!QFileInfo::exists(HistoryLockFileName(HistoryFileName)));
 }
 
