@@ -2,11 +2,13 @@
 
 #include "rules/TesterError.h"
 #include "sending/HistoryFile.h"
+#include "sending/HistoryFileLock.h"
 
 #include "conversions/HistoryText.h"
 
 #include <QFileInfo>
 #include <QSet>
+#include <utility>
 
 namespace {
 
@@ -18,18 +20,32 @@ QString AsSaved(const QString& entry)
 
 } // namespace
 
-QStringList MergedHistory(const QStringList& added, const QStringList& saved)
+QStringList MergedHistory(
+    const QStringList& knownInFile, const QStringList& entries, const QStringList& inFile)
 {
+    QStringList added;
+    QSet<QString> kept;
+    for (const QString& entry : entries) {
+        if (!knownInFile.contains(entry, Qt::CaseSensitive))
+            added << entry;
+        kept.insert(AsSaved(entry));
+    }
+    QSet<QString> dropped;
+    for (const QString& entry : knownInFile)
+        if (!kept.contains(AsSaved(entry)))
+            dropped.insert(AsSaved(entry));
+
     QStringList merged;
     QSet<QString> seen;
-    for (const QStringList* entries : { &added, &saved })
-        for (const QString& entry : *entries) {
+    for (const QStringList* list : { &std::as_const(added), &inFile })
+        for (const QString& entry : *list) {
             if (merged.size() >= SendHistory::HistoryLimit)
                 return merged;
-            if (!seen.contains(AsSaved(entry))) {
-                seen.insert(AsSaved(entry));
-                merged << entry;
-            }
+            const QString saved = AsSaved(entry);
+            if (seen.contains(saved) || dropped.contains(saved))
+                continue;
+            seen.insert(saved);
+            merged << entry;
         }
     return merged;
 }
@@ -45,9 +61,6 @@ void SendHistory::Add(const QString& text)
     if (entries.contains(text, Qt::CaseSensitive))
         return;
     saved = false;
-    added.prepend(text);
-    if (added.size() > HistoryLimit)
-        added.removeLast();
     entries.prepend(text);
     if (entries.size() > HistoryLimit)
         entries.removeLast();
@@ -65,6 +78,7 @@ void SendHistory::Load()
         return;
     const HistoryRead read = ReadHistoryFile(HistoryFileName, longestEntry);
     entries = read.items;
+    knownInFile = read.items;
     emit EntriesChanged();
     if (read.endedEarly)
         throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: the entries "
@@ -82,20 +96,39 @@ void SendHistory::SaveIfChanged()
 void SendHistory::Save()
 {
     saved = true;
-    // A copy that added nothing has nothing to say: the file stays as another copy left it.
-    if (!mayBeSaved || added.isEmpty())
+    // A copy whose list is as it found it has nothing to say: the file stays as another copy left
+    // it.
+    if (!mayBeSaved || entries == knownInFile)
         return;
+    const HistoryFileLock lock(HistoryFileName);
+    // Without the lock the file is still merged and written as it is now: that loses an entry only
+    // where another copy writes in the same moment, while not writing would lose all of this
+    // copy's new entries for certain.
+    try {
+        WriteHistoryFile(HistoryFileName, MergedHistory(knownInFile, entries, EntriesInFile()));
+    } catch (const TesterError& error) {
+        if (lock.Held())
+            throw;
+        throw TesterError(QString::fromStdString(error.what()) + u'\n' + lock.Fault() + u'.');
+    }
+    knownInFile = entries;
+    if (!lock.Held())
+        throw TesterError(lock.Fault()
+            + QStringLiteral(": the history was merged and written without the lock, so a copy "
+                             "of the tester saving at the same moment may lose its newest "
+                             "entries."));
+}
+
+QStringList SendHistory::EntriesInFile() const
+{
     // The file is read as it is now: another copy may have saved since this one started. What is
     // not a history read whole is left as it is, and said so.
-    QStringList current;
-    if (QFileInfo::exists(HistoryFileName)) {
-        const HistoryRead read = ReadHistoryFile(HistoryFileName, longestEntry);
-        if (read.endedEarly)
-            throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: it is "
-                                             "not written.")
-                                  .arg(HistoryFileName));
-        current = read.items;
-    }
-    WriteHistoryFile(HistoryFileName, MergedHistory(added, current));
-    added.clear();
+    if (!QFileInfo::exists(HistoryFileName))
+        return {};
+    const HistoryRead read = ReadHistoryFile(HistoryFileName, longestEntry);
+    if (read.endedEarly)
+        throw TesterError(QStringLiteral("The history file \"%1\" holds a zero byte: it is "
+                                         "not written.")
+                              .arg(HistoryFileName));
+    return read.items;
 }
