@@ -946,6 +946,11 @@ void SettingsTest::aProfileBringsBackTheMaximizedWindowAndItsNormalPlace()
     QTest::qWait(100);
     QCOMPARE(window->size(), maximized);
     QVERIFY(window->isMaximized());
+    // Keeping the window on a screen leaves a maximized one as the window system has it.
+    KeepWithin(*window, QRect(QPoint(0, 0), maximized / 2));
+    QTest::qWait(100);
+    QCOMPARE(window->size(), maximized);
+    QVERIFY(window->isMaximized());
     // And the place it comes back to.
     window->showNormal();
     QTRY_VERIFY(!window->isMaximized());
