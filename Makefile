@@ -15,7 +15,7 @@ PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev libbenchmark-dev desktop-file-
 BENCH_PACKAGES := xvfb xauth
 FUZZ_TARGETS := send_text_fuzzer framer_fuzzer traffic_line_fuzzer integer_text_fuzzer \
 	history_text_fuzzer traffic_ring_fuzzer quick_send_file_fuzzer checksum_fuzzer \
-	telnet_codec_fuzzer
+	telnet_codec_fuzzer settings_text_fuzzer
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \

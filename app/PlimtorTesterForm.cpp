@@ -161,7 +161,9 @@ void TfrmRS232Tester::LoadSettings()
     mayWriteSettings = read.mayWrite;
     const QStringList refused = settings->Put(read.values);
     SayUnusableSettings(settingsPath, read.fault, refused,
-        read.mayWrite ? QStringLiteral(", and the file is left as it is until a setting is changed")
+        read.mayWrite ? QStringLiteral(", and the file is left as it is until a setting is changed "
+                                       "in the window, which then replaces it with the window's "
+                                       "settings")
                       : QStringLiteral(", and nothing is saved to it"));
 }
 
@@ -188,6 +190,20 @@ void TfrmRS232Tester::ApplyForThisRun(const std::function<void()>& apply)
     for (auto value = after.cbegin(); value != after.cend(); ++value)
         if (before.value(value.key()) != value.value())
             runOwnSettings.insert(value.key(), value.value());
+}
+
+void TfrmRS232Tester::PlaceByProgram(const std::function<void()>& place)
+{
+    // A place and size that were as read stay saved as read: the next start keeps the window on
+    // its screen again. Only a move of the user's own is a change that writes the file.
+    const SettingValues before = settings->Take();
+    const SettingValues savedBefore = SettingsToSave();
+    place();
+    const SettingValues after = settings->Take();
+    for (const QString& key : settings->PlacementKeys())
+        if (after.value(key) != before.value(key)
+            && savedBefore.value(key) == loadedSettings.value(key))
+            runOwnSettings.insert(key, after.value(key));
 }
 
 SettingValues TfrmRS232Tester::SettingsToSave() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SettingsFile.h"
+#include "app/WindowPlacement.h"
 #include "conversions/TrafficLine.h"
 #include "links/LinkKind.h"
 #include "links/SerialController.h"
@@ -39,7 +40,7 @@ class WindowSettings;
 // The tester window: the hub that lays out the pages, each building its own controls, and wires
 // them to the objects that do the work: the links, the commands, the send scheduler and the
 // record. Constructing it runs the start-up; destroying it runs the shut-down.
-class TfrmRS232Tester : public QMainWindow
+class TfrmRS232Tester : public QMainWindow, public PlacedByProgram
 {
     Q_OBJECT
 public:
@@ -81,6 +82,9 @@ public:
     QString ListenAddress() const;
     // Shows lines from now on in mode (as they are, when none), with time stamps when timeStamp.
     void ShowDisplay(std::optional<DisplayMode> mode, bool timeStamp);
+
+    // Where the program moves the window to keep it on screen is no change of the user's.
+    void PlaceByProgram(const std::function<void()>& place) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

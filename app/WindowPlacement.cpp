@@ -72,14 +72,25 @@ ScreenRectangle PlaceFrameWithin(const ScreenRectangle& frame, const ScreenRecta
 
 void KeepWithin(QWidget& window, const QRect& available)
 {
+    // A maximized window is where the window system puts it; moving it would restore it.
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     const QRect frame = window.frameGeometry();
     const ScreenRectangle placed = PlaceFrameWithin(Rectangle(frame), Rectangle(available));
-    if (placed.width != frame.width() || placed.height != frame.height())
-        window.resize(window.width() - (frame.width() - placed.width),
-            window.height() - (frame.height() - placed.height));
-    // Moving a top-level widget places its frame.
-    if (placed.x != frame.x() || placed.y != frame.y())
-        window.move(placed.x, placed.y);
+    if (placed == Rectangle(frame))
+        return;
+    const auto place = [&] {
+        if (placed.width != frame.width() || placed.height != frame.height())
+            window.resize(window.width() - (frame.width() - placed.width),
+                window.height() - (frame.height() - placed.height));
+        // Moving a top-level widget places its frame.
+        if (placed.x != frame.x() || placed.y != frame.y())
+            window.move(placed.x, placed.y);
+    };
+    if (auto* told = dynamic_cast<PlacedByProgram*>(&window))
+        told->PlaceByProgram(place);
+    else
+        place();
 }
 
 void KeepOnScreen(QWidget& window)

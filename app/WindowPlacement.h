@@ -1,8 +1,20 @@
 #pragma once
 
 #include <QRect>
+#include <functional>
 
 class QWidget;
+
+// A window that tells where the program puts it from where the user does: the program's own
+// placing (keeping the window on screen) runs through PlaceByProgram.
+class PlacedByProgram
+{
+public:
+    virtual void PlaceByProgram(const std::function<void()>& place) = 0;
+
+protected:
+    ~PlacedByProgram() = default;
+};
 
 // A rectangle on the desktop, in pixels: a window's frame or a screen's available area.
 struct ScreenRectangle
@@ -25,5 +37,5 @@ ScreenRectangle PlaceFrameWithin(const ScreenRectangle& frame, const ScreenRecta
 void KeepOnScreen(QWidget& window);
 
 // Moves the window so that its frame lies within available, and shrinks it only where the frame is
-// larger than that.
+// larger than that; a window that is PlacedByProgram is told.
 void KeepWithin(QWidget& window, const QRect& available);

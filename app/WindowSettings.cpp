@@ -8,7 +8,12 @@ WindowSettings::WindowSettings(QMainWindow& mainWindow)
     // The place is the frame's, as a move sets it; a maximized window keeps the place and size it
     // comes back to.
     const auto normal = [this] {
-        return window.isMaximized() ? window.normalGeometry() : QRect(window.pos(), window.size());
+        if (!window.isMaximized())
+            return QRect(window.pos(), window.size());
+        // The normal geometry is the inside's; the place saved is the frame's, whose margins are
+        // the same as the maximized window's.
+        const QPoint margin = window.geometry().topLeft() - window.pos();
+        return window.normalGeometry().translated(-margin);
     };
     const auto coordinate = [this, normal](const char* key, int (QRect::*part)() const,
                                 void (*apply)(QWidget&, int)) {
@@ -59,6 +64,8 @@ QStringList WindowSettings::Keys() const
         keys << owner->SettingNames();
     return keys << placement.Keys();
 }
+
+QStringList WindowSettings::PlacementKeys() const { return placement.Keys(); }
 
 SettingValues WindowSettings::Take() const
 {

@@ -19,6 +19,8 @@ public:
     void AddOwner(SettingsOwner& owner);
 
     QStringList Keys() const;
+    // The keys of the window's place, size and state, part of Keys().
+    QStringList PlacementKeys() const;
     // The value of every key as the pages hold it now.
     SettingValues Take() const;
     // Puts each value into its page, as the user would set it; a key missing from values is left

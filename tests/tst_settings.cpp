@@ -11,6 +11,7 @@
 #include "links/SerialController.h"
 #include "links/TcpController.h"
 #include "record/TrafficRecord.h"
+#include "rules/SettingsText.h"
 #include "sending/SendHistory.h"
 
 #include <QAction>
@@ -181,6 +182,10 @@ private slots:
     void aBadFileGivesDefaultsAndOneBoxAndIsLeftAlone();
     void aBadFileIsReplacedOnceASettingChanges();
     void aFileThatIsNoRegularFileIsNeverWritten();
+    void aFileNotTheWindowsIsLeftByteForByteUntilASettingChanges_data();
+    void aFileNotTheWindowsIsLeftByteForByteUntilASettingChanges();
+    void aLinkedSettingsFileStaysALinkAndItsTargetIsWritten();
+    void theFileIsReadWithoutATemporaryFolder();
     void resetReturnsTheDefaultsAndKeepsTrafficAndHistory();
     void resetClosesTheLinkAndConnectsNothing();
     void theCommandLineWinsOverSavedSettings();
@@ -188,6 +193,7 @@ private slots:
     void aSavedProfileBringsEverySettingBack();
     void aProfileLacksNothingOfTheWindowBefore();
     void aBadProfileGivesDefaultsAndOneBox();
+    void aProfileBringsBackTheMaximizedWindowAndItsNormalPlace();
     void profileNamesAreRefusedOutsideTheSafeSet_data();
     void profileNamesAreRefusedOutsideTheSafeSet();
     void profileNamesAreMeasuredInBytes_data();
@@ -634,6 +640,104 @@ void SettingsTest::aFileThatIsNoRegularFileIsNeverWritten()
     QVERIFY(S_ISFIFO(status.st_mode));
 }
 
+void SettingsTest::aFileNotTheWindowsIsLeftByteForByteUntilASettingChanges_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("boxesAtStart");
+    // Half a megabyte each, the same every run.
+    QByteArray binary;
+    std::uint32_t state = 12345;
+    while (binary.size() < 500 * 1024) {
+        state = state * 1103515245 + 12345;
+        binary += char(state >> 24);
+    }
+    QTest::newRow("binary junk") << binary << 1;
+    QByteArray parses;
+    for (int line = 0; parses.size() < 500 * 1024; ++line)
+        parses += QByteArray("[junk %1]\nname %1 = value, %1 ; note\n")
+                      .replace("%1", QByteArray::number(line));
+    // No key of the window's is in it: it reads as the defaults, and nothing is wrong to say.
+    QTest::newRow("junk that parses") << parses << 0;
+}
+
+void SettingsTest::aFileNotTheWindowsIsLeftByteForByteUntilASettingChanges()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, boxesAtStart);
+    const QStringList defaults = AllShown();
+    window.reset();
+    QVERIFY(QDir().mkpath(QFileInfo(directory->SettingsFile()).absolutePath()));
+    QVERIFY(WriteFile(directory->SettingsFile(), contents));
+    window = ShowTesterWindow();
+    // As the program starts: the window is kept on the screen, which here moves it and makes it
+    // smaller, and that is no change of the user's.
+    const QRect placed = window->frameGeometry();
+    KeepOnScreen(*window);
+    QVERIFY(window->frameGeometry() != placed);
+    QCOMPARE(boxes->boxes.size(), boxesAtStart);
+    if (boxesAtStart > 0)
+        QVERIFY2(boxes->boxes[0].text.contains(QLatin1String("left as it is until a setting is "
+                                                             "changed")),
+            qPrintable(boxes->boxes[0].text));
+    QCOMPARE(AllShown(), defaults);
+    Reopen();
+    KeepOnScreen(*window);
+    Reopen();
+    QCOMPARE(boxes->boxes.size(), 3 * boxesAtStart);
+    QVERIFY(ReadFile(directory->SettingsFile()) == contents);
+
+    Make(*window, { "edtBaud", Change::Type, "57600" });
+    Reopen();
+    QVERIFY(ReadFile(directory->SettingsFile()) != contents);
+    QCOMPARE(Shown(*window, "edtBaud"), QString("57600"));
+    QCOMPARE(boxes->boxes.size(), 3 * boxesAtStart);
+}
+
+void SettingsTest::aLinkedSettingsFileStaysALinkAndItsTargetIsWritten()
+{
+    window.reset();
+    const QString kept = directory->FilePath("dotfiles/plimtor-tester.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    QVERIFY(WriteFile(kept, "[serial]\nbaud=9600\n"));
+    QVERIFY(QDir().mkpath(QFileInfo(directory->SettingsFile()).absolutePath()));
+    QVERIFY(QFile::link(kept, directory->SettingsFile()));
+    window = ShowTesterWindow();
+    QCOMPARE(Shown(*window, "edtBaud"), QString("9600"));
+    Make(*window, { "edtBaud", Change::Type, "57600" });
+    Reopen();
+    QCOMPARE(Shown(*window, "edtBaud"), QString("57600"));
+    QVERIFY(QFileInfo(directory->SettingsFile()).isSymLink());
+    QCOMPARE(QFileInfo(directory->SettingsFile()).symLinkTarget(), kept);
+    const QByteArray written = ReadFile(kept);
+    const SettingsTextRead read =
+        ParseSettingsText(std::string_view(written.data(), written.size()));
+    QVERIFY(read.values.count(u"serial/baud") == 1);
+    QVERIFY(read.values.at(u"serial/baud").text == u"57600");
+    // Nothing is left behind beside it.
+    QCOMPARE(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { "plimtor-tester.ini" });
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+void SettingsTest::theFileIsReadWithoutATemporaryFolder()
+{
+    // Where no temporary file can be made (a full or missing temporary folder), the file is read
+    // all the same: it is parsed where it is read, in memory.
+    window.reset();
+    QVERIFY(QDir().mkpath(QFileInfo(directory->SettingsFile()).absolutePath()));
+    QVERIFY(WriteFile(directory->SettingsFile(), "[serial]\nbaud=9600\n"));
+    const bool temporaryFolderSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray temporaryFolder = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(directory->FilePath("no such folder")));
+    window = ShowTesterWindow();
+    if (temporaryFolderSet)
+        qputenv("TMPDIR", temporaryFolder);
+    else
+        qunsetenv("TMPDIR");
+    QCOMPARE(Shown(*window, "edtBaud"), QString("9600"));
+    QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->boxes.value(0).text));
+}
+
 void SettingsTest::resetReturnsTheDefaultsAndKeepsTrafficAndHistory()
 {
     const QStringList defaults = AllShown();
@@ -817,6 +921,48 @@ void SettingsTest::aBadProfileGivesDefaultsAndOneBox()
     QCOMPARE(Shown(*window, "edtBaud"), QString("19200"));
     QCOMPARE(boxes->boxes.size(), 1);
     QVERIFY2(boxes->boxes[0].text.contains("display/timeStamp"), qPrintable(boxes->boxes[0].text));
+}
+
+void SettingsTest::aProfileBringsBackTheMaximizedWindowAndItsNormalPlace()
+{
+    const QSize size = window->minimumSizeHint().expandedTo(QSize(640, 560));
+    window->resize(size);
+    window->move(40, 30);
+    QTRY_COMPARE(window->pos(), QPoint(40, 30));
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    // The window system sizes a maximized window a moment later.
+    QTRY_VERIFY(window->size() != size);
+    const QSize maximized = window->size();
+    SaveProfile(QStringLiteral("maximized"));
+    Find<QAction>(*window, "actResetSettings")->trigger();
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_VERIFY(window->size() != maximized);
+
+    OpenProfile(QStringLiteral("maximized"));
+    QTRY_VERIFY(window->isMaximized());
+    QTRY_COMPARE(window->size(), maximized);
+    // A moment more: nothing the program does after takes it back.
+    QTest::qWait(100);
+    QCOMPARE(window->size(), maximized);
+    QVERIFY(window->isMaximized());
+    // Keeping the window on a screen leaves a maximized one as the window system has it.
+    KeepWithin(*window, QRect(QPoint(0, 0), maximized / 2));
+    QTest::qWait(100);
+    QCOMPARE(window->size(), maximized);
+    QVERIFY(window->isMaximized());
+    // And the place it comes back to.
+    window->showNormal();
+    QTRY_VERIFY(!window->isMaximized());
+    QTRY_COMPARE(window->size(), size);
+    QTRY_COMPARE(window->pos(), QPoint(40, 30));
+    // The next start too, through the settings file.
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    Reopen();
+    QTRY_VERIFY(window->isMaximized());
+    QTRY_COMPARE(window->size(), maximized);
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 void SettingsTest::profileNamesAreRefusedOutsideTheSafeSet_data()
