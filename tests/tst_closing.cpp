@@ -167,6 +167,7 @@ private slots:
     void cleanup();
     void closingMidSendLogsWhatNeverLeft_data();
     void closingMidSendLogsWhatNeverLeft();
+    void closingAfterEverythingWentSaysNothingUnsent();
     void closingWithASerialSendUnderWayDropsWhatWaits();
 
 private:
@@ -277,6 +278,35 @@ void ClosingTest::closingMidSendLogsWhatNeverLeft()
         qPrintable(logged.entries[closed]));
     QCOMPARE(closed, logged.entries.size() - 1);
     QVERIFY2(boxes->boxes.isEmpty(), qPrintable(boxes->Texts().join('\n')));
+}
+
+// A peer that has taken everything: the connection closes in order, and nothing is said unsent.
+void ClosingTest::closingAfterEverythingWentSaysNothingUnsent()
+{
+    const QString log = directory->FilePath("drained.log");
+    QVERIFY(window->StartLog(log, false));
+    SmallBufferListener listener;
+    QVERIFY(listener.Port() > 0);
+    StartTcpConnect(*window, listener.Port());
+    int connection = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        connection >= 0 || (connection = listener.TakeConnection()) >= 0, 5000);
+    SlowReader reader(connection);
+    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 5000);
+    Find<QComboBox>(*window, "edtToData")->setEditText(QStringLiteral("PING"));
+    QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
+
+    CloseWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(reader.Ended(), 10000);
+    window.reset();
+
+    const LoggedSending logged = ReadLog(log);
+    QVERIFY(logged.readable);
+    QCOMPARE(logged.notSent, 0);
+    QCOMPARE(logged.sent, QByteArray("PING\r"));
+    QCOMPARE(reader.Arrived(), logged.sent);
+    QVERIFY2(logged.entries.last().endsWith(QStringLiteral(":%1 closed").arg(listener.Port())),
+        qPrintable(logged.entries.join('\n')));
 }
 
 // A serial port closed with the window while a message waits to go: what had left is logged as
