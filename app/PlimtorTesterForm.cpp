@@ -21,6 +21,7 @@
 #include "app/Profiles.h"
 #include "app/SettingsMenuButton.h"
 #include "app/SendTextLimit.h"
+#include "links/ClientSocket.h"
 #include "links/LinkSet.h"
 #include "links/MessageLink.h"
 #include "links/SerialController.h"
@@ -35,6 +36,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+
+namespace {
+
+// How long closing may take at most: the links' grace, and room to spare on a busy machine.
+constexpr int ClosingLimitMs = ClientSocket::CloseGraceMs + 3000;
+
+} // namespace
 
 TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     : QMainWindow(parent)
@@ -77,6 +85,9 @@ TfrmRS232Tester::TfrmRS232Tester(QWidget* parent)
     // What the fields made of the values read (a pause beyond its range clamped) counts as read:
     // only the user's own changes are written.
     loadedSettings = settings->Take();
+    closingWatchdog.setObjectName(QStringLiteral("tmrClosing"));
+    closingWatchdog.setSingleShot(true);
+    connect(&closingWatchdog, &QTimer::timeout, this, &TfrmRS232Tester::FinishClosing);
 }
 
 TfrmRS232Tester::~TfrmRS232Tester()
@@ -299,9 +310,39 @@ bool TfrmRS232Tester::StartLog(const QString& path, bool append)
 
 void TfrmRS232Tester::closeEvent(QCloseEvent* event)
 {
+    if (closingFinished) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The window stays, hidden, until the links have closed: their last words go to the record
+    // and the log while both are still there.
+    event->ignore();
+    if (closingWindow)
+        return;
     RunGuarded(this, [this] { history->Save(); });
     RunGuarded(this, [this] { SaveSettingsIfChanged(); });
-    QMainWindow::closeEvent(event);
+    closingWindow = true;
+    hide();
+    // Nothing new is handed over: a file going out stops where it is, said in the record, and
+    // what it handed over already gets the links' grace like every other send.
+    RunGuarded(this, [this] {
+        fileSender->Stop();
+        scheduler->StopRepeat();
+    });
+    closingWatchdog.start(ClosingLimitMs);
+    // Said from the event loop, so that a link done at once finishes after this handler.
+    connect(
+        links, &LinkSet::AllClosed, this, &TfrmRS232Tester::FinishClosing, Qt::QueuedConnection);
+    RunGuarded(this, [this] { links->CloseAllWithGrace(); });
+}
+
+void TfrmRS232Tester::FinishClosing()
+{
+    if (closingFinished)
+        return;
+    closingFinished = true;
+    closingWatchdog.stop();
+    emit ClosingFinished();
 }
 
 void TfrmRS232Tester::keyPressEvent(QKeyEvent* event)

@@ -7,6 +7,7 @@
 #include "links/SerialController.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,13 +87,22 @@ public:
     // Where the program moves the window to keep it on screen is no change of the user's.
     void PlaceByProgram(const std::function<void()>& place) override;
 
+signals:
+    // Closing is done: the window is hidden, the links are closed and the record holds what they
+    // said as they closed. The program may end.
+    void ClosingFinished();
+
 protected:
+    // Saves what is saved at exit, hides the window at once, and closes the links with their
+    // grace; ClosingFinished follows. The window itself stays until it is destroyed.
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
     void FormDestroy();
+    // Says ClosingFinished, once.
+    void FinishClosing();
     // Builds the pages that hold their own controls: the column left of the traffic view.
     QWidget* BuildSettingsPages();
     // The pages that build their own controls, laid out with the rest once built.
@@ -157,4 +167,9 @@ private:
     SettingValues runOwnSettings;
     QString settingsPath;
     bool mayWriteSettings = true;
+    // The window was closed: the links are closing, and what they cut asks for no box.
+    bool closingWindow = false;
+    bool closingFinished = false;
+    // Ends the closing when a link never says it closed.
+    QTimer closingWatchdog { this };
 };

@@ -70,10 +70,13 @@ void TfrmRS232Tester::WireLinks()
             const std::optional<QString> cut =
                 scheduler->AbandonSends(SerialPortComponent::WriteErrorText(EBADF));
             fileSender->Abandon(QStringLiteral("the serial port closed"));
-            if (cut)
+            // Closing the window cuts what is under way on purpose: the record says it, no box.
+            if (cut && !closingWindow)
                 ShowErrorBox(this, *cut);
         }
     });
+    BindGuarded(this, serial, &SerialController::Unsent, this,
+        [this](qint64 bytes) { record->AddNote(QStringLiteral("%1 bytes not sent").arg(bytes)); });
     BindGuarded(this, serialPage, &SerialPage::OpenRequested, this, [this] { serial->Restart(); });
     BindGuarded(this, serialPage, &SerialPage::CloseRequested, this, [this] {
         serial->Close();

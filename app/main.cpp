@@ -35,6 +35,11 @@ int main(int argc, char* argv[])
     if (commandLine.exitStatus)
         return Answer(commandLine);
     TfrmRS232Tester frmRS232Tester;
+    // Closing hides the window at once, but the program ends only once the links have had their
+    // grace and the record holds what they said: the window says when.
+    application.setQuitOnLastWindowClosed(false);
+    QObject::connect(&frmRS232Tester, &TfrmRS232Tester::ClosingFinished, &application,
+        &QCoreApplication::quit, Qt::QueuedConnection);
     ApplyStartOptions(frmRS232Tester, commandLine.options);
     frmRS232Tester.show();
     KeepOnScreen(frmRS232Tester);

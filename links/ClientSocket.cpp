@@ -20,6 +20,9 @@ constexpr qint64 ReadBufferLimit = 1024 * 1024;
 // How many of the protocol's bytes may wait for the event loop before they are pushed on.
 constexpr qint64 ControlFlushSize = 16 * 1024;
 
+// How often the system's queue is looked at while a closing connection drains.
+constexpr int DrainWatchMs = 20;
+
 // QAbstractSocket reports its own error kinds; the user sees the system's error numbers.
 int SystemErrorNumber(QAbstractSocket::SocketError error, const QString& message)
 {
@@ -67,7 +70,9 @@ ClientSocket::ClientSocket(QObject* parent)
     connect(&socket, &QTcpSocket::errorOccurred, this, &ClientSocket::OnError);
     closeGrace.setSingleShot(true);
     closeGrace.setInterval(CloseGraceMs);
-    connect(&closeGrace, &QTimer::timeout, this, &ClientSocket::Cut);
+    connect(&closeGrace, &QTimer::timeout, this, &ClientSocket::OnGraceOver);
+    drainWatch.setInterval(DrainWatchMs);
+    connect(&drainWatch, &QTimer::timeout, this, &ClientSocket::CheckDrained);
     connectTimeout.setSingleShot(true);
     connect(&connectTimeout, &QTimer::timeout, this, &ClientSocket::OnConnectTimeout);
 }
@@ -118,6 +123,53 @@ void ClientSocket::SetActive(bool active)
     OnDisconnected();
 }
 
+void ClientSocket::CloseWithGrace()
+{
+    if (closingWithGrace)
+        return;
+    if (!connected && !closeGrace.isActive()) {
+        SetActive(false);
+        return;
+    }
+    closingWithGrace = true;
+    connectTimeout.stop();
+    // A connection the user closed already goes on with the grace it has; one still up gets its
+    // own, and stays up, so that what the peer still says is recorded and the record says the
+    // connection closed once it has.
+    if (connected) {
+        ExpectEnding(Ending::ClosedByUser);
+        closeGrace.start();
+    }
+    drainWatch.start();
+    CheckDrained();
+}
+
+void ClientSocket::CheckDrained()
+{
+    if (!closingWithGrace)
+        return;
+    if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() == 0
+        && SystemHeld() == 0) {
+        // The peer has acknowledged every byte: nothing is lost by closing now.
+        closeGrace.stop();
+        socket.abort();
+        OnDisconnected();
+    }
+    if (socket.state() != QAbstractSocket::UnconnectedState)
+        return;
+    closingWithGrace = false;
+    drainWatch.stop();
+    emit FinishedClosing();
+}
+
+void ClientSocket::OnGraceOver()
+{
+    Cut();
+    // A connection closing with grace is said to be closed only now, after what it did not send.
+    OnDisconnected();
+    CheckDrained();
+}
+
 bool ClientSocket::Adopt(qintptr descriptor)
 {
     if (closeGrace.isActive())
@@ -135,31 +187,33 @@ bool ClientSocket::Adopt(qintptr descriptor)
 void ClientSocket::Cut()
 {
     closeGrace.stop();
-    const int systemUnsent = SystemUnsent();
-    // Only the user's bytes are said: the protocol's answers were never the user's to send.
-    const qint64 unsent = UserBytesAmongLast(socket.bytesToWrite() + systemUnsent);
-    if (systemUnsent > 0) {
-        // What the system has not sent yet goes with the connection: a reset drops it at once,
-        // rather than leaving the system to send it in the background, maybe in part. With
-        // nothing left to send the connection closes in order, as it always has.
+    const int systemHeld = SystemHeld();
+    // Only the user's bytes are said: the protocol's answers were never the user's to send. Bytes
+    // on their way that the peer has not acknowledged count as not sent: the reset may lose them.
+    const qint64 unsent = UserBytesAmongLast(socket.bytesToWrite() + systemHeld);
+    controlStretches.clear();
+    // Said before the connection goes, so that the record has it before the connection's end.
+    if (unsent > 0)
+        emit Unsent(unsent);
+    if (systemHeld > 0) {
+        // What the system still holds goes with the connection: a reset drops it at once, rather
+        // than leaving the system to send it in the background, maybe in part. With nothing left
+        // to send the connection closes in order, as it always has.
         const linger resetOnClose { 1, 0 };
         ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &resetOnClose,
             sizeof resetOnClose);
     }
     socket.abort();
-    controlStretches.clear();
-    if (unsent > 0)
-        emit Unsent(unsent);
 }
 
-int ClientSocket::SystemUnsent() const
+int ClientSocket::SystemHeld() const
 {
     const int descriptor = int(socket.socketDescriptor());
-    int systemUnsent = 0;
+    int systemHeld = 0;
     if (socket.state() == QAbstractSocket::UnconnectedState || descriptor < 0
-        || ::ioctl(descriptor, SIOCOUTQNSD, &systemUnsent) != 0)
+        || ::ioctl(descriptor, SIOCOUTQ, &systemHeld) != 0)
         return 0;
-    return systemUnsent;
+    return systemHeld;
 }
 
 void ClientSocket::CheckRoomFor(qint64 bytes) const
@@ -215,7 +269,7 @@ void ClientSocket::ForgetSentControl()
 {
     if (controlStretches.empty())
         return;
-    const qint64 gone = QueueStart() - SystemUnsent();
+    const qint64 gone = QueueStart() - SystemHeld();
     while (!controlStretches.empty() && controlStretches.front().end <= gone)
         controlStretches.pop_front();
 }

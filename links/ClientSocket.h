@@ -44,6 +44,14 @@ public:
     // disconnect notification when it was connected) or abandons an attempt. A connection with
     // bytes still waiting is closed once they have gone, or cut after CloseGraceMs.
     void SetActive(bool active);
+    // Closes as the program ends: a connection goes on sending what waits, in the program and in
+    // the system, until the peer has acknowledged all of it or CloseGraceMs have passed, and stays
+    // Active meanwhile. What has not gone by then is said by Unsent before the connection is cut
+    // and Disconnected follows. FinishedClosing follows once the socket is down; with no connection
+    // up it is down at once, and FinishedClosing is not said.
+    void CloseWithGrace();
+    // Whether CloseWithGrace is still waiting for what was sent to go.
+    bool ClosingWithGrace() const { return closingWithGrace; }
     // Takes over a connection a listener accepted, as if this socket had made it; a connection
     // still closing is cut first. Says whether the descriptor was taken; one that was not is the
     // caller's to close.
@@ -81,6 +89,8 @@ signals:
     void Error(int errorCode, const QString& message);
     // A connection ended with bytes of the user's that never reached the peer.
     void Unsent(qint64 bytes);
+    // CloseWithGrace's wait is over: the socket is down.
+    void FinishedClosing();
 
 private:
     // A stretch of the protocol's bytes, by their places in what this connection sent.
@@ -94,8 +104,9 @@ private:
     qint64 QueueStart() const { return streamEnd - socket.bytesToWrite(); }
     // The protocol's bytes from place from to the end of what was queued.
     qint64 ControlBytesFrom(qint64 from) const;
-    // How many of the system's bytes have not left yet; 0 when it cannot say.
-    int SystemUnsent() const;
+    // How many bytes the system holds that the peer has not acknowledged: those not sent yet and
+    // those sent that may still be lost with the connection; 0 when it cannot say.
+    int SystemHeld() const;
     // Forgets the stretches that have left the system too, so that they never pile up.
     void ForgetSentControl();
     // The user's bytes among the last unsent ones of the stream.
@@ -110,6 +121,10 @@ private:
     void OnConnectTimeout();
     // Cuts the connection, saying how many bytes it leaves unsent.
     void Cut();
+    // The grace of a closing connection has passed: what has not gone is dropped with it.
+    void OnGraceOver();
+    // Closes in order once everything has reached the peer, while CloseWithGrace waits.
+    void CheckDrained();
 
     QTcpSocket socket;
     // Places in this connection's stream: where the next byte queued goes, and where the
@@ -117,6 +132,10 @@ private:
     qint64 streamEnd = 0;
     std::deque<ControlStretch> controlStretches;
     QTimer closeGrace;
+    // Looks at the system's queue while CloseWithGrace waits: the system says nothing when it
+    // empties.
+    QTimer drainWatch;
+    bool closingWithGrace = false;
     QTimer connectTimeout;
     bool connected = false;
     // How the connection that ends next ended, when it is not the peer's doing.

@@ -23,6 +23,7 @@ void LinkSet::Add(LinkKind kind, MessageLink* link)
         CloseIfNotLive(link);
         emit StatusChanged(link);
     });
+    connect(link, &MessageLink::FinishedClosing, this, &LinkSet::ReportWhenAllClosed);
 }
 
 MessageLink* LinkSet::Link(LinkKind kind) const
@@ -48,6 +49,26 @@ void LinkSet::CloseAll()
 {
     for (const auto& [kind, link] : links)
         link->Close();
+}
+
+void LinkSet::CloseAllWithGrace()
+{
+    // A link that is done at once says so before the others are asked: the answer waits for all.
+    for (const auto& [kind, link] : links)
+        link->CloseWithGrace();
+    waitingForLinksToClose = true;
+    ReportWhenAllClosed();
+}
+
+void LinkSet::ReportWhenAllClosed()
+{
+    if (!waitingForLinksToClose)
+        return;
+    for (const auto& [kind, link] : links)
+        if (link->ClosingWithGrace())
+            return;
+    waitingForLinksToClose = false;
+    emit AllClosed();
 }
 
 void LinkSet::CloseIfNotLive(MessageLink* link)

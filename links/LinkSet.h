@@ -29,6 +29,9 @@ public:
     void SetLive(LinkKind kind);
     // Closes every link, the live one too.
     void CloseAll();
+    // Closes every link as the program ends, each with the grace it gives what waits to be sent;
+    // AllClosed follows once none waits any more, at once when none had to.
+    void CloseAllWithGrace();
 
 signals:
     // The live link changed to link (of kind); the old one is closed.
@@ -39,12 +42,17 @@ signals:
     void LinkEvent(MessageLink* link, const QString& text);
     // A link opened, closed or is trying to.
     void StatusChanged(MessageLink* link);
+    // Every link CloseAllWithGrace closed is closed.
+    void AllClosed();
 
 private:
     // A link that is not live and opened all the same (a port that came back, a peer that called
     // in) is closed at once.
     void CloseIfNotLive(MessageLink* link);
+    // Says AllClosed once no link closing with grace waits any more.
+    void ReportWhenAllClosed();
 
     std::vector<std::pair<LinkKind, MessageLink*>> links;
     LinkKind live = LinkKind::Serial;
+    bool waitingForLinksToClose = false;
 };

@@ -26,6 +26,11 @@ public:
     virtual bool Engaged() const { return IsOpen(); }
     // Closes the link, and calls off whatever would open it.
     virtual void Close() = 0;
+    // Closes the link as the program ends: a link that can go on sending what waits does so for a
+    // grace, says what it had not sent by then, and then says FinishedClosing.
+    virtual void CloseWithGrace() { Close(); }
+    // Whether CloseWithGrace is still waiting for what was sent to go.
+    virtual bool ClosingWithGrace() const { return false; }
     // What a send says when this link is not open.
     virtual QString NotOpenText() const = 0;
     // Hands the bytes to the link. Raises TesterError, having taken none of them, when it cannot.
@@ -57,4 +62,6 @@ signals:
     void LinkEvent(const QString& text);
     // The link opened, closed, or began or gave up trying.
     void StatusChanged();
+    // CloseWithGrace's wait is over: the link is closed.
+    void FinishedClosing();
 };

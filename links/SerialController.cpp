@@ -71,6 +71,7 @@ SerialController::~SerialController()
     // Nothing the closing port says may reach a handler of a window coming apart.
     ComPort1->disconnect(this);
     writer->disconnect(this);
+    writer->DropUnsent();
     writer->SetOutput(nullptr);
     ComPort1->Close();
 }
@@ -98,6 +99,7 @@ void SerialController::Restart()
     StopWaiting();
     emit AboutToClose();
     CancelWrites();
+    DropUnsent();
     writer->SetOutput(nullptr);
     ComPort1->Close();
     modemLines->Watch(-1);
@@ -201,6 +203,7 @@ void SerialController::Close()
     StopWaiting();
     emit AboutToClose();
     CancelWrites();
+    DropUnsent();
     writer->SetOutput(nullptr);
     const bool wasOpen = ComPort1->Connected();
     const QString path = SerialPortComponent::DevicePath(ComPort1->settings.Port);
@@ -210,6 +213,15 @@ void SerialController::Close()
         emit LinkEvent(QStringLiteral("%1 closed").arg(path));
         emit StatusChanged();
     }
+}
+
+void SerialController::DropUnsent()
+{
+    // What the record did not show as sent must not go out after the port is said closed, nor
+    // hold the close while the driver drains it.
+    const qint64 dropped = writer->DropUnsent();
+    if (dropped > 0)
+        emit Unsent(dropped);
 }
 
 bool SerialController::Connected() const { return ComPort1->Connected(); }

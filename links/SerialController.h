@@ -65,6 +65,8 @@ signals:
     void SettingsChosen(const SerialPortComponent::Settings& settings);
     // The port is about to be closed or restarted: the writes under way end with it.
     void AboutToClose();
+    // The port closed with bytes handed over that had not left the driver: they were dropped.
+    void Unsent(qint64 bytes);
     // Why the port is not open, or what Reconnect waits for; empty when there is nothing to say.
     void OpenNoteChanged(const QString& note);
     // The port went away while open; it is closed.
@@ -116,6 +118,8 @@ private:
     QString lastProbedFailure;
     // What the system said about that failure; empty until it has answered.
     QString lastFailureExplained;
+    // Drops what waits to go on the port about to close, and says how much it was.
+    void DropUnsent();
     // Stops Reconnect's wait, and clears what it said.
     void StopWaiting();
 };

@@ -163,6 +163,22 @@ qint64 SerialWriter::TakenOfOldest(std::uint64_t left) const
     return qint64(std::min(pending.front().size, left > first ? left - first : 0));
 }
 
+qint64 SerialWriter::DropUnsent()
+{
+    if (!output)
+        return 0;
+    // Counted from one look at the queues, just before they are emptied. A driver that says it
+    // holds nothing is not flushed: a pseudo-terminal's flush throws away what already reached the
+    // far side. What the program still holds goes with the port as it closes.
+    const std::uint64_t left = Left();
+    if (output->DriverQueued().value_or(0) > 0)
+        output->DropQueued();
+    const qint64 dropped = qint64(written - std::min(written, left));
+    written = knownLeft = left;
+    Check();
+    return dropped;
+}
+
 qint64 SerialWriter::Cancel()
 {
     const qint64 taken = pending.empty() ? 0 : TakenOfOldest(Left());

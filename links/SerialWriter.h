@@ -54,6 +54,10 @@ public:
     void BytesHandedToDriver(qint64 count);
     // Forgets every message under way without an answer; says how many bytes of the oldest left.
     qint64 Cancel();
+    // Drops every byte handed over that has not left the driver, so that none goes out after the
+    // line is said closed; says how many were dropped. To be followed by closing the line: what
+    // the line's own buffer holds goes with it.
+    qint64 DropUnsent();
     // Fails the oldest message with the system's errorNumber, dropping whatever still waits.
     void Fail(int errorNumber);
     bool Busy() const { return !pending.empty(); }

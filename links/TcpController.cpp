@@ -40,6 +40,7 @@ TcpController::TcpController(QObject* parent)
     connect(csClient, &ClientSocket::Written, this, &MessageLink::BytesTaken);
     connect(csClient, &ClientSocket::Error, this, &TcpController::Error);
     connect(csClient, &ClientSocket::Unsent, this, &TcpController::Unsent);
+    connect(csClient, &ClientSocket::FinishedClosing, this, &MessageLink::FinishedClosing);
     connect(server, &MessageLink::LinkEvent, this, &MessageLink::LinkEvent);
     connect(server, &TcpServerLink::StatusChanged, this, &TcpController::StatusChanged);
     connect(server, &TcpServerLink::Error, this, &TcpController::Error);
@@ -123,6 +124,13 @@ void TcpController::Disconnect()
         server->StopListening();
     else
         client->Disconnect();
+}
+
+void TcpController::CloseWithGrace()
+{
+    // The socket goes first: the disconnect after it leaves a connection in its grace alone.
+    csClient->CloseWithGrace();
+    Disconnect();
 }
 
 bool TcpController::Connected() const { return csClient->Active(); }

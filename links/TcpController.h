@@ -74,6 +74,9 @@ public:
     bool IsOpen() const override { return Connected(); }
     bool Engaged() const override { return Connected() || AttemptUnderWay() || Listening(); }
     void Close() override { Disconnect(); }
+    // The connection keeps its grace; a server stops listening at once.
+    void CloseWithGrace() override;
+    bool ClosingWithGrace() const override { return csClient->ClosingWithGrace(); }
     QString NotOpenText() const override;
     WriteStart Write(std::span<const std::uint8_t> bytes) override;
     qint64 CancelWrites() override { return 0; }
