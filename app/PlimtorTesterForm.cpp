@@ -319,6 +319,7 @@ void TfrmRS232Tester::closeEvent(QCloseEvent* event)
     event->ignore();
     if (closingWindow)
         return;
+    // Saved while the window is still there to say a failure from, then hidden at once.
     RunGuarded(this, [this] { history->Save(); });
     RunGuarded(this, [this] { SaveSettingsIfChanged(); });
     closingWindow = true;
