@@ -12,9 +12,9 @@ const QString NarrowestLabel = QStringLiteral("F12");
 
 // The label cut to room pixels, ending in "…" where any of it is left out. Measuring a text lays
 // out every character of it, each the font lacks looked up in every installed font: a name of
-// thousands of characters would hold the window at each resize. A character is at least a pixel
-// wide, so a start of as many characters as the room has pixels overfills it, and the rest is
-// never measured.
+// thousands of characters would hold the window at each resize. A character that shows is at
+// least a pixel wide, so a start of as many characters as the room has pixels overfills it, and
+// the rest is never measured.
 QString ElidedToRoom(const QString& label, const QFontMetrics& metrics, int room)
 {
     const qsizetype measured = qsizetype(room) + 1;
