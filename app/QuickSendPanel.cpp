@@ -1,6 +1,7 @@
 #include "app/QuickSendPanel.h"
 
 #include "app/HandlerGuard.h"
+#include "app/LongTextLineEdit.h"
 #include "app/QuickSendButton.h"
 #include "app/QuickSendFileDialog.h"
 #include "app/QuickSendFileIo.h"
@@ -140,11 +141,11 @@ void QuickSendPanel::Build()
     editor->setObjectName(QStringLiteral("quickSendEditor"));
     editedKey = new QLabel;
     editedKey->setObjectName(QStringLiteral("lblQuickEditKey"));
-    nameField = new QLineEdit;
+    nameField = new LongTextLineEdit;
     nameField->setObjectName(QStringLiteral("edtQuickName"));
     nameField->setPlaceholderText(QStringLiteral("Name"));
     nameField->setMaxLength(int(QuickSendNameLimit));
-    messageField = new QLineEdit;
+    messageField = new LongTextLineEdit;
     messageField->setObjectName(QStringLiteral("edtQuickMessage"));
     messageField->setPlaceholderText(
         QStringLiteral("Message, as in the send box (at most %1 characters)")
@@ -224,8 +225,8 @@ void QuickSendPanel::StartEdit(std::size_t index)
 {
     edited = index;
     editedKey->setText(KeyName(index));
-    nameField->setText(buttons[index].name);
-    messageField->setText(buttons[index].message);
+    nameField->SetTextInFittingFont(buttons[index].name);
+    messageField->SetTextInFittingFont(buttons[index].message);
     editor->show();
     nameField->setFocus();
     nameField->selectAll();

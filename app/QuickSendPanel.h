@@ -9,7 +9,7 @@
 
 class QLabel;
 class QAction;
-class QLineEdit;
+class LongTextLineEdit;
 class QMenu;
 class QuickSendButton;
 class QToolButton;
@@ -78,8 +78,8 @@ private:
     QLabel* hint = nullptr;
     QWidget* editor = nullptr;
     QLabel* editedKey = nullptr;
-    QLineEdit* nameField = nullptr;
-    QLineEdit* messageField = nullptr;
+    LongTextLineEdit* nameField = nullptr;
+    LongTextLineEdit* messageField = nullptr;
     std::size_t edited = 0;
     QMenu* menu = nullptr;
     QAction* emptyEntry = nullptr;

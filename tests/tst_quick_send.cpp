@@ -3,6 +3,7 @@
 #include "support/TestFiles.h"
 #include "support/WindowDriver.h"
 
+#include "app/LongTextLineEdit.h"
 #include "app/QuickSendButton.h"
 #include "app/QuickSendFileDialog.h"
 #include "app/QuickSendFileIo.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,6 +94,8 @@ private slots:
     void refusedLikeSendWhileAByteDelayedSendGoesOut();
     void queuedLikeSendBehindASerialSend();
     void longNamesNeverWidenTheWindow();
+    void longestNamesShowTheirStartCut();
+    void editorDrawsLongTextsInItsOwnFontAlone();
 
 private:
     QuickSendButton* Button(int index) const;
@@ -102,6 +106,8 @@ private:
     void PickFromMenu(int index, const QString& entry);
     // Sets a button through its editor, typed key by key.
     void TypeIntoButton(int index, const QString& name, const QString& message);
+    // Sets a button through its editor, its name and message pasted whole.
+    void PasteIntoButton(int index, const QString& name, const QString& message);
     // What the button's editor shows for it; the edit is then dropped with Esc.
     Contents ContentsOf(int index);
     void TypeIntoSendBox(const QString& text);
@@ -191,6 +197,15 @@ void QuickSendTest::TypeIntoButton(int index, const QString& name, const QString
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     TypeKeys(message);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!Find<QWidget>(*window, "quickSendEditor")->isVisible());
+}
+
+void QuickSendTest::PasteIntoButton(int index, const QString& name, const QString& message)
+{
+    PickFromMenu(index, "Edit…");
+    Find<QLineEdit>(*window, "edtQuickName")->setText(name);
+    Find<QLineEdit>(*window, "edtQuickMessage")->setText(message);
+    QTest::mouseClick(Find<QPushButton>(*window, "btnQuickEditOk"), Qt::LeftButton);
     QVERIFY(!Find<QWidget>(*window, "quickSendEditor")->isVisible());
 }
 
@@ -754,6 +769,75 @@ void QuickSendTest::longNamesNeverWidenTheWindow()
     const QByteArray screenshots = qgetenv("TESTER_SCREENSHOTS");
     if (!screenshots.isEmpty())
         window->grab().save(QString::fromLocal8Bit(screenshots) + "/window-quick-send.png");
+}
+
+// A name of any length shows its start, cut with "…" where its button ends. The button measures
+// no more of it than it can show, so a name at the limit shows as a shorter one too wide for the
+// button does, and a name of characters that take no room is cut all the same.
+void QuickSendTest::longestNamesShowTheirStartCut()
+{
+    const auto shownWithin = [this](const QString& name) {
+        const QString shown = Button(0)->text();
+        return Button(0)->Label() == name && shown.endsWith(QChar(0x2026))
+            && name.startsWith(shown.chopped(1))
+            && Button(0)->fontMetrics().horizontalAdvance(shown) < Button(0)->width();
+    };
+    const QString tooWide(200, u'W');
+    PasteIntoButton(0, tooWide, "x");
+    QVERIFY2(shownWithin(tooWide), qPrintable(Button(0)->text()));
+    const QString tooWideShown = Button(0)->text();
+
+    const QString longest(qsizetype(QuickSendNameLimit), u'W');
+    PasteIntoButton(0, longest, "x");
+    QVERIFY2(shownWithin(longest), qPrintable(Button(0)->text()));
+    QCOMPARE(Button(0)->text(), tooWideShown);
+
+    const QString noRoom = QString(qsizetype(QuickSendNameLimit) - 1, QChar(0x200B)) + u'W';
+    QCOMPARE(Button(0)->fontMetrics().horizontalAdvance(noRoom.chopped(1)), 0);
+    PasteIntoButton(0, noRoom, "x");
+    QVERIFY(shownWithin(noRoom));
+    QVERIFY(boxes->boxes.isEmpty());
+}
+
+// The editor holds a name or a message of any length whole. Beyond a thousand characters it draws
+// it in its own font alone: looking each character up in every installed font would hold the
+// window for seconds at each key. A text of ordinary length looks as in any other field.
+void QuickSendTest::editorDrawsLongTextsInItsOwnFontAlone()
+{
+    const auto mergesFonts = [](const QLineEdit* field) {
+        return !(field->font().styleStrategy() & QFont::NoFontMerging);
+    };
+    const qsizetype longest = LongTextLineEdit::LongTextLength;
+    const Contents atTheLimits { QString(qsizetype(QuickSendNameLimit), u'n'),
+        QString(qsizetype(QuickSendMessageLimit), u'm') };
+    TypeIntoButton(0, "short", "S");
+    PasteIntoButton(1, atTheLimits.name, atTheLimits.message);
+    QCOMPARE(ContentsOf(1), atTheLimits);
+
+    PickFromMenu(1, "Edit…");
+    auto* name = Find<QLineEdit>(*window, "edtQuickName");
+    auto* message = Find<QLineEdit>(*window, "edtQuickMessage");
+    QVERIFY(!mergesFonts(name));
+    QVERIFY(!mergesFonts(message));
+    // Only the look-up changes: the family and the size are those of any other field.
+    QCOMPARE(message->font().family(), QApplication::font(message).family());
+    QCOMPARE(message->font().pointSizeF(), QApplication::font(message).pointSizeF());
+    QTest::keyClick(message, Qt::Key_Escape);
+
+    PickFromMenu(0, "Edit…");
+    QVERIFY(mergesFonts(name));
+    QVERIFY(mergesFonts(message));
+    // Typed past the length and back.
+    message->setText(QString(longest, u'a'));
+    message->end(false);
+    QVERIFY(mergesFonts(message));
+    QTest::keyClick(message, Qt::Key_B);
+    QVERIFY(!mergesFonts(message));
+    QTest::keyClick(message, Qt::Key_Backspace);
+    QVERIFY(mergesFonts(message));
+    QTest::keyClick(message, Qt::Key_Escape);
+    QCOMPARE(ContentsOf(0), (Contents { "short", "S" }));
+    QVERIFY(boxes->boxes.isEmpty());
 }
 
 QTEST_MAIN(QuickSendTest)
