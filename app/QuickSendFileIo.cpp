@@ -55,6 +55,11 @@ QuickSendItems ReadQuickSendFile(const QString& path)
 void WriteQuickSendFile(const QString& path, const QuickSendItems& buttons)
 {
     const std::string text = FormatQuickSendFile(buttons);
-    ReplaceUserFile(
-        path, QByteArrayView(text.data(), qsizetype(text.size())), NotRegularFile(path));
+    const UserFileReplacement replaced =
+        ReplaceUserFile(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    if (replaced.notRegularFile)
+        throw TesterError(NotRegularFile(path));
+    if (!replaced.failure.isEmpty())
+        throw TesterError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, replaced.failure));
 }

@@ -3,16 +3,14 @@
 #include "rules/SettingsText.h"
 #include "rules/TesterError.h"
 #include "sending/SmallFile.h"
+#include "sending/UserFileReplacement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -22,51 +20,11 @@ namespace {
 // 32767 characters, far less than the rest. Anything bigger is not this program's file.
 constexpr std::size_t LargestSettingsFile = 8 * 1024 * 1024;
 
-// Links are followed as far as any system follows them; a chain longer than that is a loop.
-constexpr int LongestLinkChain = 40;
-
 QString SystemText(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
 
 [[noreturn]] void CannotWrite(const QString& path, const QString& reason)
 {
     throw TesterError(QStringLiteral("Cannot write the settings file %1: %2").arg(path, reason));
-}
-
-// The file a link leads to, so that a settings file kept elsewhere and linked in (a folder of
-// dotfiles) is written where it lives and the link stays; the path itself when it is no link.
-QString LinkedFile(const QString& path)
-{
-    QFileInfo file(path);
-    for (int step = 0; step < LongestLinkChain && file.isSymLink(); ++step)
-        file.setFile(file.symLinkTarget());
-    if (file.isSymLink())
-        CannotWrite(path, QStringLiteral("its links lead round in a circle"));
-    return file.absoluteFilePath();
-}
-
-// Replaces the file at path with bytes as the file systems allow it to happen at once: written in
-// full beside it and synced, then renamed over it, so that a reader or a crash meets the old file
-// or the new one, never half of one. The file keeps its permissions. The temporary name does not
-// grow with the file's (as QSaveFile's does): a name at the file system's limit leaves no room for
-// a suffix.
-void ReplaceFile(const QString& shownPath, const QString& path, const std::string& bytes)
-{
-    const QFileInfo existing(path);
-    QTemporaryFile beside(existing.absolutePath() + QStringLiteral("/.settings-XXXXXX"));
-    if (!beside.open())
-        CannotWrite(shownPath, beside.errorString());
-    if (existing.exists() && !beside.setPermissions(existing.permissions()))
-        CannotWrite(shownPath, beside.errorString());
-    if (beside.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !beside.flush())
-        CannotWrite(shownPath, beside.errorString());
-    if (::fsync(beside.handle()) != 0)
-        CannotWrite(shownPath, SystemText(errno));
-    if (std::rename(
-            QFile::encodeName(beside.fileName()).constData(), QFile::encodeName(path).constData())
-        != 0)
-        CannotWrite(shownPath, SystemText(errno));
-    // Renamed away: nothing is left behind to remove.
-    beside.setAutoRemove(false);
 }
 
 } // namespace
@@ -138,5 +96,11 @@ void WriteSettingsFile(const QString& path, const SettingValues& values)
     std::map<std::u16string, std::u16string> texts;
     for (auto value = values.cbegin(); value != values.cend(); ++value)
         texts.emplace(value.key().toStdU16String(), value.value().toStdU16String());
-    ReplaceFile(path, LinkedFile(path), FormatSettingsText(texts));
+    const std::string text = FormatSettingsText(texts);
+    const UserFileReplacement replaced =
+        ReplaceUserFile(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    if (replaced.notRegularFile)
+        CannotWrite(path, QStringLiteral("it is not a regular file"));
+    if (!replaced.failure.isEmpty())
+        CannotWrite(path, replaced.failure);
 }

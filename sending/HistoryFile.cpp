@@ -3,10 +3,9 @@
 #include "conversions/HistoryText.h"
 #include "sending/SmallFile.h"
 #include "rules/TesterError.h"
+#include "sending/UserFileReplacement.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -59,9 +58,6 @@ HistoryRead ReadHistoryFile(const QString& path, qsizetype longestEntry)
 
 void WriteHistoryFile(const QString& path, const QStringList& items)
 {
-    const QFileInfo existing(path);
-    if (existing.exists() && !existing.isFile())
-        throw TesterError(NotRegularFile(path));
     // Only what fits the size a history may have is written, newest first, so that the file always
     // reads back: a message of megabytes stays in the list for the session, not in the file.
     std::vector<std::string> lines;
@@ -78,16 +74,11 @@ void WriteHistoryFile(const QString& path, const QStringList& items)
     }
     const std::string text = FormatHistoryText(lines);
 
-    // Unbuffered, so that a write cut short (a full disk, a file size limit) shows in its count: a
-    // buffered flush that writes only part of the text still reports success.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw TesterError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason));
-    }
-    if (!file.commit())
+    const UserFileReplacement replaced =
+        ReplaceUserFile(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    if (replaced.notRegularFile)
+        throw TesterError(NotRegularFile(path));
+    if (!replaced.failure.isEmpty())
         throw TesterError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, replaced.failure));
 }
