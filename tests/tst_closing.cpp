@@ -173,11 +173,25 @@ private slots:
 private:
     // Closes the window as the user does, and waits until it says closing is done.
     void CloseWindow();
+    // Connects the window to listener: the connection taken there, or -1 when none came.
+    int ConnectTo(SmallBufferListener& listener);
 
     std::unique_ptr<TemporaryWorkingDirectory> directory;
     std::unique_ptr<BoxCatcher> boxes;
     std::unique_ptr<TfrmRS232Tester> window;
 };
+
+int ClosingTest::ConnectTo(SmallBufferListener& listener)
+{
+    StartTcpConnect(*window, listener.Port());
+    int connection = -1;
+    // The check is made once more after the wait: a connection taken is kept.
+    if (!QTest::qWaitFor(
+            [&] { return connection >= 0 || (connection = listener.TakeConnection()) >= 0; }, 5000)
+        || !QTest::qWaitFor([this] { return Tcp(*window).Connected(); }, 5000))
+        return -1;
+    return connection;
+}
 
 void ClosingTest::init()
 {
@@ -219,13 +233,9 @@ void ClosingTest::closingMidSendLogsWhatNeverLeft()
     QVERIFY(window->StartLog(log, false));
     SmallBufferListener listener;
     QVERIFY(listener.Port() > 0);
-    StartTcpConnect(*window, listener.Port());
-    int connection = -1;
-    // The check is made once more after the wait: a connection taken is kept.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        connection >= 0 || (connection = listener.TakeConnection()) >= 0, 5000);
+    const int connection = ConnectTo(listener);
+    QVERIFY(connection >= 0);
     SlowReader reader(connection);
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 5000);
 
     // Far more than the system's buffers and the grace's reading take together.
     QByteArray content;
@@ -287,12 +297,9 @@ void ClosingTest::closingAfterEverythingWentSaysNothingUnsent()
     QVERIFY(window->StartLog(log, false));
     SmallBufferListener listener;
     QVERIFY(listener.Port() > 0);
-    StartTcpConnect(*window, listener.Port());
-    int connection = -1;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        connection >= 0 || (connection = listener.TakeConnection()) >= 0, 5000);
+    const int connection = ConnectTo(listener);
+    QVERIFY(connection >= 0);
     SlowReader reader(connection);
-    QTRY_VERIFY_WITH_TIMEOUT(Tcp(*window).Connected(), 5000);
     Find<QComboBox>(*window, "edtToData")->setEditText(QStringLiteral("PING"));
     QTest::mouseClick(Find<QPushButton>(*window, "btnSend"), Qt::LeftButton);
 
